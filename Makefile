@@ -1,0 +1,32 @@
+# The two commands of the README.
+#   make run   installs what is missing, builds, starts the demo API and the client on it
+#   make test  installs what is missing, builds and runs every test in the normal and the
+#              sanitizer build
+JOBS ?= $(shell nproc)
+
+.PHONY: run test setup build build-asan test-default test-asan bench
+
+setup:
+	@./scripts/setup.sh
+
+build: setup
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+
+build-asan: setup
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+
+run: build
+	./scripts/run-demo.sh build/default/bin
+
+test-default: build
+	ctest --preset default -j $(JOBS)
+
+test-asan: build-asan
+	ctest --preset asan -j $(JOBS)
+
+test: test-default test-asan
+
+bench: build
+	./build/default/bin/bench_parse

@@ -1,0 +1,128 @@
+#include "Models/anagraModel.h"
+
+#include "Models/jsonread.h"
+#include "Models/userModel.h"
+#include "Platform/store.h"
+#include "Services/apiClient.h"
+
+using namespace jsonread;
+
+Anagra Anagra::fromJson(const nlohmann::json &j) {
+    requireObject(j, "anagrafica");
+    Anagra a;
+    a.conto = requiredInt(j, "conto");
+    a.ragSoc = requiredString(j, "descrizione");
+    a.email = optionalString(j, "email");
+    a.indir = optionalString(j, "indirizzo");
+    a.citta = optionalString(j, "citta");
+    a.cap = optionalString(j, "cap");
+    a.parIva = optionalString(j, "piva");
+    a.telefono = optionalString(j, "telefono");
+    a.codPaga = requiredInt(j, "codpaga");
+    a.descPaga = optionalString(j, "descpaga");
+    a.tipoBF = requiredInt(j, "tipobf");
+    a.nomeAgente = requiredString(j, "nome_agente");
+    a.emailAgente = requiredString(j, "email_agente");
+    a.nomeDestinazione = optionalString(j, "nome_destinazione");
+    optionalString(j, "indirizzo_destinazione");
+    const auto it = j.find("destinazioni");
+    if (it != j.end() && !it->is_null()) {
+        for (const auto &d : requireArray(*it, "destinazioni")) a.destinazioni.append(Destination::fromJson(d));
+    }
+    return a;
+}
+
+Anagra Anagra::fromJsonShared(const nlohmann::json &j) {
+    requireObject(j, "anagrafica salvata");
+    Anagra a;
+    a.conto = requiredInt(j, "conto");
+    a.ragSoc = requiredString(j, "descrizione");
+    a.email = requiredString(j, "email");
+    a.indir = optionalString(j, "indirizzo");
+    a.citta = optionalString(j, "citta");
+    a.cap = optionalString(j, "cap");
+    a.parIva = optionalString(j, "piva");
+    a.telefono = requiredString(j, "telefono");
+    a.codPaga = requiredInt(j, "codpaga");
+    a.descPaga = requiredString(j, "descpaga");
+    a.tipoBF = requiredInt(j, "tipobf");
+    a.nomeAgente = requiredString(j, "nome_agente");
+    a.emailAgente = requiredString(j, "email_agente");
+    for (const auto &d : requiredArray(j, "destinazioni")) a.destinazioni.append(Destination::fromJsonShared(d));
+    return a;
+}
+
+nlohmann::ordered_json Anagra::toJson() const {
+    nlohmann::ordered_json j;
+    j["conto"] = conto;
+    j["descrizione"] = ss(ragSoc);
+    j["email"] = ss(email);
+    j["indirizzo"] = ss(indir);
+    j["citta"] = ss(citta);
+    j["cap"] = ss(cap);
+    j["telefono"] = ss(telefono);
+    j["codpaga"] = codPaga;
+    j["piva"] = ss(parIva);
+    j["descpaga"] = ss(descPaga);
+    j["tipobf"] = tipoBF;
+    j["nome_agente"] = ss(nomeAgente);
+    j["email_agente"] = ss(emailAgente);
+    auto dest = nlohmann::ordered_json::array();
+    for (const Destination &d : destinazioni) dest.push_back(d.toJson());
+    j["destinazioni"] = std::move(dest);
+    return j;
+}
+
+namespace anagraModel {
+
+QList<Anagra> parseAnagraAll(const QString &text) {
+    const nlohmann::json list = parse(text);
+    QList<Anagra> out;
+    out.reserve(static_cast<qsizetype>(requireArray(list, "anagrafiche").size()));
+    for (const auto &item : list) out.append(Anagra::fromJson(item));
+    return out;
+}
+
+QCoro::Task<Anagra> fetchAnagra() {
+    const Token session = co_await userModel::refreshToken();
+    const QString access = session.access;
+    if (access.isEmpty()) co_return Anagra{};
+    auto request = [&] { return api::Request{.method = "GET", .path = QStringLiteral("app/anagrafica"), .headers = api::Headers::C, .accessToken = access}; }();
+    const api::Response r = co_await api::send(std::move(request));
+    if (r.status != 200) co_return Anagra{};
+    const nlohmann::json list = parse(r.text());
+    requireArray(list, "anagrafica");
+    if (list.empty()) throw DecodeError("anagrafica: nessun cliente nella risposta");
+    co_return Anagra::fromJson(list.front());
+}
+
+QCoro::Task<QList<Anagra>> fetchAnagraAll() {
+    const Token session = co_await userModel::refreshToken();
+    const QString access = session.access;
+    if (access.isEmpty()) co_return QList<Anagra>{};
+    auto request = [&] { return api::Request{.method = "GET",
+                                                .path = QStringLiteral("app/anagrafica"),
+                                                .query = {{QStringLiteral("type"), {QStringLiteral("all")}}},
+                                                .headers = api::Headers::C,
+                                                .accessToken = access}; }();
+    const api::Response r = co_await api::send(std::move(request));
+    if (r.status != 200) co_return QList<Anagra>{};
+    const QByteArray body = r.body;
+    // The registry can hold thousands of customers: both decoding steps stay off the UI thread.
+    auto job = [body] { return parseAnagraAll(api::decodeUtf8Strict(body)); };
+    co_return co_await api::onWorker(std::move(job));
+}
+
+QCoro::Task<Anagra> fetchAnagraFromPref() {
+    const std::optional<QString> stored = co_await store().read(StoreKey::Anagra);
+    if (!stored || stored->isEmpty()) co_return Anagra{};
+    co_return Anagra::fromJsonShared(parse(*stored));
+}
+
+QCoro::Task<bool> saveAnagraPrefs(Anagra anagra) {
+    const QString stored = qs(anagra.toJson().dump());
+    co_await store().write(StoreKey::Anagra, stored);
+    co_return true;
+}
+
+}  // namespace anagraModel

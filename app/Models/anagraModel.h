@@ -1,0 +1,46 @@
+// The customer record: the signed-in customer's own, the whole registry for administrators, and
+// the stored choice every customer screen reads.
+#pragma once
+
+#include "app_export.h"
+#include "Models/destinationModel.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+struct APP_EXPORT Anagra {
+    std::int64_t conto = 0;
+    QString ragSoc;
+    QString email;
+    QString indir;
+    QString citta;
+    QString cap;
+    QString parIva;
+    QString telefono;
+    std::int64_t codPaga = 0;
+    QString descPaga;
+    std::int64_t tipoBF = 0;
+    QString nomeAgente;
+    QString emailAgente;
+    QString nomeDestinazione;
+    QList<Destination> destinazioni;
+
+    static Anagra fromJson(const nlohmann::json &j);        // server form
+    static Anagra fromJsonShared(const nlohmann::json &j);  // stored form
+    nlohmann::ordered_json toJson() const;                  // stored form
+    bool operator==(const Anagra &) const = default;
+};
+
+namespace anagraModel {
+
+APP_EXPORT QList<Anagra> parseAnagraAll(const QString &text);
+
+APP_EXPORT QCoro::Task<Anagra> fetchAnagra();
+APP_EXPORT QCoro::Task<QList<Anagra>> fetchAnagraAll();
+APP_EXPORT QCoro::Task<Anagra> fetchAnagraFromPref();
+APP_EXPORT QCoro::Task<bool> saveAnagraPrefs(Anagra anagra);
+
+}  // namespace anagraModel

@@ -1,0 +1,26 @@
+// Errors that cross co_await from the request functions to the screen that started them.
+// Messages name what failed (a key, a path) and never carry tokens, passwords or bodies.
+#pragma once
+
+#include "app_export.h"
+
+#include <stdexcept>
+#include <string>
+
+class APP_EXPORT AppError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The request never got an answer: no connection, TLS failure, time-out, broken transfer.
+class APP_EXPORT NetworkError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The answer arrived but cannot be read: bad charset bytes, not JSON, wrong shape, a key missing
+// or of the wrong type.
+class APP_EXPORT DecodeError : public AppError {
+public:
+    using AppError::AppError;
+};

@@ -1,0 +1,89 @@
+// The session (tokens and the local store) and the signed-in user's profile and account requests.
+#pragma once
+
+#include "app_export.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+struct APP_EXPORT Token {
+    QString access;
+    QString refresh;
+    QString code;  // sign-in outcome, "200", "401", ...
+
+    static Token fromJson(const nlohmann::json &j);
+    nlohmann::ordered_json toJson() const;  // "access" and "refresh" only
+    bool operator==(const Token &) const = default;
+};
+
+struct APP_EXPORT User {
+    std::int64_t id = 0;
+    QString conto;
+    QString username;
+    QString password;
+    QString image_url;
+    QString account_type;
+    QString first_name;
+    QString last_name;
+    QString address;
+    QString city;
+    QString email;
+    QString piva;
+    QString telephone;
+    QString businessName;
+    QString stripe_account;
+    QString stripe_location;
+    bool is_active = false;
+    bool is_superuser = false;
+    bool is_service_user = false;
+    bool is_warehouse = false;
+    bool is_salesagent = false;
+    bool stripe_enable = false;
+    bool stripe_status = false;
+    bool is_verified = false;
+    bool enable_print_orders = false;
+    bool enable_print_bills = false;
+
+    static User fromJson(const nlohmann::json &j);
+    nlohmann::ordered_json toJson() const;        // full form
+    nlohmann::ordered_json toJsonShared() const;  // the stored short form
+    bool operator==(const User &) const = default;
+};
+
+namespace userModel {
+
+// Keeps only ASCII letters and digits: names and VAT numbers go to the server in this form.
+APP_EXPORT QString cleanName(const QString &s);
+
+// True when the access token has expired now. Throws DecodeError for a token that is not a
+// well-formed JWT or whose payload is not a JSON object, or whose "exp" is not an integer.
+APP_EXPORT bool isAccessTokenExpired(const QString &access, const QDateTime &now = QDateTime::currentDateTimeUtc());
+
+APP_EXPORT Token parseToken(const QString &text);
+APP_EXPORT User parseUser(const QString &text);
+
+APP_EXPORT QCoro::Task<Token> login(QString email, QString password);
+APP_EXPORT QCoro::Task<Token> refreshToken();
+APP_EXPORT QCoro::Task<Token> fetchTokenFromPref();
+APP_EXPORT QCoro::Task<bool> saveTokenStorage(QString text);
+APP_EXPORT QCoro::Task<bool> logout();
+APP_EXPORT QCoro::Task<bool> deleteUserData();
+
+// Clears the session and the stored profile and customer in the order every drawer's "Logout"
+// needs; the caller then replaces the screen stack with the login screen when this returns true.
+APP_EXPORT QCoro::Task<bool> signOut();
+
+APP_EXPORT QCoro::Task<User> fetchUserdata();
+APP_EXPORT QCoro::Task<bool> updateUserdata(User user);
+// 0 registered, 1 already registered (400), 2 any other answer.
+APP_EXPORT QCoro::Task<int> registerUser(User user);
+APP_EXPORT QCoro::Task<bool> resetPassswordUser(QString email);
+APP_EXPORT QCoro::Task<bool> sendEmailActivation(QString accessToken);
+APP_EXPORT QCoro::Task<User> fetchUserFromPref();
+APP_EXPORT QCoro::Task<bool> saveUserPrefs(User user);
+
+}  // namespace userModel

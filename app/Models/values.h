@@ -1,0 +1,106 @@
+// Number and date conversions shared by the records and the screens. The server and the stored
+// data were written by a Dart client, so texts are read and written the way Dart's double,
+// DateTime and the intl formats (en_US, no locale set) do it: a record read here and written back
+// must give the same text the server has always received.
+#pragma once
+
+#include "app_export.h"
+#include "Models/errors.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+namespace values {
+
+// One error type for every reader, so a screen catches a bad number, a bad date and a bad JSON
+// shape the same way.
+using DecodeError = ::DecodeError;
+
+// ---- Decimal numbers -------------------------------------------------------------------------
+
+// Dart double.tryParse: blanks around the text are ignored, a leading sign, "." as separator,
+// an optional exponent, "NaN" and "Infinity" (case as written). "12,5", "" and "abc" are not
+// numbers; too large a magnitude gives infinity, too small gives zero.
+APP_EXPORT std::optional<double> parseDecimalStrict(QStringView text);
+// Not a number reads as 0.
+APP_EXPORT double parseDecimalLenient(QStringView text);
+// Not a number throws DecodeError naming the key.
+APP_EXPORT double parseDecimalOrThrow(QStringView text, const char *key);
+
+// Dart double.toString: shortest text that reads back to the same value, always with a point
+// for whole numbers (120.0), exponent form below 1e-6 and from 1e21 on (1e-7, 1e+21).
+APP_EXPORT QString shortestDecimal(double value);
+// Dart toStringAsFixed(2): 125.5 -> "125.50"; halves of the exact binary value round up.
+APP_EXPORT QString twoDecimals(double value);
+// intl NumberFormat.currency(locale: "en_US", symbol: "€"): "€1,234.50", "-€3.00".
+APP_EXPORT QString euroCurrency(double value);
+
+// ---- Dates -----------------------------------------------------------------------------------
+
+// A Dart DateTime: an instant in microseconds plus the zone its fields are read in (UTC or the
+// system's local zone). Valid range is Dart's: +-8.64e15 milliseconds around the epoch.
+struct APP_EXPORT DateTime {
+    std::int64_t microsecondsSinceEpoch = 0;
+    bool isUtc = false;
+
+    struct Fields {
+        int year, month, day, hour, minute, second, millisecond, microsecond;
+    };
+
+    // Out-of-range fields carry over like Dart's constructor (month 13 is January of the next
+    // year, day 0 the last day of the previous month, hour 24 the next day). A result outside
+    // the valid range throws std::out_of_range.
+    static DateTime local(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
+                          int second = 0, int millisecond = 0, int microsecond = 0);
+    static DateTime utc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
+                        int second = 0, int millisecond = 0, int microsecond = 0);
+
+    // Qt::LocalTime stays local; any other time spec is an instant and becomes UTC. Qt keeps
+    // milliseconds only, so microseconds are dropped on the way out. An invalid QDateTime gives
+    // the epoch.
+    static DateTime fromQDateTime(const QDateTime &dt);
+    QDateTime toQDateTime() const;
+
+    DateTime toLocal() const { return {microsecondsSinceEpoch, false}; }
+    DateTime toUtc() const { return {microsecondsSinceEpoch, true}; }
+
+    // The calendar fields in this value's own zone.
+    Fields fields() const;
+    int year() const { return fields().year; }
+    int month() const { return fields().month; }
+    int day() const { return fields().day; }
+    int hour() const { return fields().hour; }
+    int minute() const { return fields().minute; }
+    int second() const { return fields().second; }
+    int millisecond() const { return fields().millisecond; }
+    int microsecond() const { return fields().microsecond; }
+
+    // Like Dart: the same instant in another zone is a different value.
+    friend bool operator==(const DateTime &, const DateTime &) = default;
+};
+
+// Dart DateTime.tryParse: "2024-05-03", "20240503", optionally followed by "T" or a blank and
+// "HH", "HH:MM", "HH:MM:SS" (colons optional), a fraction after "." or "," (digits past the
+// sixth ignored), then optionally "Z" or an offset "+HH", "+HHMM", "+HH:MM". Without a zone the
+// value is local; with one it is UTC. Fields past their range carry over (30 February is early
+// March). No surrounding blanks are allowed.
+APP_EXPORT std::optional<DateTime> parseIso(QStringView text);
+APP_EXPORT DateTime parseIsoOrThrow(QStringView text, const char *key);
+
+// intl DateFormat patterns, each applied to the fields in the value's own zone.
+APP_EXPORT QString dayMonthYear(const DateTime &dt);  // "d-M-yyyy"  -> 3-5-2024
+APP_EXPORT QString ddMMyyyy(const DateTime &dt);      // "dd-MM-yyyy" -> 03-05-2024
+APP_EXPORT QString yyyyMMdd(const DateTime &dt);      // "yyyy-MM-dd" -> 2024-05-03
+APP_EXPORT QString shortDateUS(const DateTime &dt);   // en_US yMd "M/d/y" -> 5/3/2024
+APP_EXPORT QString ddMMyyyyKkmm(const DateTime &dt);  // "dd-MM-yyyy  kk:mm", hours 1..24
+
+// Dart DateTime.toString: "2024-05-03 09:30:00.000", three more digits when the microseconds
+// are not zero, "Z" after a UTC value.
+APP_EXPORT QString dartToString(const DateTime &dt);
+// The same text for the value seen in local time (toLocal().toString()), so never a "Z".
+APP_EXPORT QString localDateTimeText(const DateTime &dt);
+
+}  // namespace values

@@ -1,0 +1,266 @@
+#include "Services/apiClient.h"
+
+#include "config.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStringDecoder>
+#include <QThread>
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace api {
+namespace {
+
+// Nothing the server sets may follow the user from one request to the next.
+class NoCookies : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// One manager per thread so connections are reused; it holds no cookies and no cache.
+QNetworkAccessManager &manager() {
+    thread_local QPointer<QNetworkAccessManager> nam;
+    if (!nam) {
+        QObject *owner = (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+                             ? QCoreApplication::instance()
+                             : nullptr;
+        nam = new QNetworkAccessManager(owner);
+        nam->setCookieJar(new NoCookies(nam));
+        nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    return *nam;
+}
+
+QSslConfiguration tlsConfiguration() {
+    static QMutex mutex;
+    static QString loadedFile;
+    static QList<QSslCertificate> extra;
+    const QString file = config().extraCaFile;
+    {
+        QMutexLocker lock(&mutex);
+        if (file != loadedFile) {
+            extra = file.isEmpty() ? QList<QSslCertificate>{} : QSslCertificate::fromPath(file, QSsl::Pem);
+            if (!file.isEmpty() && extra.isEmpty()) {
+                throw NetworkError("certificato CA non leggibile: " + file.toStdString());
+            }
+            loadedFile = file;
+            // Connections opened under the old trust must not carry on under the new one.
+            manager().clearConnectionCache();
+        }
+    }
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    // Verification stays on: a private CA is added to the trusted set, never waved through.
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!extra.isEmpty()) conf.addCaCertificates(extra);
+    return conf;
+}
+
+bool isUnreserved(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '*';
+}
+
+// The file name a part carries: the last component of the local path, whichever separator the
+// path uses, so no folder of the user's machine goes to the server.
+QString partFileName(const QString &localPath) {
+    const qsizetype cut = std::max(localPath.lastIndexOf(QLatin1Char('\\')), localPath.lastIndexOf(QLatin1Char('/')));
+    return localPath.mid(cut + 1);
+}
+
+QByteArray quotedHeaderValue(const QString &s) {
+    QByteArray out = s.toUtf8();
+    out.replace('\\', "\\\\").replace('"', "\\\"").replace('\r', "").replace('\n', "");
+    return out;
+}
+
+bool carriesAuthorization(Headers h) { return h == Headers::A || h == Headers::B || h == Headers::C || h == Headers::D; }
+
+}  // namespace
+
+QByteArray formEncode(const QString &value) {
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = value.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (const char c : utf8) {
+        if (isUnreserved(c)) {
+            out.append(c);
+        } else if (c == ' ') {
+            out.append('+');
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            out.append('%').append(hex[b >> 4]).append(hex[b & 0xF]);
+        }
+    }
+    return out;
+}
+
+QByteArray encodeFields(const Fields &fields) {
+    QByteArray out;
+    for (const auto &[name, value] : fields) {
+        if (!out.isEmpty()) out.append('&');
+        out.append(formEncode(name)).append('=').append(formEncode(value));
+    }
+    return out;
+}
+
+QByteArray encodeQuery(const Query &query) {
+    QByteArray out;
+    for (const QueryParam &p : query) {
+        for (const QString &v : p.values) {
+            if (!out.isEmpty()) out.append('&');
+            out.append(formEncode(p.name)).append('=').append(formEncode(v));
+        }
+    }
+    return out;
+}
+
+QUrl buildUrl(const QString &path, const Query &query) {
+    QByteArray url = "https://" + config().apiHost.toUtf8() + "/" + path.toUtf8();
+    const QByteArray q = encodeQuery(query);
+    if (!q.isEmpty()) url += "?" + q;
+    return QUrl::fromEncoded(url, QUrl::StrictMode);
+}
+
+QByteArray charsetOf(const QByteArray &contentType) {
+    const QList<QByteArray> params = contentType.split(';');
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const QByteArray p = params[i].trimmed();
+        const qsizetype eq = p.indexOf('=');
+        if (eq < 0 || p.left(eq).trimmed().toLower() != "charset") continue;
+        QByteArray v = p.mid(eq + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"')) v = v.mid(1, v.size() - 2);
+        return v.toLower();
+    }
+    return {};
+}
+
+QString decodeUtf8Strict(const QByteArray &body) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (decoder.hasError()) throw DecodeError("risposta non in UTF-8 valido");
+    // A byte-order mark is not part of the JSON text.
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
+}
+
+QString decodeText(const QByteArray &body, const QByteArray &contentType) {
+    const QByteArray charset = charsetOf(contentType);
+    if (charset.isEmpty() || charset == "iso-8859-1" || charset == "latin1" || charset == "latin-1" ||
+        charset == "us-ascii" || charset == "ascii") {
+        return QString::fromLatin1(body);
+    }
+    if (charset == "utf-8" || charset == "utf8") return decodeUtf8Strict(body);
+    QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid()) return QString::fromLatin1(body);  // unknown names read as Latin-1
+    QString text = decoder.decode(body);
+    if (decoder.hasError()) throw DecodeError("risposta non decodificabile con il charset " + charset.toStdString());
+    return text;
+}
+
+QString Response::text() const { return decodeText(body, contentType); }
+QString Response::utf8() const { return decodeUtf8Strict(body); }
+
+QCoro::Task<Response> send(Request r) {
+    QNetworkRequest req(buildUrl(r.path, r.query));
+    if (!req.url().isValid()) throw NetworkError("indirizzo non valido per " + r.path.toStdString());
+    req.setSslConfiguration(tlsConfiguration());
+    req.setTransferTimeout(config().requestTimeoutMs);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+    if (carriesAuthorization(r.headers)) req.setRawHeader("authorization", "Bearer " + r.accessToken.toUtf8());
+    switch (r.headers) {
+    case Headers::B:
+    case Headers::F:
+        req.setRawHeader("content-type", std::holds_alternative<JsonBody>(r.body) ? "application/json; charset=utf-8"
+                                                                                  : "application/json");
+        break;
+    case Headers::C:
+        req.setRawHeader("content-type", kSetCContentType);
+        break;
+    default:
+        break;
+    }
+
+    QNetworkAccessManager &nam = manager();
+    std::unique_ptr<QHttpMultiPart> multipart;
+    QByteArray payload;
+    if (const auto *fields = std::get_if<Fields>(&r.body)) {
+        payload = encodeFields(*fields);
+        req.setRawHeader("content-type", "application/x-www-form-urlencoded; charset=utf-8");
+    } else if (const auto *json = std::get_if<JsonBody>(&r.body)) {
+        payload = json->utf8;
+        req.setRawHeader("content-type", "application/json; charset=utf-8");
+    } else if (const auto *mp = std::get_if<Multipart>(&r.body)) {
+        multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+        for (const auto &[name, value] : mp->fields) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedHeaderValue(name) + "\"");
+            part.setBody(value.toUtf8());
+            multipart->append(part);
+        }
+        for (const FilePart &f : mp->files) {
+            QFile file(f.localPath);
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw NetworkError("file da inviare non leggibile: " + partFileName(f.localPath).toStdString());
+            }
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedHeaderValue(f.field) +
+                                                         "\"; filename=\"" +
+                                                         quotedHeaderValue(partFileName(f.localPath)) + "\"");
+            part.setRawHeader("Content-Type", f.mediaType.toUtf8());
+            part.setBody(file.readAll());
+            multipart->append(part);
+        }
+        req.setRawHeader("content-type", "multipart/form-data; boundary=" + multipart->boundary());
+    }
+
+    QNetworkReply *raw = nullptr;
+    if (multipart) {
+        raw = nam.sendCustomRequest(req, r.method, multipart.get());
+    } else if (std::holds_alternative<std::monostate>(r.body) && qstrcmp(r.method, "GET") == 0) {
+        raw = nam.sendCustomRequest(req, r.method);
+    } else {
+        raw = nam.sendCustomRequest(req, r.method, payload);
+    }
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *p) {
+        p->deleteLater();
+    });
+
+    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const auto error = reply->error();
+    // Errors below 100 are the transport's (connection, TLS, time-out, broken transfer); the
+    // others only restate an HTTP status, which the caller judges itself.
+    if (!status.isValid() || (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)) {
+        const bool timedOut = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
+        throw NetworkError((timedOut ? std::string("nessuna risposta dal server entro il tempo limite")
+                                     : "errore di rete: " + reply->errorString().toStdString()) +
+                           " (" + std::string(r.method) + " " + r.path.toStdString() + ")");
+    }
+    Response out;
+    out.status = status.toInt();
+    out.contentType = reply->rawHeader("content-type");
+    if (reply->bytesAvailable() > kMaxBodyBytes) throw DecodeError("risposta troppo grande");
+    out.body = reply->readAll();
+    co_return out;
+}
+
+}  // namespace api

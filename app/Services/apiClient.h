@@ -1,0 +1,128 @@
+// What every request to the distributor's API shares: the address, the header sets, the body
+// encodings, the decoding of answers and the hand-off of parsing to a worker thread.
+#pragma once
+
+#include "app_export.h"
+#include "Models/errors.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+namespace api {
+
+// The fixed header sets of the API.
+enum class Headers {
+    A,  // authorization
+    B,  // authorization + JSON content type
+    C,  // authorization + the literal content type the list endpoints expect
+    D,  // authorization + multipart content type with its boundary
+    E,  // nothing
+    F,  // JSON content type only
+};
+
+// The content-type value of set C, byte for byte as the server has always received it.
+inline constexpr char kSetCContentType[] = "'Accept': 'application/json; charset=UTF-8';";
+
+using Fields = QList<QPair<QString, QString>>;
+
+struct QueryParam {
+    QString name;
+    QStringList values;  // one value normally; a list is sent once per element
+};
+using Query = QList<QueryParam>;
+
+struct FilePart {
+    QString field;
+    QString localPath;
+    QString mediaType;  // "image/png", "image/jpeg"
+};
+
+struct Multipart {
+    Fields fields;
+    QList<FilePart> files;
+};
+
+struct JsonBody {
+    QByteArray utf8;
+};
+
+struct Request {
+    const char *method = "GET";  // a plain pointer: g++ 12 miscompiles array members in coroutine aggregates
+    QString path;  // relative, as the endpoint lists it, never rewritten
+    Query query;
+    Headers headers = Headers::E;
+    QString accessToken;  // used by the sets that carry "authorization"
+    std::variant<std::monostate, Fields, JsonBody, Multipart> body;
+};
+
+struct Response {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+
+    // Decoded by the declared charset, ISO-8859-1 when none is declared.
+    QString text() const;
+    // Strict UTF-8 whatever the answer declares; malformed bytes are a DecodeError.
+    QString utf8() const;
+};
+
+// Form rules: unreserved bytes as they are, space as "+", everything else %XX (upper case).
+APP_EXPORT QByteArray formEncode(const QString &value);
+APP_EXPORT QByteArray encodeFields(const Fields &fields);
+APP_EXPORT QByteArray encodeQuery(const Query &query);
+// https://apiHost/path?query
+APP_EXPORT QUrl buildUrl(const QString &path, const Query &query = {});
+// Charset named in a content type ("text/plain; charset=utf-8" -> "utf-8"), empty when none.
+APP_EXPORT QByteArray charsetOf(const QByteArray &contentType);
+APP_EXPORT QString decodeText(const QByteArray &body, const QByteArray &contentType);
+APP_EXPORT QString decodeUtf8Strict(const QByteArray &body);
+
+// Sends one request and waits for its answer without blocking the thread. Any answer with a
+// status comes back, whatever the status; transport failures, time-outs included, throw
+// NetworkError.
+APP_EXPORT QCoro::Task<Response> send(Request request);
+
+// Largest answer the client reads; anything longer is refused as undecodable.
+inline constexpr qint64 kMaxBodyBytes = 256LL * 1024 * 1024;
+
+// Coroutines here never build an object in the operand of co_await (a lambda, a braced
+// initialiser, a function's returned object passed on as an argument): g++ 12 destroys such
+// temporaries twice. Build a named local first and pass it, moved or as an lvalue.
+
+// Runs a pure function on the worker pool and hands back its result, or rethrows its error on
+// the caller's thread.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F>> onWorker(F f) {
+    using R = std::invoke_result_t<F>;
+    struct Outcome {
+        std::optional<R> value;
+        std::exception_ptr error;
+    };
+    QFuture<Outcome> future = QtConcurrent::run([fn = std::move(f)]() mutable {
+        Outcome o;
+        try {
+            o.value.emplace(fn());
+        } catch (...) {
+            o.error = std::current_exception();
+        }
+        return o;
+    });
+    Outcome o = co_await future;
+    if (o.error) std::rethrow_exception(o.error);
+    co_return std::move(*o.value);
+}
+
+}  // namespace api

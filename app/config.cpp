@@ -1,0 +1,112 @@
+#include "config.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QDir>
+
+namespace {
+
+Config &current() {
+    static Config c = [] {
+        Config d;
+        d.apiHost = QStringLiteral("api.fieldora.it");
+        d.siteHost = QStringLiteral("www.fieldora.it");
+        d.imageHost = QStringLiteral("img.fieldora.it");
+        d.depotLatitude = 44.2225;
+        d.depotLongitude = 12.0408;
+        return d;
+    }();
+    return c;
+}
+
+struct Key {
+    const char *ini;   // key in fieldora.ini
+    const char *env;   // environment variable
+    const char *opt;   // command-line option, given as --opt=value
+};
+
+constexpr Key kApiHost{"apiHost", "FIELDORA_API_HOST", "api-host"};
+constexpr Key kSiteHost{"siteHost", "FIELDORA_SITE_HOST", "site-host"};
+constexpr Key kImageHost{"imageHost", "FIELDORA_IMAGE_HOST", "image-host"};
+constexpr Key kDepot{"depotPosition", "FIELDORA_DEPOT_POSITION", "depot-position"};
+constexpr Key kCaFile{"caFile", "FIELDORA_CA_FILE", "ca-file"};
+constexpr Key kTimeout{"requestTimeoutMs", "FIELDORA_REQUEST_TIMEOUT_MS", "request-timeout-ms"};
+constexpr Key kPushEnabled{"push/enabled", "FIELDORA_PUSH_ENABLED", "push-enabled"};
+constexpr Key kPushApiKey{"push/apiKey", "FIELDORA_PUSH_API_KEY", "push-api-key"};
+constexpr Key kPushAppId{"push/appId", "FIELDORA_PUSH_APP_ID", "push-app-id"};
+constexpr Key kPushSender{"push/messagingSenderId", "FIELDORA_PUSH_SENDER_ID", "push-sender-id"};
+constexpr Key kPushProject{"push/projectId", "FIELDORA_PUSH_PROJECT_ID", "push-project-id"};
+constexpr Key kPushBucket{"push/storageBucket", "FIELDORA_PUSH_STORAGE_BUCKET", "push-storage-bucket"};
+
+class Sources {
+public:
+    explicit Sources(const QStringList &args)
+        : ini_(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                   .filePath(QStringLiteral("fieldora.ini")),
+               QSettings::IniFormat),
+          args_(args) {}
+
+    // Applies the sources in rising priority; returns whether any of them set the key.
+    bool read(const Key &k, QString &out) const {
+        bool found = false;
+        if (ini_.contains(QLatin1String(k.ini))) {
+            out = ini_.value(QLatin1String(k.ini)).toString();
+            found = true;
+        }
+        if (qEnvironmentVariableIsSet(k.env)) {
+            out = qEnvironmentVariable(k.env);
+            found = true;
+        }
+        const QString prefix = QStringLiteral("--%1=").arg(QLatin1String(k.opt));
+        for (const QString &a : args_) {
+            if (a.startsWith(prefix)) {
+                out = a.mid(prefix.size());
+                found = true;
+            }
+        }
+        return found;
+    }
+
+private:
+    QSettings ini_;
+    QStringList args_;
+};
+
+}  // namespace
+
+Config Config::load(const QStringList &arguments) {
+    Config c = current();
+    const Sources s(arguments);
+    s.read(kApiHost, c.apiHost);
+    s.read(kSiteHost, c.siteHost);
+    s.read(kImageHost, c.imageHost);
+    s.read(kCaFile, c.extraCaFile);
+    QString text;
+    if (s.read(kDepot, text)) {
+        const QStringList parts = text.split(QLatin1Char(','));
+        bool okLat = false, okLon = false;
+        if (parts.size() == 2) {
+            const double lat = parts[0].trimmed().toDouble(&okLat);
+            const double lon = parts[1].trimmed().toDouble(&okLon);
+            if (okLat && okLon) {
+                c.depotLatitude = lat;
+                c.depotLongitude = lon;
+            }
+        }
+    }
+    if (s.read(kTimeout, text)) {
+        bool ok = false;
+        const int ms = text.toInt(&ok);
+        if (ok && ms > 0) c.requestTimeoutMs = ms;
+    }
+    if (s.read(kPushEnabled, text)) c.push.pushEnabled = (text == QLatin1String("true") || text == QLatin1String("1"));
+    s.read(kPushApiKey, c.push.apiKey);
+    s.read(kPushAppId, c.push.appId);
+    s.read(kPushSender, c.push.messagingSenderId);
+    s.read(kPushProject, c.push.projectId);
+    s.read(kPushBucket, c.push.storageBucket);
+    return c;
+}
+
+const Config &config() { return current(); }
+void setConfig(const Config &c) { current() = c; }

@@ -1,0 +1,35 @@
+// Where the client finds the distributor's services, and how it talks to them.
+#pragma once
+
+#include "app_export.h"
+
+#include <QString>
+#include <QStringList>
+
+struct APP_EXPORT FirebaseSettings {
+    QString apiKey;
+    QString appId;
+    QString messagingSenderId;
+    QString projectId;
+    QString storageBucket;
+    bool pushEnabled = false;
+};
+
+struct APP_EXPORT Config {
+    QString apiHost;        // host[:port] of the HTTPS API
+    QString siteHost;       // host[:port] of the web site with the installer
+    QString imageHost;      // host[:port] of the plain-HTTP picture server
+    double depotLatitude = 0;
+    double depotLongitude = 0;
+    FirebaseSettings push;
+    QString extraCaFile;    // PEM file of an additional trusted CA (demo and tests)
+    int requestTimeoutMs = 60000;  // inactivity limit of one request
+
+    // Built-in defaults < fieldora.ini in the app config folder < FIELDORA_* environment
+    // variables < command-line options (--api-host=..., --ca-file=..., ...).
+    static Config load(const QStringList &arguments);
+};
+
+// The configuration the running client uses; set once at start, replaced by tests.
+APP_EXPORT const Config &config();
+APP_EXPORT void setConfig(const Config &c);

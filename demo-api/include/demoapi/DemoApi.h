@@ -1,0 +1,105 @@
+// The distributor API simulator: a real HTTPS server on loopback with believable sample data.
+// The demo run and every data-layer test talk to it; tests also read what it received and can
+// script its answers per route.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace demoapi {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordedPart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
+// One request exactly as it arrived.
+struct RecordedRequest {
+    std::string method;
+    std::string target;   // path with the raw query, as on the request line
+    std::string path;     // decoded path without the query
+    HeaderList headers;   // names and values as received, in arrival order
+    std::string body;     // raw body bytes
+    std::vector<RecordedPart> parts;  // multipart parts, when the body is multipart
+
+    // First header with this name (case-insensitive); nullopt when absent.
+    std::optional<std::string> header(const std::string &name) const;
+    // Form fields of an application/x-www-form-urlencoded body, in order (decoded).
+    std::vector<std::pair<std::string, std::string>> formFields() const;
+    // Raw query part of the target (without "?"), empty when none.
+    std::string rawQuery() const;
+};
+
+// A scripted answer for one route, replacing the built-in behaviour.
+struct Scripted {
+    int status = 200;
+    HeaderList headers;            // e.g. {"Content-Type", "application/json"}
+    std::string body;
+    bool stall = false;            // hold the connection without answering until released
+    std::chrono::milliseconds delay{0};  // answer after this delay
+};
+
+struct Options {
+    std::string certFile;   // PEM server certificate
+    std::string keyFile;    // PEM server key
+    std::int64_t accessLifetimeSeconds = 300;
+    std::string appVersion = "3.1.1";
+    bool logRequests = false;            // "METHOD target status" per request on stderr
+    bool singleUseRefreshTokens = true;  // a refresh token works once: refreshing rotates it
+};
+
+class DemoApi {
+public:
+    explicit DemoApi(Options options);
+    ~DemoApi();
+    DemoApi(const DemoApi &) = delete;
+    DemoApi &operator=(const DemoApi &) = delete;
+
+    // Binds to host on port (0 picks a free one), serves on a background thread and returns the
+    // port once the server accepts connections; -1 when it cannot bind.
+    int start(const std::string &host = "127.0.0.1", int port = 0);
+    // Stops serving and releases every stalled request. Safe to call twice.
+    void stop();
+    // Blocks until the server stops (for the stand-alone program).
+    void wait();
+    int port() const;
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requestsTo(const std::string &method, const std::string &path) const;
+    void clearRequests();
+
+    // method is "GET", "POST", "PUT"; path as on the wire, e.g. "/users/login/".
+    void script(const std::string &method, const std::string &path, Scripted answer);
+    void clearScripts();
+    // Ends every stall that is in progress (their connections get a 503).
+    void releaseStalls();
+
+    // Tokens as the server would issue them: exp is seconds since the epoch; nullopt leaves the
+    // "exp" claim out.
+    std::string issueAccessToken(const std::string &email, std::optional<std::int64_t> exp) const;
+    std::string issueRefreshToken(const std::string &email) const;
+
+    // Resets accounts and records to the sample data (drops registrations and deletions).
+    void resetData();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Paths of the TEST-ONLY certificates that ship with the demo server (compiled in).
+std::string bundledCertFile();
+std::string bundledKeyFile();
+std::string bundledCaFile();
+
+}  // namespace demoapi

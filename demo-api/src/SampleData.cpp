@@ -1,0 +1,370 @@
+#include "SampleData.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace demoapi {
+
+using nlohmann::json;
+
+std::vector<Account> sampleAccounts()
+{
+    std::vector<Account> accounts;
+    auto add = [&](std::string user, std::string password, std::string first, std::string last,
+                   AccountState state) -> Account & {
+        Account a;
+        a.id = static_cast<int>(accounts.size()) + 1;
+        a.email = user + "@fieldora.demo";
+        a.username = a.email;  // accounts sign up with their e-mail address as user name
+        a.password = std::move(password);
+        a.firstName = std::move(first);
+        a.lastName = std::move(last);
+        a.state = state;
+        return accounts.emplace_back(std::move(a));
+    };
+    auto where = [](Account &a, std::string address, std::string city, std::string zip,
+                    std::string telephone, std::string piva, std::string ragsoc) {
+        a.address = std::move(address);
+        a.city = std::move(city);
+        a.zipCode = std::move(zip);
+        a.telephone = std::move(telephone);
+        a.piva = std::move(piva);
+        a.ragsoc = std::move(ragsoc);
+    };
+
+    // The customer's business must match registry entry 1001 so the app can show both.
+    Account &cliente = add("cliente", "Cliente#2026", "Giulia", "Rinaldi", AccountState::Active);
+    where(cliente, "Piazza Aurelio Saffi 12", "Forlì", "47121", "0543 27 81 45", "03921470406",
+          "Bar Centrale Srl");
+    cliente.conto = "1001";
+
+    Account &admin = add("admin", "Admin#2026", "Alessandro", "Ferri", AccountState::Active);
+    where(admin, "Via Ravegnana 210", "Forlì", "47122", "0543 79 40 11", "04187250402",
+          "Fieldora Distribuzione Srl");
+    admin.superuser = true;
+
+    // The staff accounts deliberately differ in how they say "no customer account".
+    Account &autista = add("autista", "Autista#2026", "Davide", "Zoli", AccountState::Active);
+    where(autista, "Via Emilia per Cesena 45", "Forlimpopoli", "47034", "347 512 8830", "", "");
+    autista.conto = "";
+    autista.warehouse = true;
+
+    Account &tecnico = add("tecnico", "Tecnico#2026", "Matteo", "Casadei", AccountState::Active);
+    where(tecnico, "Viale dell'Appennino 88", "Forlì", "47121", "338 904 1172", "", "");
+    tecnico.serviceUser = true;
+
+    Account &off = add("disabilitato", "Disabilitato#2026", "Franco", "Montanari",
+                       AccountState::Disabled);
+    where(off, "Via Giuseppe Mazzini 31", "Cesena", "47521", "0547 61 22 09", "02774310400",
+          "Trattoria Da Franco Snc");
+    off.conto = "1002";
+
+    Account &unverified = add("nonattivo", "Nonattivo#2026", "Chiara", "Bassi",
+                              AccountState::Unverified);
+    where(unverified, "Viale Vespucci 5", "Rimini", "47921", "0541 38 57 60", "04410890401",
+          "Piadineria Bassi di Bassi Chiara");
+
+    Account &activating = add("inattivazione", "Inattivazione#2026", "Luca", "Pracucci",
+                              AccountState::Activating);
+    where(activating, "Via di Roma 66", "Ravenna", "48121", "0544 21 93 37", "02635080394",
+          "Hotel Mosaico Srl");
+    return accounts;
+}
+
+json userJson(const Account &a)
+{
+    return {{"id", a.id},
+            {"username", a.username},
+            {"email", a.email},
+            {"first_name", a.firstName},
+            {"last_name", a.lastName},
+            {"address", a.address},
+            {"city", a.city},
+            {"zip_code", a.zipCode},
+            {"telephone", a.telephone},
+            {"piva", a.piva},
+            {"ragsoc", a.ragsoc},
+            {"conto", a.conto ? json(*a.conto) : json(nullptr)},
+            {"is_active", a.state == AccountState::Active},
+            {"is_superuser", a.superuser},
+            {"is_service_user", a.serviceUser},
+            {"is_warehouse", a.warehouse},
+            {"is_salesagent", a.salesAgent},
+            {"is_verified", a.state != AccountState::Unverified}};
+}
+
+namespace {
+
+// A fixed generator of our own: std distributions differ between standard libraries, and the
+// registry must be identical wherever the tests run.
+struct Rng {
+    std::uint64_t state;
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T, std::size_t N> const T &pick(const std::array<T, N> &items)
+    {
+        return items[static_cast<std::size_t>(below(static_cast<int>(N)))];
+    }
+    std::string digits(int count)
+    {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += static_cast<char>('0' + below(10));
+        return s;
+    }
+};
+
+struct City {
+    std::string_view name, cap, prefix;
+};
+
+constexpr std::array<City, 21> kCities{{
+    {"Forlì", "47121", "0543"}, {"Cesena", "47521", "0547"}, {"Rimini", "47921", "0541"},
+    {"Ravenna", "48121", "0544"}, {"Faenza", "48018", "0546"}, {"Riccione", "47838", "0541"},
+    {"Cesenatico", "47042", "0547"}, {"Cervia", "48015", "0544"}, {"Bologna", "40121", "051"},
+    {"Imola", "40026", "0542"}, {"Lugo", "48022", "0545"}, {"Cattolica", "47841", "0541"},
+    {"Santarcangelo di Romagna", "47822", "0541"}, {"Bertinoro", "47032", "0543"},
+    {"Forlimpopoli", "47034", "0543"}, {"Città di Castello", "06012", "075"},
+    {"Bellaria-Igea Marina", "47814", "0541"}, {"Predappio", "47016", "0543"},
+    {"Castrocaro Terme e Terra del Sole", "47011", "0543"}, {"Meldola", "47014", "0543"},
+    {"Misano Adriatico", "47843", "0541"},
+}};
+
+constexpr std::array<std::string_view, 20> kStreets{
+    "Via Roma", "Corso Garibaldi", "Piazza del Popolo", "Viale della Libertà", "Via Emilia",
+    "Via Mazzini", "Viale Vittorio Veneto", "Via dei Mille", "Corso della Repubblica",
+    "Lungomare Cristoforo Colombo", "Via Cavour", "Via Zangheri", "Via Ravegnana",
+    "Viale Carducci", "Via Matteotti", "Piazza Saffi", "Via Gramsci", "Viale Ceccarini",
+    "Via Cesare Battisti", "Via Fratelli Cervi"};
+
+constexpr std::array<std::string_view, 22> kFoodKinds{
+    "Bar", "Caffè", "Ristorante", "Trattoria", "Osteria", "Pizzeria", "Hotel", "Albergo",
+    "Pensione", "Pasticceria", "Gelateria", "Piadineria", "Tavola Calda", "Agriturismo",
+    "Circolo", "Birreria", "Enoteca", "Rosticceria", "Stabilimento Balneare", "Bagno",
+    "Residence", "Mensa Aziendale"};
+
+constexpr std::array<std::string_view, 6> kCleaningKinds{
+    "Impresa di Pulizie", "Servizi di Pulizia", "Lavanderia Industriale", "Multiservizi",
+    "Sanificazioni", "Casa di Riposo"};
+
+constexpr std::array<std::string_view, 44> kNames{
+    "Centrale", "Da Mario", "La Pergola", "Il Gabbiano", "del Sole", "Al Porto", "Bellavista",
+    "Roma", "Stella d'Oro", "Vittoria", "Excelsior", "Il Faro", "La Rotonda", "dei Fiori",
+    "Garibaldi", "San Marco", "Le Logge", "Il Castello", "Miramare", "Aurora", "La Piazzetta",
+    "Da Gino", "La Lanterna", "Il Vecchio Mulino", "Al Duomo", "della Città", "Il Glicine",
+    "Le Querce", "Dolce Vita", "Primavera", "Nettuno", "Gambero Rosso", "La Fontana",
+    "del Corso", "Europa", "Ai Portici", "Il Cantuccio", "Da Nello", "Perla", "Tre Archi",
+    "Rubicone", "Splendor", "La Caveja", "Romagna Mia"};
+
+constexpr std::array<std::string_view, 8> kLegal{"Srl", "S.r.l.", "Snc", "Sas", "Srls",
+                                                  "Soc. Coop.", "di", ""};
+constexpr std::array<std::string_view, 10> kOwners{
+    "Casadei Marco", "Bertaccini Anna", "Rossi Giorgio", "Pasini Lucia", "Gardini Stefano",
+    "Mazzotti Rita", "Baldacci Nicola", "Fabbri Ilaria", "Ricci Tommaso", "Amadori Paola"};
+
+struct Payment {
+    int code;
+    std::string_view text;
+};
+constexpr std::array<Payment, 7> kPayments{{{1, "RIMESSA DIRETTA"},
+                                            {1, "RIMESSA DIRETTA"},
+                                            {5, "BONIFICO 30 GG DF"},
+                                            {6, "BONIFICO 60 GG DFFM"},
+                                            {10, "RI.BA. 30 GG DF"},
+                                            {12, "RI.BA. 60/90 GG DFFM"},
+                                            {20, "CONTRASSEGNO"}}};
+
+struct Agent {
+    std::string_view name, email;
+};
+constexpr std::array<Agent, 4> kAgents{{{"Marco Bertozzi", "marco.bertozzi@fieldora.demo"},
+                                        {"Sara Fabbri", "sara.fabbri@fieldora.demo"},
+                                        {"Paolo Lombardi", "paolo.lombardi@fieldora.demo"},
+                                        {"Elena Zaccheroni", "elena.zaccheroni@fieldora.demo"}}};
+
+constexpr std::array<std::string_view, 14> kDestinations{
+    "Sede", "Punto vendita Centro", "Magazzino", "Cucina Centrale", "Filiale Lungomare",
+    "Chiosco Spiaggia 52", "Mensa Scuola Primaria \"G. Pascoli\"", "Sala Ricevimenti",
+    "Dépendance", "Bar Piscina", "Uffici Amministrativi", "Laboratorio",
+    "Reparto Pulizie Ospedale", "Mensa Università"};
+
+constexpr std::array<std::string_view, 5> kMailDomains{"libero.it", "gmail.com", "pec.it",
+                                                        "alice.it", "virgilio.it"};
+
+// ERP exports often come in capitals; accented Latin-1 letters sit at U+00E0..U+00FE, which
+// UTF-8 encodes as C3 A0..C3 BE, 0x20 above their capitals.
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 'a' && c <= 'z') {
+            out[i] = static_cast<char>(c - 32);
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            auto n = static_cast<unsigned char>(out[i + 1]);
+            if (n >= 0xA0 && n <= 0xBE && n != 0xB7)
+                out[i + 1] = static_cast<char>(n - 0x20);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string slug(std::string_view s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 'A' && c <= 'Z')
+            out += static_cast<char>(c + 32);
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out += static_cast<char>(c);
+        else if (c == 0xC3 && i + 1 < s.size()) {
+            // Mail addresses drop the accent but keep the letter: "Caffè" -> "caffe".
+            const auto n = static_cast<unsigned char>(s[++i] | 0x20);
+            if (n >= 0xA0 && n <= 0xA5) out += 'a';
+            else if (n >= 0xA8 && n <= 0xAB) out += 'e';
+            else if (n >= 0xAC && n <= 0xAF) out += 'i';
+            else if (n >= 0xB2 && n <= 0xB6) out += 'o';
+            else if (n >= 0xB9 && n <= 0xBC) out += 'u';
+        }
+    }
+    return out;
+}
+
+// Italian VAT numbers carry a Luhn-style check digit; a believable one keeps client-side
+// validation honest.
+std::string piva(Rng &rng)
+{
+    std::string s = rng.digits(7) + "04" + std::to_string(rng.below(2));
+    int sum = 0;
+    for (int i = 0; i < 10; ++i) {
+        int d = s[static_cast<std::size_t>(i)] - '0';
+        if (i % 2 == 1) {
+            d *= 2;
+            if (d > 9)
+                d -= 9;
+        }
+        sum += d;
+    }
+    return s + static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+std::string phone(Rng &rng, const City &city)
+{
+    if (rng.chance(20))
+        return "3" + rng.digits(2) + " " + rng.digits(3) + " " + rng.digits(4);
+    return std::string(city.prefix) + " " + rng.digits(10 - static_cast<int>(city.prefix.size()));
+}
+
+std::string street(Rng &rng)
+{
+    return std::string(rng.pick(kStreets)) + " " + std::to_string(1 + rng.below(180));
+}
+
+json customer(Rng &rng, int conto, std::string name, std::string_view mailBase, const City &city,
+              std::string address, bool capitals)
+{
+    const Payment &pay = rng.pick(kPayments);
+    const Agent &agent = rng.pick(kAgents);
+    json destinations = json::array();
+    const int count = std::array{0, 0, 0, 0, 1, 1, 1, 2, 2, 3, 4}[static_cast<std::size_t>(rng.below(11))];
+    for (int i = 0; i < count; ++i) {
+        const City &where = rng.chance(70) ? city : rng.pick(kCities);
+        destinations.push_back(
+            {{"coddest", i + 1},
+             {"nomedest", std::string(rng.pick(kDestinations))},
+             {"inddest", street(rng)},
+             {"locdest", std::string(where.name)},
+             {"capdest", std::string(where.cap)},
+             {"telefono", rng.chance(70) ? json(phone(rng, where)) : json(nullptr)},
+             {"email", rng.chance(30) ? json("dest" + std::to_string(i + 1) + "." +
+                                             std::to_string(conto) + "@fieldora-clienti.it")
+                                      : json(nullptr)}});
+    }
+    const bool namedDestination = !destinations.empty() && rng.chance(60);
+    const std::string mailbox = slug(mailBase).substr(0, 24);
+    return {{"conto", conto},
+            {"descrizione", capitals ? upper(name) : name},
+            {"email", rng.chance(85) ? json((rng.chance(50) ? "info@" + mailbox + ".it"
+                                                            : mailbox + "@" +
+                                                                  std::string(rng.pick(kMailDomains))))
+                                     : json(nullptr)},
+            {"indirizzo", capitals ? upper(address) : address},
+            {"citta", capitals ? upper(city.name) : std::string(city.name)},
+            {"cap", std::string(city.cap)},
+            {"piva", piva(rng)},
+            {"telefono", phone(rng, city)},
+            {"codpaga", pay.code},
+            {"descpaga", std::string(pay.text)},
+            {"tipobf", rng.chance(90) ? 1 : 2},
+            {"nome_agente", std::string(agent.name)},
+            {"email_agente", std::string(agent.email)},
+            {"nome_destinazione", namedDestination ? destinations[0]["nomedest"] : json(nullptr)},
+            {"indirizzo_destinazione",
+             namedDestination ? destinations[0]["inddest"] : json(nullptr)},
+            {"destinazioni", std::move(destinations)}};
+}
+
+json buildRegistry()
+{
+    Rng rng{20260117};
+    json all = json::array();
+
+    json bar = customer(rng, 1001, "Bar Centrale Srl", "barcentrale", kCities[0],
+                        "Piazza Aurelio Saffi 12", false);
+    bar["piva"] = "03921470406";
+    bar["email"] = "info@barcentrale-forli.it";
+    bar["telefono"] = "0543 27 81 45";
+    bar["codpaga"] = 5;
+    bar["descpaga"] = "BONIFICO 30 GG DF";
+    bar["tipobf"] = 1;
+    bar["nome_destinazione"] = "Bar Centrale - Chiosco Parco";
+    bar["indirizzo_destinazione"] = "Viale Spazzoli 3";
+    bar["destinazioni"] = json::array(
+        {{{"coddest", 1}, {"nomedest", "Bar Centrale - Chiosco Parco"}, {"inddest", "Viale Spazzoli 3"},
+          {"locdest", "Forlì"}, {"capdest", "47121"}, {"telefono", "0543 27 81 46"}, {"email", nullptr}},
+         {{"coddest", 2}, {"nomedest", "Caffè Città - Stazione"}, {"inddest", "Piazzale Martiri d'Ungheria 1"},
+          {"locdest", "Forlì"}, {"capdest", "47122"}, {"telefono", nullptr},
+          {"email", "stazione@barcentrale-forli.it"}}});
+    all.push_back(std::move(bar));
+
+    json franco = customer(rng, 1002, "Trattoria Da Franco Snc", "trattoriadafranco", kCities[1],
+                           "Via Giuseppe Mazzini 31", false);
+    franco["piva"] = "02774310400";
+    all.push_back(std::move(franco));
+
+    int conto = 1002;
+    while (all.size() < 300) {
+        conto += rng.chance(80) ? 1 : 2 + rng.below(3);
+        const bool cleaning = rng.chance(18);
+        const std::string base = std::string(cleaning ? rng.pick(kCleaningKinds) : rng.pick(kFoodKinds)) +
+                                 " " + std::string(rng.pick(kNames));
+        std::string name = base;
+        if (const std::string_view legal = rng.pick(kLegal); legal == "di")
+            name += " di " + std::string(rng.pick(kOwners));
+        else if (!legal.empty())
+            name += " " + std::string(legal);
+        const City &city = rng.pick(kCities);
+        all.push_back(customer(rng, conto, name, base, city, street(rng), rng.chance(30)));
+    }
+    return all;
+}
+
+}  // namespace
+
+const json &sampleRegistry()
+{
+    static const json registry = buildRegistry();
+    return registry;
+}
+
+}  // namespace demoapi

@@ -1,0 +1,85 @@
+// Stand-alone demo server: lets the app run against believable data without the real backend.
+#include "demoapi/DemoApi.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <pthread.h>
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: fieldora-demo-api [--host 127.0.0.1] [--port 8443] [--cert F] [--key F]"
+                 " [--access-lifetime SECONDS] [--app-version V]\n";
+    return 2;
+}
+
+bool toNumber(const std::string &text, long long min, long long max, long long &out)
+{
+    try {
+        std::size_t used = 0;
+        out = std::stoll(text, &used);
+        return used == text.size() && out >= min && out <= max;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    demoapi::Options options{demoapi::bundledCertFile(), demoapi::bundledKeyFile()};
+    options.appVersion = DEMOAPI_APP_VERSION;
+    options.logRequests = true;
+    std::string host = "127.0.0.1";
+    long long port = 8443;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const std::string value = argv[++i];
+        long long number = 0;
+        if (arg == "--host")
+            host = value;
+        else if (arg == "--port" && toNumber(value, 0, 65535, port))
+            ;
+        else if (arg == "--cert")
+            options.certFile = value;
+        else if (arg == "--key")
+            options.keyFile = value;
+        else if (arg == "--access-lifetime" && toNumber(value, 1, 365LL * 24 * 3600, number))
+            options.accessLifetimeSeconds = number;
+        else if (arg == "--app-version")
+            options.appVersion = value;
+        else
+            return usage();
+    }
+
+    // Blocked before any thread starts so that only sigwait() below ever sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    demoapi::DemoApi api(options);
+    const int bound = api.start(host, static_cast<int>(port));
+    if (bound < 0) {
+        std::cerr << "fieldora-demo-api: cannot serve on " << host << ":" << port
+                  << " (address in use, or unreadable certificate/key)\n";
+        return 1;
+    }
+    std::cout << "fieldora-demo-api listening on https://" << host << ":" << bound
+              << " (CA: " << demoapi::bundledCaFile() << ")" << std::endl;
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    api.stop();
+    return 0;
+}

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs the Debian packages the build, the tests and the demo need; does nothing when they are
+# all present.
+set -eu
+PACKAGES="build-essential cmake ninja-build pkg-config git
+qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6svg6-dev
+qcoro-qt6-dev nlohmann-json3-dev qtkeychain-qt6-dev
+libcpp-httplib-dev libssl-dev libbenchmark-dev
+xvfb xauth fonts-dejavu-core"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing

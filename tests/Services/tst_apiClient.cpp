@@ -1,0 +1,226 @@
+// The request conventions, seen from the server's side: what goes on the wire for each header
+// set and body kind, and how answers are decoded or refused.
+#include "Services/apiClient.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+
+using testsupport::await;
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::DemoServer> server;
+
+    demoapi::RecordedRequest only(const std::string &method, const std::string &path) {
+        const auto got = server->api().requestsTo(method, path);
+        if (got.size() != 1) throw std::runtime_error("expected exactly one request to " + path);
+        return got.front();
+    }
+
+private slots:
+    void initTestCase() { server = std::make_unique<testsupport::DemoServer>(); }
+    void init() { server->reset(); }
+    void cleanupTestCase() { server.reset(); }
+
+    void formEncoding_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("space as plus") << "Bar Centrale" << QByteArray("Bar+Centrale");
+        QTest::newRow("reserved") << "a&b=c+d/e?" << QByteArray("a%26b%3Dc%2Bd%2Fe%3F");
+        QTest::newRow("unreserved kept") << "A-z_0.9*" << QByteArray("A-z_0.9*");
+        QTest::newRow("accents as utf-8") << QString::fromUtf8("città") << QByteArray("citt%C3%A0");
+        QTest::newRow("tilde escaped") << "~" << QByteArray("%7E");
+    }
+    void formEncoding() {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, encoded);
+        QCOMPARE(api::formEncode(value), encoded);
+    }
+
+    void pathsAndQueriesGoOutAsListed_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("params");  // name=value pairs; a name repeated is a list
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no trailing slash") << "app/articoli" << QStringList{} << "/app/articoli";
+        QTest::newRow("trailing slash") << "app/ordini/" << QStringList{} << "/app/ordini/";
+        QTest::newRow("query with space and number") << "app/anagrafica" << QStringList{"conto", "1001", "q", "bar centrale"}
+                                                     << "/app/anagrafica?conto=1001&q=bar+centrale";
+        QTest::newRow("list repeated") << "service/elenco-chiamate-chiuse/" << QStringList{"years", "2024", "years", "2025"}
+                                       << "/service/elenco-chiamate-chiuse/?years=2024&years=2025";
+    }
+    void pathsAndQueriesGoOutAsListed() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, params);
+        QFETCH(QString, target);
+        api::Query query;
+        for (int i = 0; i + 1 < params.size(); i += 2) {
+            if (!query.isEmpty() && query.last().name == params[i]) query.last().values << params[i + 1];
+            else query.append({params[i], {params[i + 1]}});
+        }
+        server->api().script("GET", "/" + path.toStdString(), {.status = 200, .body = "[]"});
+        const api::Response r = await(api::send({.method = "GET", .path = path, .query = query, .headers = api::Headers::E}));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(QString::fromStdString(only("GET", "/" + path.toStdString()).target), target);
+    }
+
+    void headerSets_data() {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<QByteArray>("authorization");  // empty: must be absent
+        QTest::addColumn<QByteArray>("contentType");    // empty: must be absent
+        QTest::newRow("A") << int(api::Headers::A) << QByteArray("Bearer tok.en.x") << QByteArray();
+        QTest::newRow("B") << int(api::Headers::B) << QByteArray("Bearer tok.en.x") << QByteArray("application/json");
+        QTest::newRow("C") << int(api::Headers::C) << QByteArray("Bearer tok.en.x")
+                           << QByteArray("'Accept': 'application/json; charset=UTF-8';");
+        QTest::newRow("E") << int(api::Headers::E) << QByteArray() << QByteArray();
+        QTest::newRow("F") << int(api::Headers::F) << QByteArray() << QByteArray("application/json");
+    }
+    void headerSets() {
+        QFETCH(int, set);
+        QFETCH(QByteArray, authorization);
+        QFETCH(QByteArray, contentType);
+        server->api().script("GET", "/probe", {.status = 200, .body = "{}"});
+        await(api::send({.method = "GET", .path = "probe", .headers = api::Headers(set), .accessToken = "tok.en.x"}));
+        const auto rec = only("GET", "/probe");
+        const auto auth = rec.header("authorization");
+        const auto ct = rec.header("content-type");
+        QCOMPARE(auth ? QByteArray::fromStdString(*auth) : QByteArray(), authorization);
+        QCOMPARE(ct ? QByteArray::fromStdString(*ct) : QByteArray(), contentType);
+        // Header names go out in lower case.
+        for (const auto &[name, value] : rec.headers) {
+            if (name == "authorization" || name == "content-type") continue;
+            QVERIFY2(QString::fromStdString(name).compare("authorization", Qt::CaseInsensitive) != 0, name.c_str());
+            QVERIFY2(QString::fromStdString(name).compare("content-type", Qt::CaseInsensitive) != 0, name.c_str());
+        }
+    }
+
+    void formBodyIsUtf8WithItsMediaType() {
+        server->api().script("POST", "/users/register/", {.status = 201, .body = "{}"});
+        await(api::send({.method = "POST",
+                         .path = "users/register/",
+                         .headers = api::Headers::E,
+                         .body = api::Fields{{"first_name", QString::fromUtf8("Niccolò")}, {"tempo", "12"}, {"b", "x y&z"}}}));
+        const auto rec = only("POST", "/users/register/");
+        QCOMPARE(QByteArray::fromStdString(rec.header("content-type").value_or("")),
+                 QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+        QCOMPARE(QByteArray::fromStdString(rec.body), QByteArray("first_name=Niccol%C3%B2&tempo=12&b=x+y%26z"));
+    }
+
+    void jsonBodyCarriesCharset() {
+        server->api().script("POST", "/app/ordini/", {.status = 201, .body = R"({"order":"7"})"});
+        await(api::send({.method = "POST", .path = "app/ordini/", .headers = api::Headers::B, .accessToken = "t",
+                         .body = api::JsonBody{QByteArray(R"({"note":"caffè"})")}}));
+        const auto rec = only("POST", "/app/ordini/");
+        QCOMPARE(QByteArray::fromStdString(rec.header("content-type").value_or("")), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(QString::fromStdString(rec.body), QString::fromUtf8(R"({"note":"caffè"})"));
+    }
+
+    void multipartCarriesBoundaryAndParts() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("firma.png");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG fake");
+        f.close();
+        server->api().script("POST", "/service/firma-service/", {.status = 200, .body = "{}"});
+        await(api::send({.method = "POST", .path = "service/firma-service/", .headers = api::Headers::D, .accessToken = "t",
+                         .body = api::Multipart{{{"codchia", "42"}}, {{"firma", file, "image/png"}}}}));
+        const auto rec = only("POST", "/service/firma-service/");
+        const QByteArray ct = QByteArray::fromStdString(rec.header("content-type").value_or(""));
+        QVERIFY2(ct.startsWith("multipart/form-data; boundary="), ct.constData());
+        QCOMPARE(QByteArray::fromStdString(rec.header("authorization").value_or("")), QByteArray("Bearer t"));
+        QCOMPARE(rec.parts.size(), size_t(2));
+        QCOMPARE(rec.parts[0].name, std::string("codchia"));
+        QCOMPARE(rec.parts[0].content, std::string("42"));
+        QCOMPARE(rec.parts[1].name, std::string("firma"));
+        // Only the file's own name leaves the machine, never its folder.
+        QCOMPARE(rec.parts[1].filename, std::string("firma.png"));
+        QCOMPARE(rec.parts[1].contentType, std::string("image/png"));
+        QCOMPARE(rec.parts[1].content, std::string("\x89PNG fake"));
+    }
+
+    void textDecoding_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("asText");
+        QTest::addColumn<bool>("utf8Valid");
+        const QByteArray utf8 = QString::fromUtf8("Caffè").toUtf8();
+        QTest::newRow("no charset, utf-8 bytes") << QByteArray("application/json") << utf8 << QString::fromLatin1(utf8) << true;
+        QTest::newRow("declared utf-8") << QByteArray("application/json; charset=utf-8") << utf8 << QString::fromUtf8("Caffè") << true;
+        QTest::newRow("declared quoted UTF-8") << QByteArray("text/plain; Charset=\"UTF-8\"") << utf8 << QString::fromUtf8("Caffè") << true;
+        QTest::newRow("latin-1 bytes") << QByteArray("application/json; charset=iso-8859-1") << QByteArray("Caff\xe8")
+                                       << QString::fromUtf8("Caffè") << false;
+    }
+    void textDecoding() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, asText);
+        QFETCH(bool, utf8Valid);
+        server->api().script("GET", "/probe", {.status = 200, .headers = {{"Content-Type", contentType.toStdString()}},
+                                               .body = body.toStdString()});
+        const api::Response r = await(api::send({.method = "GET", .path = "probe"}));
+        QCOMPARE(r.text(), asText);
+        if (utf8Valid) {
+            QCOMPARE(r.utf8(), QString::fromUtf8("Caffè"));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(DecodeError, r.utf8());
+        }
+    }
+
+    void declaredUtf8WithBadBytesIsAnError() {
+        server->api().script("GET", "/probe", {.status = 200, .headers = {{"Content-Type", "application/json; charset=utf-8"}},
+                                               .body = "\"\xff\xfe\""});
+        const api::Response r = await(api::send({.method = "GET", .path = "probe"}));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, r.text());
+    }
+
+    void anyStatusIsAnAnswer_data() {
+        QTest::addColumn<int>("status");
+        for (int s : {200, 201, 400, 401, 403, 404, 405, 407, 409, 500, 503}) QTest::newRow(qPrintable(QString::number(s))) << s;
+    }
+    void anyStatusIsAnAnswer() {
+        QFETCH(int, status);
+        server->api().script("POST", "/probe", {.status = status, .body = R"({"code":"x"})"});
+        const api::Response r = await(api::send({.method = "POST", .path = "probe", .body = api::Fields{{"a", "b"}}}));
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.body, QByteArray(R"({"code":"x"})"));
+    }
+
+    void transportFailuresAreErrors() {
+        Config c = config();
+        const Config saved = c;
+        // Nothing listens on port 1.
+        c.apiHost = "127.0.0.1:1";
+        setConfig(c);
+        QVERIFY_THROWS_EXCEPTION(NetworkError, await(api::send({.method = "GET", .path = "app/version"})));
+        setConfig(saved);
+    }
+
+    void untrustedCertificateIsRefused() {
+        Config c = config();
+        const Config saved = c;
+        c.extraCaFile.clear();
+        setConfig(c);
+        QVERIFY_THROWS_EXCEPTION(NetworkError, await(api::send({.method = "GET", .path = "app/version"})));
+        setConfig(saved);
+        QCOMPARE(await(api::send({.method = "GET", .path = "app/version"})).status, 200);
+    }
+
+    void silentServerTimesOut() {
+        Config c = config();
+        const Config saved = c;
+        c.requestTimeoutMs = 300;
+        setConfig(c);
+        server->api().script("GET", "/app/version", {.stall = true});
+        QVERIFY_THROWS_EXCEPTION(NetworkError, await(api::send({.method = "GET", .path = "app/version"})));
+        setConfig(saved);
+        server->api().releaseStalls();
+    }
+
+    void workerErrorsReachTheCaller() {
+        QCOMPARE(await(api::onWorker([] { return 6 * 7; })), 42);
+        QVERIFY_THROWS_EXCEPTION(DecodeError, await(api::onWorker([]() -> int { throw DecodeError("x"); })));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "tst_apiClient.moc"

@@ -1,0 +1,105 @@
+// What the data-layer and screen tests share: the demo API on a free loopback port with its CA
+// trusted by configuration, an in-memory store, and a way to wait for a coroutine.
+#pragma once
+
+#include "Models/errors.h"
+#include "Platform/store.h"
+#include "config.h"
+
+#include <demoapi/DemoApi.h>
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace testsupport {
+
+// Runs the event loop until the task finishes; rethrows its error. Fails the test (by throwing)
+// when it does not finish within the limit, so a hang shows as a failure, not a stuck suite.
+template <typename T>
+T await(QCoro::Task<T> task, int limitMs = 20000) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            value.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done) {
+        QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!done) throw std::runtime_error("coroutine did not finish in time");
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+inline void await(QCoro::Task<void> task, int limitMs = 20000) {
+    auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+        co_await t;
+        co_return true;
+    };
+    await(wrapped(std::move(task)), limitMs);
+}
+
+// The demo API started once per test executable, with the client configured to reach it.
+class DemoServer {
+public:
+    DemoServer() {
+        demoapi::Options o;
+        o.certFile = demoapi::bundledCertFile();
+        o.keyFile = demoapi::bundledKeyFile();
+        api_ = std::make_unique<demoapi::DemoApi>(o);
+        port_ = api_->start();
+        Config c;
+        c.apiHost = QStringLiteral("127.0.0.1:%1").arg(port_);
+        c.siteHost = c.apiHost;
+        c.imageHost = QStringLiteral("127.0.0.1:1");
+        c.extraCaFile = QString::fromStdString(demoapi::bundledCaFile());
+        c.requestTimeoutMs = 10000;
+        setConfig(c);
+        resetStore();
+    }
+    ~DemoServer() { api_->stop(); }
+
+    demoapi::DemoApi &api() { return *api_; }
+    int port() const { return port_; }
+
+    // A fresh empty store; returns it for direct inspection.
+    InMemoryStore &resetStore() {
+        auto s = std::make_unique<InMemoryStore>();
+        store_ = s.get();
+        setStore(std::move(s));
+        return *store_;
+    }
+    InMemoryStore &memory() { return *store_; }
+
+    // Between test functions: no scripts, no records, sample data back, empty store.
+    void reset() {
+        api_->clearScripts();
+        api_->releaseStalls();
+        api_->resetData();
+        api_->clearRequests();
+        resetStore();
+    }
+
+private:
+    std::unique_ptr<demoapi::DemoApi> api_;
+    int port_ = -1;
+    InMemoryStore *store_ = nullptr;
+};
+
+}  // namespace testsupport
