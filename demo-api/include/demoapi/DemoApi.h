@@ -55,7 +55,9 @@ struct Options {
     std::int64_t accessLifetimeSeconds = 300;
     std::string appVersion = "3.1.1";
     bool logRequests = false;            // "METHOD target status" per request on stderr
-    bool singleUseRefreshTokens = true;  // a refresh token works once: refreshing rotates it
+    // Off by default: the client lets concurrent requests refresh on their own, so a refresh
+    // token stays usable until it expires, as the distributor's server does.
+    bool singleUseRefreshTokens = false;
 };
 
 class DemoApi {
