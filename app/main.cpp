@@ -1,16 +1,68 @@
 #include "main.h"
 
+#include "OrderApp.h"
+#include "Platform/platform.h"
 #include "Platform/store.h"
 #include "config.h"
+#include "constants.h"
 
-#include <QCoreApplication>
-#include <QTextStream>
+#include <QApplication>
+#include <QDebug>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <QWidget>
 
-extern "C" int fieldoraAppMain(int argc, char **argv) {
+static void initAssets() { Q_INIT_RESOURCE(assets); }
+
+void installLookAndLanguage() {
+    initAssets();
+    static bool done = false;
+    if (done) return;
+    done = true;
+    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"}) {
+        if (QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Nunito-%1.ttf").arg(QLatin1String(weight))) < 0) {
+            qWarning() << "Font Nunito" << weight << "non caricato";
+        }
+    }
+    QFont base(QString::fromLatin1(kFontFamily));
+    base.setPixelSize(16);
+    QApplication::setFont(base);
+    // The toolkit's own texts (standard buttons, date pickers, tooltips) in Italian.
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    QLocale::setDefault(italian);
+    for (const char *catalogue : {"qtbase", "qt"}) {
+        auto *translator = new QTranslator(qApp);
+        if (translator->load(italian, QLatin1String(catalogue), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+            break;
+        }
+        delete translator;
+    }
+    QPalette pal = QApplication::palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, blackText);
+    pal.setColor(QPalette::Highlight, primaryColor);
+    QApplication::setPalette(pal);
+}
+
+extern "C" int fieldoraAppMain(QWidget *window, int argc, char **argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     setConfig(Config::load(args));
     setStore(std::make_unique<DesktopStore>());
-    QTextStream(stdout) << "Fieldora " << FIELDORA_VERSION_TEXT << " — API https://" << config().apiHost << "/\n";
+    installLookAndLanguage();
+
+    window->setWindowTitle(QStringLiteral("Fieldora"));
+    // A fixed window: minimum and maximum equal the size.
+    window->setFixedSize(1200, 800);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *app = new OrderApp(window);
+    layout->addWidget(app);
+    app->start();
     return 0;
 }

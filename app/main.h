@@ -1,6 +1,15 @@
-// The application's entry, called by the host once it has created the application object.
+// The application's entry, called by the host once it has created the application object and
+// the top-level window.
 #pragma once
 
 #include "app_export.h"
 
-extern "C" APP_EXPORT int fieldoraAppMain(int argc, char **argv);
+class QWidget;
+
+// Prepares the window and shows the first screen inside it; 0 on success. The arguments are
+// read only for configuration options.
+extern "C" APP_EXPORT int fieldoraAppMain(QWidget *window, int argc, char **argv);
+
+// Fonts, Italian translations of the toolkit's own texts, locale and base palette; called by the
+// entry and by screen tests so both see the same look.
+APP_EXPORT void installLookAndLanguage();

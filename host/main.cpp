@@ -1,22 +1,43 @@
-// The host process: creates the application object, loads the application library from the
-// "data" folder beside the executable and enters it.
+// The host process: creates the application object and the top-level window, loads the
+// application library from the "data" folder beside the executable and enters it.
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QScreen>
 #include <QTextStream>
+#include <QWidget>
 
-using AppMain = int (*)(int, char **);
+#ifdef _WIN32
+#include "windows/win32_host.h"
+#endif
+
+using AppMain = int (*)(QWidget *, int, char **);
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+    // A console when started from one (or under a debugger), and COM for the platform services.
+    win32host::attachConsole();
+    win32host::ComApartment com;
+#endif
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Fieldora"));
     QApplication::setApplicationName(QStringLiteral("Fieldora"));
 
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Fieldora"));
+    // Logical pixels: the toolkit applies the monitor's scale itself.
+    window.setGeometry(10, 10, 1280, 720);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+
     QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app")));
     const auto entry = reinterpret_cast<AppMain>(library.resolve("fieldoraAppMain"));
-    if (!entry) {
+    if (!entry || entry(&window, argc, argv) != 0) {
         QTextStream(stderr) << "Failed to create view controller.\n";
         return 1;
     }
-    return entry(argc, argv);
+    window.show();
+    // Closing the window ends the application.
+    QApplication::setQuitOnLastWindowClosed(true);
+    const int rc = QApplication::exec();
+    return rc == 0 ? 0 : rc;
 }

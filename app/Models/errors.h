@@ -24,3 +24,9 @@ class APP_EXPORT DecodeError : public AppError {
 public:
     using AppError::AppError;
 };
+
+#include <QString>
+
+// The diagnostic line every screen writes when a request fails: "ERRORE " and the error.
+APP_EXPORT void logError(const QString &what);
+APP_EXPORT void logError(const std::exception &e);

@@ -98,9 +98,9 @@ APP_EXPORT QCoro::Task<Response> send(Request request);
 // Largest answer the client reads; anything longer is refused as undecodable.
 inline constexpr qint64 kMaxBodyBytes = 256LL * 1024 * 1024;
 
-// Coroutines here never build an object in the operand of co_await (a lambda, a braced
-// initialiser, a function's returned object passed on as an argument): g++ 12 destroys such
-// temporaries twice. Build a named local first and pass it, moved or as an lvalue.
+// Coroutines here never build an aggregate or a lambda in the operand of co_await (Token{},
+// api::Request{...}, [x] { ... }): g++ 12 destroys such temporaries twice. Build a named local
+// first and pass it, moved or as an lvalue. Objects made by constructors (QString(...)) are fine.
 
 // Runs a pure function on the worker pool and hands back its result, or rethrows its error on
 // the caller's thread.

@@ -1,0 +1,128 @@
+#include "GlobalAnimation/navigator.h"
+
+#include <QCoro/QCoroSignal>
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+namespace {
+constexpr int kTransitionMs = 300;
+}
+
+Navigator::Navigator(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+Navigator::~Navigator() {
+    // Awaiting pushers hear that their screens are gone.
+    const auto screens = stack_;
+    stack_.clear();
+    for (const auto &s : screens) emit popped(s, QVariant());
+}
+
+Navigator *Navigator::of(const QWidget *widget) {
+    for (QObject *p = widget ? widget->parent() : nullptr; p; p = p->parent()) {
+        if (auto *n = qobject_cast<Navigator *>(p)) return n;
+    }
+    return nullptr;
+}
+
+QWidget *Navigator::top() const {
+    for (auto it = stack_.crbegin(); it != stack_.crend(); ++it) {
+        if (*it) return *it;
+    }
+    return nullptr;
+}
+
+void Navigator::place(QWidget *screen, Transition transition) {
+    QWidget *below = top();
+    screen->setParent(this);
+    screen->setGeometry(rect());
+    stack_.append(screen);
+    screen->show();
+    screen->raise();
+    screen->setFocus();
+    if (transition == Transition::BTT && animate_ && isVisible()) {
+        auto *anim = new QPropertyAnimation(screen, "pos", screen);
+        anim->setDuration(kTransitionMs);
+        anim->setStartValue(QPoint(0, height()));
+        anim->setEndValue(QPoint(0, 0));
+        anim->setEasingCurve(QEasingCurve::InOutCubic);
+        QPointer<QWidget> hideAfter(below);
+        connect(anim, &QPropertyAnimation::finished, this, [hideAfter, this] {
+            if (hideAfter && hideAfter != top()) hideAfter->hide();
+        });
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    } else if (below) {
+        below->hide();
+    }
+    emit topChanged(screen);
+}
+
+void Navigator::open(QWidget *screen, Transition transition) { place(screen, transition); }
+
+QCoro::Task<QVariant> Navigator::push(QWidget *screen, Transition transition) {
+    QPointer<QWidget> target(screen);
+    place(screen, transition);
+    while (true) {
+        const auto [which, result] = co_await qCoro(this, &Navigator::popped);
+        if (which == target || !target) co_return result;
+    }
+}
+
+void Navigator::retire(QWidget *screen, const QVariant &result) {
+    emit popped(screen, result);
+    if (screen) {
+        screen->hide();
+        screen->deleteLater();
+    }
+}
+
+void Navigator::pop(const QVariant &result) {
+    if (!canPop()) return;
+    QPointer<QWidget> screen = stack_.takeLast();
+    if (QWidget *now = top()) {
+        now->show();
+        now->setFocus();
+        emit topChanged(now);
+    }
+    retire(screen, result);
+}
+
+void Navigator::popScreenOf(const QWidget *widget, const QVariant &result) {
+    QWidget *t = top();
+    if (t && (t == widget || t->isAncestorOf(widget))) pop(result);
+}
+
+void Navigator::pushAndRemoveAll(QWidget *screen, Transition transition) {
+    const auto old = stack_;
+    stack_.clear();
+    place(screen, transition);
+    for (const auto &s : old) {
+        if (!s || s == screen) continue;
+        if (transition == Transition::BTT && animate_ && isVisible()) {
+            // Kept on screen under the sliding one until it has arrived.
+            QPointer<QWidget> keep(s);
+            QTimer::singleShot(kTransitionMs + 20, this, [keep, this] { retire(keep, QVariant()); });
+        } else {
+            retire(s, QVariant());
+        }
+    }
+}
+
+void Navigator::resizeEvent(QResizeEvent *) {
+    for (const auto &s : stack_) {
+        if (s) s->setGeometry(rect());
+    }
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event) {
+    // Alt+Left is the desktop's back action.
+    if (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier && canPop()) {
+        pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,54 @@
+// A modal layer over the whole window with a card in the middle: the base of every dialog and of
+// the loader. Awaitable: exec() resumes with the value the layer was closed with.
+#pragma once
+
+#include "app_export.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+class QVBoxLayout;
+
+class APP_EXPORT Overlay : public QWidget {
+    Q_OBJECT
+public:
+    // The layer covers context's window. dismissible: a click outside the card, or Esc, closes it
+    // with an invalid value.
+    Overlay(QWidget *context, bool dismissible);
+    ~Overlay() override;
+
+    QWidget *card() const { return card_; }
+    QVBoxLayout *cardLayout() const { return cardLayout_; }
+    bool dismissible() const { return dismissible_; }
+    bool isFinished() const { return finished_; }
+
+    // Shows the layer and waits until it closes; the layer deletes itself afterwards.
+    QCoro::Task<QVariant> exec();
+    void open();  // shows without waiting (the loader)
+
+public slots:
+    void finish(const QVariant &result = {});
+
+signals:
+    void finished(const QVariant &result);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *card_;
+    QVBoxLayout *cardLayout_;
+    bool dismissible_;
+    bool finished_ = false;
+    QPointer<QWidget> previousFocus_;
+};
+
+// A grey button with white bold text: the dialogs' and forms' main action.
+APP_EXPORT class QPushButton *greyButton(const QString &text, QWidget *parent = nullptr);
+// A flat text button in a text style (dialog actions such as "Chiudi").
+APP_EXPORT class QPushButton *textButton(const QString &text, const struct TextStyle &style, QWidget *parent = nullptr);

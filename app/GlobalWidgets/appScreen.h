@@ -1,0 +1,29 @@
+// A screen: a title bar, a body and, for area homes, a navigation drawer.
+#pragma once
+
+#include "app_export.h"
+
+#include <QWidget>
+
+class MainAppbar;
+class NavDrawer;
+class QVBoxLayout;
+
+class APP_EXPORT AppScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppScreen(QWidget *parent = nullptr);
+    // A title bar whose leading button opens the drawer (when there is one) or goes back.
+    MainAppbar *setTitle(const QString &title, const QList<QWidget *> &actions = {});
+    void setAppbar(MainAppbar *bar);
+    QVBoxLayout *body() const { return body_; }
+    NavDrawer *drawer() const { return drawer_; }
+    void setDrawer(NavDrawer *drawer);
+    MainAppbar *appbar() const { return appbar_; }
+
+private:
+    QVBoxLayout *outer_;
+    QVBoxLayout *body_;
+    MainAppbar *appbar_ = nullptr;
+    NavDrawer *drawer_ = nullptr;
+};

@@ -1,0 +1,101 @@
+#include "GlobalWidgets/appbars.h"
+
+#include "constants.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+MainAppbar::MainAppbar(QWidget *leading, QWidget *title, const QList<QWidget *> &actions, QWidget *parent,
+                       const QColor &background)
+    : QWidget(parent), background_(background.isValid() ? background : greyLogo), title_(title) {
+    setObjectName(QStringLiteral("appbar"));
+    setFixedHeight(64);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 10);
+    row->setSpacing(8);
+    if (leading) row->addWidget(leading);
+    if (title) row->addWidget(title, 1);
+    else row->addStretch(1);
+    for (QWidget *a : actions) row->addWidget(a);
+}
+
+void MainAppbar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    const qreal radius = 10;
+    QPainterPath path;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.topRight());
+    path.lineTo(r.right(), r.bottom() - radius);
+    path.quadTo(r.bottomRight(), QPointF(r.right() - radius, r.bottom()));
+    path.lineTo(r.left() + radius, r.bottom());
+    path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - radius));
+    path.closeSubpath();
+    p.fillPath(path, background_);
+}
+
+MainColoredAppbar::MainColoredAppbar(const QString &title, const QList<QWidget *> &actions, const QColor &background,
+                                     QWidget *parent)
+    : MainAppbar(nullptr, appbarTitle(title), actions, parent, background) {}
+
+QLabel *appbarTitle(const QString &text) {
+    auto *l = styledLabel(text, txtWhite20Bold);
+    l->setObjectName(QStringLiteral("appbarTitle"));
+    return l;
+}
+
+QToolButton *appbarButton(const QIcon &icon, const QString &toolTip, const QString &objectName) {
+    auto *b = new QToolButton;
+    b->setObjectName(objectName);
+    b->setIcon(icon);
+    b->setIconSize(QSize(28, 28));
+    b->setToolTip(toolTip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; border-radius: 20px; }"
+                                    "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"));
+    return b;
+}
+
+namespace {
+
+template <typename Draw>
+QIcon drawnIcon(Draw draw) {
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return QIcon(pm);
+}
+
+}  // namespace
+
+QIcon menuIcon(const QColor &color) {
+    return drawnIcon([&](QPainter &p) {
+        p.setPen(QPen(color, 6, Qt::SolidLine, Qt::RoundCap));
+        for (int y : {16, 32, 48}) p.drawLine(10, y, 54, y);
+    });
+}
+
+QIcon backIcon(const QColor &color) {
+    return drawnIcon([&](QPainter &p) {
+        p.setPen(QPen(color, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(12, 32, 54, 32);
+        p.drawPolyline(QPolygon({QPoint(30, 14), QPoint(12, 32), QPoint(30, 50)}));
+    });
+}
+
+QIcon refreshIcon(const QColor &color) {
+    return drawnIcon([&](QPainter &p) {
+        p.setPen(QPen(color, 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(12, 12, 40, 40), 60 * 16, 290 * 16);
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygon({QPoint(40, 4), QPoint(54, 16), QPoint(38, 22)}));
+    });
+}

@@ -1,0 +1,134 @@
+#include "GlobalWidgets/customDialogs.h"
+
+#include "constants.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+CustomAlertDialog::CustomAlertDialog(QWidget *context, const QString &message, bool dismissible)
+    : Overlay(context, dismissible) {
+    setObjectName(QStringLiteral("CustomAlertDialog"));
+    auto *title = styledLabel(QStringLiteral("Attenzione"), TextStyle{blackText, 17, 700}, card());
+    auto *text = styledLabel(message, TextStyle{blackText, 18, 400}, card());
+    text->setObjectName(QStringLiteral("message"));
+    text->setWordWrap(true);
+    text->setMinimumWidth(320);
+    text->setMaximumWidth(520);
+    auto *ok = greyButton(QStringLiteral("ok"), card());
+    ok->setDefault(true);
+    cardLayout()->addWidget(title);
+    cardLayout()->addWidget(text);
+    cardLayout()->addWidget(ok, 0, Qt::AlignRight);
+    connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
+}
+
+QCoro::Task<bool> CustomAlertDialog::show(QWidget *context, QString message, bool dismissible) {
+    auto *dialog = new CustomAlertDialog(context, message, dismissible);
+    const QVariant result = co_await dialog->exec();
+    co_return result.toBool();
+}
+
+CustomLoader::CustomLoader(QWidget *context, const QString &message, bool dismissible) : Overlay(context, dismissible) {
+    setObjectName(QStringLiteral("CustomLoader"));
+    cardLayout()->setContentsMargins(32, 20, 32, 20);
+    cardLayout()->setSpacing(15);
+    cardLayout()->addWidget(new Spinner(card()), 0, Qt::AlignHCenter);
+    auto *text = styledLabel(message, TextStyle{greyLogo, 17, 500}, card());
+    text->setObjectName(QStringLiteral("message"));
+    text->setAlignment(Qt::AlignCenter);
+    cardLayout()->addWidget(text);
+}
+
+CustomLoader *CustomLoader::open(QWidget *context, const QString &message, bool dismissible) {
+    auto *loader = new CustomLoader(context, message, dismissible);
+    loader->Overlay::open();
+    return loader;
+}
+
+CustomSnackBar::CustomSnackBar(QWidget *context, const QString &message, int durationMs)
+    : QWidget(context->window()), message_(message), durationMs_(durationMs) {
+    setObjectName(QStringLiteral("CustomSnackBar"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QVBoxLayout(this);
+    auto *label = styledLabel(message, TextStyle{greyLogo, 18, 500}, this);
+    label->setObjectName(QStringLiteral("message"));
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    parentWidget()->installEventFilter(this);
+    place();
+    QTimer::singleShot(durationMs, this, &QObject::deleteLater);
+}
+
+CustomSnackBar *CustomSnackBar::show(QWidget *context, const QString &message, int durationMs) {
+    // One notice at a time: a new one replaces the one on screen.
+    for (auto *old : context->window()->findChildren<CustomSnackBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
+    auto *bar = new CustomSnackBar(context, message, durationMs);
+    bar->QWidget::show();
+    bar->raise();
+    return bar;
+}
+
+void CustomSnackBar::place() {
+    const QRect r = parentWidget()->rect();
+    setGeometry(0, r.height() - 50, r.width(), 50);
+}
+
+bool CustomSnackBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomSnackBar::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF r = rect();
+    const qreal radius = 15;
+    path.moveTo(r.left(), r.bottom() + 1);
+    path.lineTo(r.left(), r.top() + radius);
+    path.quadTo(r.topLeft(), QPointF(r.left() + radius, r.top()));
+    path.lineTo(r.right() - radius, r.top());
+    path.quadTo(r.topRight(), QPointF(r.right(), r.top() + radius));
+    path.lineTo(r.right(), r.bottom() + 1);
+    path.closeSubpath();
+    p.fillPath(path.translated(0, -2), QColor(0, 0, 0, 40));
+    p.fillPath(path, QColor::fromRgba(0xFFE0E0E0));
+}
+
+Spinner::Spinner(QWidget *parent, int diameter) : QWidget(parent), diameter_(diameter) {
+    setFixedSize(sizeHint());
+}
+
+QSize Spinner::sizeHint() const { return {diameter_ + 4, diameter_ + 4}; }
+
+void Spinner::showEvent(QShowEvent *) {
+    if (!timer_) timer_ = startTimer(16);
+}
+
+void Spinner::hideEvent(QHideEvent *) {
+    if (timer_) killTimer(timer_);
+    timer_ = 0;
+}
+
+void Spinner::timerEvent(QTimerEvent *) {
+    angle_ = (angle_ + 8) % 360;
+    update();
+}
+
+void Spinner::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(greyLogo, 4, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(pen);
+    const QRectF r(2, 2, diameter_, diameter_);
+    p.drawArc(r, -angle_ * 16, 270 * 16);
+}

@@ -1,0 +1,114 @@
+#include "GlobalWidgets/formFields.h"
+
+#include "constants.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+
+QIcon eyeIcon(bool crossed) {
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(iconFormText, 4));
+    QPainterPath eye;
+    eye.moveTo(4, 24);
+    eye.quadTo(24, 4, 44, 24);
+    eye.quadTo(24, 44, 4, 24);
+    p.drawPath(eye);
+    p.setBrush(iconFormText);
+    p.drawEllipse(QPointF(24, 24), 6, 6);
+    if (crossed) p.drawLine(8, 40, 40, 8);
+    return QIcon(pm);
+}
+
+}  // namespace
+
+bool isValidEmail(const QString &text) {
+    // Local part of the usual characters, a domain of labels and a top-level name of letters.
+    static const QRegularExpression re(QStringLiteral(
+        R"(^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*\.[A-Za-z]{2,}$)"));
+    return re.match(text).hasMatch() && !text.contains(QStringLiteral(".."));
+}
+
+CustomTextField::CustomTextField(const QString &hint, bool password, Check check, QWidget *parent, const QIcon &prefixIcon)
+    : QWidget(parent), check_(std::move(check)) {
+    setObjectName(hint);
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("fieldBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#fieldBox { background: #F5F5F5; border-radius: 15px; }"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 4, 8, 4);
+    if (!prefixIcon.isNull()) {
+        auto *icon = new QLabel(box);
+        icon->setPixmap(prefixIcon.pixmap(22, 22));
+        row->addWidget(icon);
+    }
+    edit_ = new QLineEdit(box);
+    edit_->setPlaceholderText(hint);
+    edit_->setFrame(false);
+    edit_->setMinimumHeight(40);
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; font-family: Nunito; font-size: 18px; }")
+                             .arg(blackText.name()));
+    QPalette pal = edit_->palette();
+    pal.setColor(QPalette::PlaceholderText, greyFormText);
+    edit_->setPalette(pal);
+    row->addWidget(edit_, 1);
+    if (password) {
+        eye_ = new QToolButton(box);
+        eye_->setObjectName(QStringLiteral("eye"));
+        eye_->setAutoRaise(true);
+        eye_->setCursor(Qt::PointingHandCursor);
+        eye_->setToolTip(QStringLiteral("Mostra o nascondi la password"));
+        eye_->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(eye_);
+        connect(eye_, &QToolButton::clicked, this, [this] { setObscured(!obscured()); });
+        setObscured(true);
+    }
+    auto *col = new QVBoxLayout(this);
+    // The message line is part of the field's own bottom margin, so showing it never moves the
+    // fields below.
+    col->setContentsMargins(30, 20, 30, 18);
+    col->addWidget(box);
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("error"));
+    error_->setStyleSheet(QStringLiteral("color: #D32F2F; font-family: Nunito; font-size: 13px;"));
+    error_->hide();
+    connect(edit_, &QLineEdit::returnPressed, this, &CustomTextField::submitted);
+    connect(edit_, &QLineEdit::textChanged, this, [this] {
+        if (error_->isVisible()) validate();
+    });
+}
+
+void CustomTextField::setObscured(bool hidden) {
+    edit_->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    if (eye_) eye_->setIcon(eyeIcon(hidden));
+}
+
+bool CustomTextField::validate() {
+    const QString message = check_ ? check_(edit_->text()) : QString();
+    error_->setText(message);
+    error_->setVisible(!message.isEmpty());
+    error_->raise();
+    return message.isEmpty();
+}
+
+QString CustomTextField::errorText() const { return error_->isVisible() ? error_->text() : QString(); }
+
+void CustomTextField::resizeEvent(QResizeEvent *) {
+    error_->setGeometry(46, height() - 18, width() - 76, 18);
+}
+
+bool validateAll(const QList<CustomTextField *> &fields) {
+    bool ok = true;
+    for (CustomTextField *f : fields) ok = f->validate() && ok;
+    return ok;
+}

@@ -1,0 +1,158 @@
+#include "GlobalWidgets/navDrawer.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/pages.h"
+#include "Models/errors.h"
+#include "Models/userModel.h"
+#include "Screens/1_Login/LoginScreenWindows.h"
+#include "Screens/GlobalScreen/InfoAppScreen.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kPanelWidth = 320;
+}
+
+NavDrawer::NavDrawer(QWidget *screen) : QWidget(screen) {
+    setObjectName(QStringLiteral("drawer"));
+    setFocusPolicy(Qt::StrongFocus);
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("drawerPanel"));
+    panel_->setAttribute(Qt::WA_StyledBackground);
+    panel_->setStyleSheet(QStringLiteral("#drawerPanel { background: white; }"));
+    entries_ = new QVBoxLayout(panel_);
+    entries_->setContentsMargins(0, 0, 0, 16);
+    entries_->setSpacing(0);
+    entries_->addSpacing(80);
+    screen->installEventFilter(this);
+    hide();
+}
+
+QPushButton *NavDrawer::addEntry(const QString &text, const QIcon &icon, const TextStyle &style) {
+    auto *b = new QPushButton(icon, text, panel_);
+    b->setObjectName(text);
+    b->setIconSize(QSize(28, 28));
+    b->setMinimumHeight(48);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 20px; border: none; background: transparent; %1 }"
+                                    "QPushButton:hover, QPushButton:focus { background: #EEEEEE; }"
+                                    "QPushButton:disabled { color: #C8C8C8; }")
+                         .arg(style.css()));
+    entries_->addWidget(b);
+    connect(b, &QPushButton::clicked, this, &NavDrawer::closeDrawer);
+    return b;
+}
+
+void NavDrawer::addBlank(int height) { entries_->addSpacing(height); }
+
+void NavDrawer::addSignOutAndInfo() {
+    QPushButton *logout = addEntry(QStringLiteral("Logout"), symbolIcon(QStringLiteral("logout")), TEXTSTYLE_NAVBAR_GREY_BOLD);
+    QPushButton *info = addEntry(QStringLiteral("Info APP"), symbolIcon(QStringLiteral("info")));
+    QWidget *screen = parentWidget();
+    connect(logout, &QPushButton::clicked, screen, [screen] { signOutFrom(screen); });
+    connect(info, &QPushButton::clicked, screen, [screen] { openInfoApp(screen); });
+}
+
+void NavDrawer::finish() {
+    entries_->addStretch();
+    entries_->addWidget(assetImage(QStringLiteral("assets/images/logo_squared.png"), 150, panel_), 0, Qt::AlignHCenter);
+}
+
+QPushButton *NavDrawer::entry(const QString &text) const { return panel_->findChild<QPushButton *>(text); }
+
+void NavDrawer::openDrawer() {
+    setGeometry(parentWidget()->rect());
+    panel_->setGeometry(0, 0, kPanelWidth, height());
+    show();
+    raise();
+    if (auto *first = panel_->findChild<QPushButton *>()) first->setFocus(Qt::TabFocusReason);
+}
+
+void NavDrawer::closeDrawer() { hide(); }
+
+void NavDrawer::mousePressEvent(QMouseEvent *event) {
+    if (!panel_->geometry().contains(event->position().toPoint())) closeDrawer();
+}
+
+void NavDrawer::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        closeDrawer();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void NavDrawer::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+}
+
+bool NavDrawer::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
+        setGeometry(parentWidget()->rect());
+        panel_->setGeometry(0, 0, kPanelWidth, height());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace {
+
+QCoro::Task<void> runSignOut(QPointer<QWidget> screen) {
+    bool signedOut = false;
+    try {
+        signedOut = co_await userModel::signOut();
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    if (!signedOut || !screen) co_return;
+    if (Navigator *nav = Navigator::of(screen)) nav->pushAndRemoveAll(new LoginScreenWindows, createRouteBTT());
+}
+
+}  // namespace
+
+void signOutFrom(QWidget *screen) { runSignOut(QPointer<QWidget>(screen)); }
+
+void openInfoApp(QWidget *screen) {
+    if (Navigator *nav = Navigator::of(screen)) nav->open(new InfoAppScreen);
+}
+
+QIcon symbolIcon(const QString &name, const QColor &color) {
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    if (name == QLatin1String("home")) {
+        p.drawPolyline(QPolygon({QPoint(8, 30), QPoint(32, 8), QPoint(56, 30)}));
+        p.drawPolyline(QPolygon({QPoint(16, 26), QPoint(16, 56), QPoint(48, 56), QPoint(48, 26)}));
+        p.drawRect(27, 40, 10, 16);
+    } else if (name == QLatin1String("logout")) {
+        p.drawPolyline(QPolygon({QPoint(30, 10), QPoint(10, 10), QPoint(10, 54), QPoint(30, 54)}));
+        p.drawLine(24, 32, 56, 32);
+        p.drawPolyline(QPolygon({QPoint(44, 20), QPoint(56, 32), QPoint(44, 44)}));
+    } else if (name == QLatin1String("info")) {
+        p.drawEllipse(QRectF(6, 6, 52, 52));
+        p.drawLine(32, 28, 32, 46);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(32, 18), 2.5, 2.5);
+    } else if (name == QLatin1String("account")) {
+        p.drawEllipse(QRectF(20, 6, 24, 24));
+        p.drawArc(QRectF(8, 34, 48, 44), 0, 180 * 16);
+    } else if (name == QLatin1String("cart") || name == QLatin1String("bag") || name == QLatin1String("shop")) {
+        p.drawPolyline(QPolygon({QPoint(4, 10), QPoint(14, 10), QPoint(20, 42), QPoint(52, 42), QPoint(58, 18), QPoint(16, 18)}));
+        p.drawEllipse(QPointF(24, 52), 4, 4);
+        p.drawEllipse(QPointF(48, 52), 4, 4);
+    } else {
+        // Documents and lists: a sheet with lines.
+        p.drawRoundedRect(QRectF(14, 6, 36, 52), 4, 4);
+        for (int y : {20, 30, 40}) p.drawLine(22, y, 42, y);
+    }
+    return QIcon(pm);
+}

@@ -1,0 +1,48 @@
+// The side menu frame every area shares: entries top to bottom, the square logo at the bottom,
+// sliding in over the screen from the left.
+#pragma once
+
+#include "app_export.h"
+#include "constants.h"
+
+#include <QIcon>
+#include <QWidget>
+
+class QPushButton;
+class QVBoxLayout;
+
+class APP_EXPORT NavDrawer : public QWidget {
+    Q_OBJECT
+public:
+    explicit NavDrawer(QWidget *screen);
+    // An entry; an empty text makes a blank row. Returns the button (objectName = text).
+    QPushButton *addEntry(const QString &text, const QIcon &icon = QIcon(), const TextStyle &style = TEXTSTYLE_NAVBAR_GREY);
+    void addBlank(int height = 48);
+    // "Logout" and "Info APP", the same in every drawer.
+    void addSignOutAndInfo();
+    void finish();  // puts the logo under the entries
+
+    bool isOpen() const { return isVisible(); }
+    void openDrawer();
+    void closeDrawer();
+    QPushButton *entry(const QString &text) const;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *panel_;
+    QVBoxLayout *entries_;
+};
+
+// Signs out (the sequence every drawer runs) and shows the login screen in place of everything.
+APP_EXPORT void signOutFrom(QWidget *screen);
+// Opens the information screen on top of screen.
+APP_EXPORT void openInfoApp(QWidget *screen);
+// A symbol drawn for drawer entries, tiles and buttons; name is one of "home", "logout", "info",
+// "account", "orders", "documents", "invoice", "cart", "shop", "bag", "admin", "truck", "service",
+// "history", "loan", "sell".
+APP_EXPORT QIcon symbolIcon(const QString &name, const QColor &color = greyLogo);

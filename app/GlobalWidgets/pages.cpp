@@ -1,0 +1,56 @@
+#include "GlobalWidgets/pages.h"
+
+#include "GlobalWidgets/customDialogs.h"
+#include "constants.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QLabel *assetImage(const QString &path, int width, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    const QPixmap pm(QStringLiteral(":/") + path);
+    label->setObjectName(path);
+    if (!pm.isNull()) label->setPixmap(pm.scaledToWidth(width, Qt::SmoothTransformation));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+LoadingPage::LoadingPage(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("LoadingPage"));
+    setAutoFillBackground(true);
+    auto *col = new QVBoxLayout(this);
+    col->addStretch();
+    col->addWidget(assetImage(QStringLiteral("assets/images/logo_squared.png"), 300, this), 0, Qt::AlignHCenter);
+    col->addSpacing(80);
+    col->addWidget(new Spinner(this), 0, Qt::AlignHCenter);
+    col->addSpacing(20);
+    auto *caption = styledLabel(QStringLiteral("caricamento..."), theme::displayMedium, this);
+    caption->setAlignment(Qt::AlignCenter);
+    col->addWidget(caption);
+    col->addStretch();
+}
+
+NoConnection::NoConnection(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("NoConnection"));
+    setAutoFillBackground(true);
+    auto *col = new QVBoxLayout(this);
+    col->addStretch();
+    col->addWidget(assetImage(QStringLiteral("assets/images/logoFD.png"), 250, this), 0, Qt::AlignHCenter);
+    auto *oops = styledLabel(QStringLiteral("Opppsss!"), TEXTSTYLE_FORM_FIELD, this);
+    oops->setAlignment(Qt::AlignCenter);
+    auto *lines = styledLabel(QStringLiteral("internet non disponibile\nControllare la connessione."), TEXTSTYLE_FORM_FIELD, this);
+    lines->setAlignment(Qt::AlignCenter);
+    col->addWidget(oops);
+    col->addWidget(lines);
+    col->addSpacing(20);
+    // The page goes away by itself when the connection returns; the button only reassures.
+    auto *retry = new QPushButton(QStringLiteral("Riprova"), this);
+    retry->setMinimumSize(300, 40);
+    retry->setMaximumSize(500, 50);
+    retry->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; border-radius: 10px; font-family: Nunito;"
+                                        " font-size: 18px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                                        " stop:0 #FF5B5C5A, stop:1 #7E3B3B37); }"));
+    col->addWidget(retry, 0, Qt::AlignHCenter);
+    col->addStretch();
+}

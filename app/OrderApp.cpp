@@ -1,0 +1,132 @@
+#include "OrderApp.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/pages.h"
+#include "Models/anagraModel.h"
+#include "Models/errors.h"
+#include "Models/orderModel.h"
+#include "Models/userModel.h"
+#include "Platform/platform.h"
+#include "Screens/1_Login/LoginScreenWindows.h"
+#include "Screens/homeScreens.h"
+#include "constants.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QTimer>
+
+OrderApp::OrderApp(QWidget *parent) : QWidget(parent), cart_(new Order(Destination{}, this)) {
+    setObjectName(QStringLiteral("OrderApp"));
+    navigator_ = new Navigator(this);
+
+    banner_ = new QWidget(this);
+    banner_->setObjectName(QStringLiteral("connectivityBanner"));
+    banner_->setAttribute(Qt::WA_StyledBackground);
+    banner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    banner_->setStyleSheet(QStringLiteral("#connectivityBanner { background: %1; border-radius: 16px; }").arg(greyLogo.name()));
+    auto *row = new QHBoxLayout(banner_);
+    row->setContentsMargins(16, 6, 16, 6);
+    bannerText_ = styledLabel(QString(), TextStyle{Qt::white, 16, 600}, banner_);
+    bannerText_->setObjectName(QStringLiteral("bannerText"));
+    row->addWidget(bannerText_);
+    banner_->hide();
+    connect(&connectivity(), &Connectivity::onlineChanged, this, &OrderApp::showBanner);
+}
+
+OrderApp::~OrderApp() = default;
+
+OrderApp *OrderApp::of(const QWidget *widget) {
+    for (const QObject *p = widget; p; p = p->parent()) {
+        if (auto *app = qobject_cast<const OrderApp *>(p)) return const_cast<OrderApp *>(app);
+    }
+    return nullptr;
+}
+
+Order &sharedCart(const QWidget *widget) { return OrderApp::of(widget)->cart(); }
+
+void OrderApp::resizeEvent(QResizeEvent *) {
+    navigator_->setGeometry(rect());
+    banner_->adjustSize();
+    banner_->move((width() - banner_->width()) / 2, 12);
+}
+
+void OrderApp::showBanner(bool online) {
+    if (online && !wasOffline_) return;
+    wasOffline_ = !online;
+    bannerText_->setText(online ? QStringLiteral("✓  Back Online") : QStringLiteral("⟳  Retrying"));
+    banner_->adjustSize();
+    banner_->move((width() - banner_->width()) / 2, 12);
+    auto *fade = new QGraphicsOpacityEffect(banner_);
+    banner_->setGraphicsEffect(fade);
+    banner_->show();
+    banner_->raise();
+    auto *anim = new QPropertyAnimation(fade, "opacity", banner_);
+    anim->setDuration(250);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    if (online) {
+        QPointer<QWidget> b(banner_);
+        QTimer::singleShot(2000, this, [b] {
+            if (b) b->hide();
+        });
+    }
+}
+
+QCoro::Task<void> OrderApp::start() {
+    QPointer<OrderApp> self(this);
+    navigator_->pushAndRemoveAll(new LoadingPage, Transition::Plain);
+    Token session;
+    try {
+        session = co_await userModel::refreshToken();
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    if (!self) co_return;
+    if (session.refresh.isEmpty()) {
+        navigator_->pushAndRemoveAll(new LoginScreenWindows, Transition::Plain);
+        emit startupFinished();
+        co_return;
+    }
+    User user;
+    try {
+        user = co_await userModel::fetchUserdata();
+    } catch (const std::exception &e) {
+        logError(e);
+        if (self) {
+            navigator_->pushAndRemoveAll(new LoginScreenWindows, Transition::Plain);
+            emit startupFinished();
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    navigator_->pushAndRemoveAll(homeScreenFor(user), Transition::Plain);
+    emit startupFinished();
+    co_await postSignInSteps();
+}
+
+QCoro::Task<void> OrderApp::postSignInSteps() {
+    QPointer<OrderApp> self(this);
+    try {
+        const User user = co_await userModel::fetchUserdata();
+        co_await userModel::saveUserPrefs(user);
+        if (!self) co_return;
+        if (!user.is_warehouse && !user.is_superuser && !user.is_service_user) {
+            const Anagra customer = co_await anagraModel::fetchAnagra();
+            co_await anagraModel::saveAnagraPrefs(customer);
+        } else if (user.is_warehouse) {
+            co_await warehouseLocationSteps(navigator_->top());
+            if (!self) co_return;
+            navigator_->pushAndRemoveAll(new WarehouseHomeScreen, Transition::BTT);
+        } else if (user.is_service_user) {
+            co_await serviceLocationSteps();
+        }
+    } catch (const std::exception &e) {
+        // The home already shown stays; the steps end here.
+        logError(e);
+    }
+}

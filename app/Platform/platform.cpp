@@ -1,0 +1,90 @@
+#include "Platform/platform.h"
+
+#include <QDesktopServices>
+#include <QGeoPositionInfoSource>
+#include <QNetworkInformation>
+
+LocationServices::~LocationServices() = default;
+UrlOpener::~UrlOpener() = default;
+
+namespace {
+
+bool positionAvailable() {
+    std::unique_ptr<QGeoPositionInfoSource> source(QGeoPositionInfoSource::createDefaultSource(nullptr));
+    return source && source->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
+}
+
+}  // namespace
+
+QCoro::Task<bool> DesktopLocationServices::isServiceEnabled() { co_return positionAvailable(); }
+
+QCoro::Task<PermissionStatus> DesktopLocationServices::status(Permission) {
+    co_return positionAvailable() ? PermissionStatus::Granted : PermissionStatus::Denied;
+}
+
+QCoro::Task<PermissionStatus> DesktopLocationServices::request(Permission) {
+    co_return positionAvailable() ? PermissionStatus::Granted : PermissionStatus::Denied;
+}
+
+void Connectivity::setOnline(bool online) {
+    if (online == online_) return;
+    online_ = online;
+    emit onlineChanged(online);
+}
+
+DesktopConnectivity::DesktopConnectivity(QObject *parent) : Connectivity(parent) {
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
+    QNetworkInformation *info = QNetworkInformation::instance();
+    auto apply = [this](QNetworkInformation::Reachability r) {
+        // Unknown means the backend cannot tell: assume the connection is there.
+        setOnline(r == QNetworkInformation::Reachability::Online || r == QNetworkInformation::Reachability::Unknown);
+    };
+    apply(info->reachability());
+    connect(info, &QNetworkInformation::reachabilityChanged, this, apply);
+}
+
+bool DesktopUrlOpener::canLaunch(const QUrl &url) {
+    return url.isValid() && !url.scheme().isEmpty();
+}
+
+bool DesktopUrlOpener::launch(const QUrl &url) { return QDesktopServices::openUrl(url); }
+
+PackageInfo PackageInfo::unknown() {
+    const QString u = QStringLiteral("Unknown");
+    return {u, u, u, u};
+}
+
+PackageInfo readPackageInfo() {
+    // The version block's product version, "3.1.1+21": version before "+", build number after.
+    const QString product = QStringLiteral(FIELDORA_VERSION_TEXT);
+    const qsizetype plus = product.indexOf(QLatin1Char('+'));
+    PackageInfo info;
+    info.appName = QStringLiteral(FIELDORA_PRODUCT_NAME);
+    info.packageName = QStringLiteral(FIELDORA_INTERNAL_NAME);
+    info.version = plus < 0 ? product : product.left(plus);
+    info.buildNumber = plus < 0 ? QString() : product.mid(plus + 1);
+    return info;
+}
+
+Platform &platform() {
+    static Platform p;
+    return p;
+}
+
+LocationServices &locationServices() {
+    auto &p = platform();
+    if (!p.location) p.location = std::make_unique<DesktopLocationServices>();
+    return *p.location;
+}
+
+Connectivity &connectivity() {
+    auto &p = platform();
+    if (!p.connectivity) p.connectivity = std::make_unique<DesktopConnectivity>();
+    return *p.connectivity;
+}
+
+UrlOpener &urlOpener() {
+    auto &p = platform();
+    if (!p.urlOpener) p.urlOpener = std::make_unique<DesktopUrlOpener>();
+    return *p.urlOpener;
+}

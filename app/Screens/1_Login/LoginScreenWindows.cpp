@@ -1,0 +1,290 @@
+#include "Screens/1_Login/LoginScreenWindows.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/formFields.h"
+#include "GlobalWidgets/pages.h"
+#include "Models/anagraModel.h"
+#include "Models/errors.h"
+#include "Models/userModel.h"
+#include "Platform/platform.h"
+#include "Screens/1_Login/RegisterScreen.h"
+#include "Screens/homeScreens.h"
+#include "constants.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *linkLine(const QString &lead, const QString &link, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setObjectName(link);
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<span style=\"color:%1\">%2</span><a href=\"#\" style=\"color:%3; text-decoration:none;\"><b>%4</b></a>")
+                       .arg(greyLogo.name(), lead.toHtmlEscaped(), redLogo.name(), link.toHtmlEscaped()));
+    label->setFont(TEXTSTYLE_FORM_FIELD.font());
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    label->setFocusPolicy(Qt::TabFocus);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+class ActivationDialog : public Overlay {
+public:
+    ActivationDialog(QWidget *context, const QString &accessToken) : Overlay(context, true), token_(accessToken) {
+        setObjectName(QStringLiteral("ActivationDialog"));
+        cardLayout()->addWidget(styledLabel(QStringLiteral("Attivazione account"), txtBlack20Bold, card()));
+        cardLayout()->addWidget(styledLabel(
+            QStringLiteral("Account non attivato.\nControlla la posta e clicca sul link di attivazione."), txtBlack18, card()));
+        auto *row = new QHBoxLayout;
+        auto *again = textButton(QStringLiteral("Invia di nuovo"), BTN_TEXT_BLUE_STYLE, card());
+        auto *close = textButton(QStringLiteral("Chiudi"), BTN_TEXT_RED_STYLE, card());
+        row->addStretch();
+        row->addWidget(again);
+        row->addWidget(close);
+        cardLayout()->addLayout(row);
+        connect(close, &QPushButton::clicked, this, [this] { finish(); });
+        connect(again, &QPushButton::clicked, this, [this] { resend(); });
+    }
+
+private:
+    QCoro::Task<void> resend() {
+        QPointer<ActivationDialog> self(this);
+        const QString token = token_;
+        bool sent = false;
+        try {
+            sent = co_await userModel::sendEmailActivation(token);
+        } catch (const std::exception &e) {
+            logError(e);
+        }
+        if (self && sent) finish(true);
+    }
+    QString token_;
+};
+
+}  // namespace
+
+LoginScreenWindows::LoginScreenWindows(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("LoginScreenWindows"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *logos = new QVBoxLayout;
+    logos->addStretch();
+    logos->addWidget(assetImage(QStringLiteral("assets/images/logo_squared.png"), 300, this), 0, Qt::AlignHCenter);
+    logos->addSpacing(30);
+    logos->addWidget(assetImage(QStringLiteral("assets/images/logo_hygiene_app.png"), 260, this), 0, Qt::AlignHCenter);
+    logos->addStretch();
+    row->addLayout(logos, 50);
+
+    auto *form = new QVBoxLayout;
+    form->addStretch();
+    form->addWidget(styledLabel(QStringLiteral("Accedi"), txtBlack26, this), 0, Qt::AlignHCenter);
+    email_ = new CustomTextField(QStringLiteral("Indirizzo email"), false, [](const QString &t) {
+        return isValidEmail(t) ? QString() : QStringLiteral("Verificare indirizzo email");
+    }, this);
+    password_ = new CustomTextField(QStringLiteral("Password"), true, [](const QString &t) {
+        return t.size() >= 6 ? QString() : QStringLiteral("Verificare la password");
+    }, this);
+    form->addWidget(email_);
+    form->addWidget(password_);
+    form->addSpacing(24);
+    signIn_ = greyButton(QStringLiteral("Accedi"), this);
+    signIn_->setObjectName(QStringLiteral("Accedi"));
+    signIn_->setMinimumWidth(260);
+    form->addWidget(signIn_, 0, Qt::AlignHCenter);
+    form->addSpacing(24);
+    QLabel *recover = linkLine(QStringLiteral("Password dimenticata? "), QStringLiteral("Recupera"), this);
+    QLabel *reg = linkLine(QStringLiteral("oppure "), QStringLiteral("Registrati"), this);
+    form->addWidget(recover);
+    form->addWidget(reg);
+    form->addStretch();
+    row->addSpacing(40);
+    row->addLayout(form, 40);
+    row->addSpacing(60);
+
+    // Enter in either field signs in.
+    connect(email_, &CustomTextField::submitted, this, [this] { signIn(); });
+    connect(password_, &CustomTextField::submitted, this, [this] { signIn(); });
+    connect(signIn_, &QPushButton::clicked, this, [this] { signIn(); });
+    connect(recover, &QLabel::linkActivated, this, [this] { recoverPassword(); });
+    connect(reg, &QLabel::linkActivated, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new RegisterScreen, createRouteBTT());
+    });
+    setTabOrder(email_->edit(), password_->edit());
+    setTabOrder(password_->edit(), signIn_);
+    setFocusProxy(email_->edit());
+}
+
+QCoro::Task<void> LoginScreenWindows::signIn() {
+    if (busy_) co_return;
+    if (!validateAll({email_, password_})) co_return;
+    QPointer<LoginScreenWindows> self(this);
+    busy_ = true;
+    QPointer<CustomLoader> loader = CustomLoader::open(this, QStringLiteral("Accesso in corso..."), true);
+    const QString email = email_->text().trimmed();
+    const QString password = password_->text();
+    Token token;
+    bool answered = false;
+    try {
+        token = co_await userModel::login(email, password);
+        answered = true;
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    if (!self) co_return;
+    busy_ = false;
+    if (loader) loader->finish();
+    if (!answered || token.code.isEmpty()) {
+        // Without an outcome the form must be usable again, and the user must know why.
+        CustomAlertDialog::show(this, QStringLiteral("Impossibile contattare il server. Controlla la connessione e riprova."), true);
+        co_return;
+    }
+    const QString code = token.code;
+    if (code == QLatin1String("200")) {
+        User user;
+        try {
+            user = co_await userModel::fetchUserdata();
+        } catch (const std::exception &e) {
+            logError(e);
+        }
+        if (!self) co_return;
+        co_await userModel::saveUserPrefs(user);
+        if (!self) co_return;
+        co_await openHomeFor(user);
+    } else if (code == QLatin1String("401")) {
+        CustomAlertDialog::show(this, QStringLiteral("Errore credenziali, riprova."), false);
+    } else if (code == QLatin1String("403")) {
+        CustomAlertDialog::show(this, QStringLiteral("ACCOUNT DISABILITATO."), false);
+    } else if (code == QLatin1String("405")) {
+        (new ActivationDialog(this, token.access))->open();
+    } else if (code == QLatin1String("407")) {
+        CustomAlertDialog::show(this, QStringLiteral("Stiamo attivando il tuo account.\nAttendi un momento.."), false);
+    }
+}
+
+QCoro::Task<void> LoginScreenWindows::openHomeFor(User user) {
+    QPointer<LoginScreenWindows> self(this);
+    QWidget *home = nullptr;
+    if (user.is_superuser) {
+        home = new AdminHomeScreen;
+    } else if (user.is_warehouse) {
+        co_await warehouseLocationSteps(this);
+        if (!self) co_return;
+        home = new WarehouseHomeScreen;
+    } else if (user.is_service_user) {
+        co_await serviceLocationSteps();
+        if (!self) co_return;
+        home = new ServiceHomeScreen;
+    } else {
+        try {
+            const Anagra customer = co_await anagraModel::fetchAnagra();
+            co_await anagraModel::saveAnagraPrefs(customer);
+        } catch (const std::exception &e) {
+            // The customer screens read the record stored before; the home still opens.
+            logError(e);
+        }
+        if (!self) co_return;
+        home = new ClientHomeScreenWindows;
+    }
+    if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(home, createRouteBTT());
+    else delete home;
+}
+
+QCoro::Task<void> LoginScreenWindows::recoverPassword() {
+    const QString email = email_->text().trimmed();
+    if (!isValidEmail(email)) {
+        CustomSnackBar::show(this, QStringLiteral("Compilare il campo Indirizzo email."), 1500);
+        co_return;
+    }
+    QPointer<LoginScreenWindows> self(this);
+    QPointer<CustomLoader> loader = CustomLoader::open(this, QStringLiteral("Attendere..."), false);
+    bool sent = false;
+    bool answered = true;
+    try {
+        sent = co_await userModel::resetPassswordUser(email);
+    } catch (const std::exception &e) {
+        logError(e);
+        answered = false;
+    }
+    if (loader) loader->finish();
+    if (!self) co_return;
+    if (!answered) {
+        CustomSnackBar::show(this, QStringLiteral("Impossibile contattare il server. Riprova più tardi."), 2000);
+    } else {
+        CustomSnackBar::show(this, sent ? QStringLiteral("Email di richiesta inviata. Controlla la posta.")
+                                        : QStringLiteral("Indirizzo email non trovato."),
+                             2000);
+    }
+}
+
+namespace {
+
+class BackgroundLocationDialog : public Overlay {
+public:
+    explicit BackgroundLocationDialog(QWidget *context) : Overlay(context, true) {
+        setObjectName(QStringLiteral("BackgroundLocationDialog"));
+        auto *text = styledLabel(QStringLiteral("Il servizio di Geolocalizzazione in background viene utlizzato ai fini "
+                                                "statistici per la stima dei tempi di consegna sul singolo cliente."),
+                                 txtBlack18, card());
+        text->setWordWrap(true);
+        text->setMaximumWidth(520);
+        cardLayout()->addWidget(text);
+        auto *confirm = greyButton(QStringLiteral("Conferma"), card());
+        cardLayout()->addWidget(confirm, 0, Qt::AlignRight);
+        // The button asks for the permissions; the user closes the dialog by clicking outside.
+        connect(confirm, &QPushButton::clicked, this, [] { askAll(); });
+    }
+
+private:
+    static QCoro::Task<void> askAll() {
+        LocationServices &loc = locationServices();
+        try {
+            if (!co_await loc.isServiceEnabled()) co_return;
+            static constexpr Permission kAsked[] = {Permission::Location, Permission::LocationWhenInUse,
+                                                    Permission::LocationAlways};
+            for (Permission p : kAsked) {
+                if (co_await loc.status(p) != PermissionStatus::Granted) co_await loc.request(p);
+            }
+            co_await loc.status(Permission::LocationAlways);
+        } catch (const std::exception &e) {
+            logError(e);
+        }
+    }
+};
+
+}  // namespace
+
+QCoro::Task<void> warehouseLocationSteps(QWidget *context) {
+    QPointer<QWidget> ctx(context);
+    LocationServices &loc = locationServices();
+    try {
+        if (co_await loc.isServiceEnabled() && co_await loc.status(Permission::Location) != PermissionStatus::Granted && ctx) {
+            auto *dialog = new BackgroundLocationDialog(ctx);
+            co_await dialog->exec();
+        }
+        co_await loc.status(Permission::LocationAlways);
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+}
+
+QCoro::Task<void> serviceLocationSteps() {
+    LocationServices &loc = locationServices();
+    try {
+        static constexpr Permission kAsked[] = {Permission::Location, Permission::LocationWhenInUse};
+        for (Permission p : kAsked) {
+            if (co_await loc.status(p) != PermissionStatus::Granted) co_await loc.request(p);
+        }
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+class CustomTextField;
+class QPushButton;
+struct User;
+
+// Where every user signs in, recovers a password or goes to registration.
+class APP_EXPORT LoginScreenWindows : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginScreenWindows(QWidget *parent = nullptr);
+    CustomTextField *emailField() const { return email_; }
+    CustomTextField *passwordField() const { return password_; }
+    QPushButton *signInButton() const { return signIn_; }
+
+private:
+    QCoro::Task<void> signIn();
+    QCoro::Task<void> recoverPassword();
+    QCoro::Task<void> openHomeFor(User user);
+    CustomTextField *email_;
+    CustomTextField *password_;
+    QPushButton *signIn_;
+    bool busy_ = false;
+};
+
+// The warehouse steps before its home opens, shared with the start-up: when the location
+// service is on and the location permission is not granted, the background-location dialog.
+APP_EXPORT QCoro::Task<void> warehouseLocationSteps(QWidget *context);
+// The technician's permission requests.
+APP_EXPORT QCoro::Task<void> serviceLocationSteps();

@@ -1,0 +1,73 @@
+#include "Screens/homeScreens.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/navDrawer.h"
+#include "GlobalWidgets/pages.h"
+#include "Models/userModel.h"
+#include "Services/versionAppServiceWindows.h"
+#include "constants.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The common frame of a home: drawer with the area's "Home" entry, title, logo at the bottom.
+template <typename Home>
+NavDrawer *frameHome(AppScreen *screen, const QString &title) {
+    auto *drawer = new NavDrawer(screen);
+    QPushButton *home = drawer->addEntry(QStringLiteral("Home"), symbolIcon(QStringLiteral("home")));
+    QObject::connect(home, &QPushButton::clicked, screen, [screen] {
+        if (Navigator *nav = Navigator::of(screen)) nav->pushAndRemoveAll(new Home, createRouteBTT());
+    });
+    screen->setDrawer(drawer);
+    screen->setTitle(title);
+    screen->body()->addStretch();
+    screen->body()->addWidget(assetImage(QStringLiteral("assets/images/logo_rectangular.png"), 150, screen), 0,
+                              Qt::AlignHCenter);
+    screen->body()->addSpacing(20);
+    return drawer;
+}
+
+}  // namespace
+
+AdminHomeScreen::AdminHomeScreen(QWidget *parent) : AppScreen(parent) {
+    setObjectName(QStringLiteral("AdminHomeScreen"));
+    NavDrawer *drawer = frameHome<AdminHomeScreen>(this, QStringLiteral("Home admin"));
+    drawer->addBlank();
+    drawer->addSignOutAndInfo();
+    drawer->finish();
+}
+
+WarehouseHomeScreen::WarehouseHomeScreen(QWidget *parent) : AppScreen(parent) {
+    setObjectName(QStringLiteral("WarehouseHomeScreen"));
+    NavDrawer *drawer = frameHome<WarehouseHomeScreen>(this, QStringLiteral("Logistica"));
+    for (int i = 0; i < 7; ++i) drawer->addBlank();
+    drawer->addSignOutAndInfo();
+    drawer->finish();
+}
+
+ServiceHomeScreen::ServiceHomeScreen(QWidget *parent) : AppScreen(parent) {
+    setObjectName(QStringLiteral("ServiceHomeScreen"));
+    NavDrawer *drawer = frameHome<ServiceHomeScreen>(this, QStringLiteral("Assistenza clienti"));
+    for (int i = 0; i < 7; ++i) drawer->addBlank();
+    drawer->addSignOutAndInfo();
+    drawer->finish();
+}
+
+ClientHomeScreenWindows::ClientHomeScreenWindows(QWidget *parent) : AppScreen(parent) {
+    setObjectName(QStringLiteral("ClientHomeScreenWindows"));
+    gate_ = new VersionGate(this);
+    NavDrawer *drawer = frameHome<ClientHomeScreenWindows>(this, QStringLiteral("Home"));
+    drawer->addBlank();
+    drawer->addSignOutAndInfo();
+    drawer->finish();
+}
+
+QWidget *homeScreenFor(const User &user) {
+    if (user.is_superuser) return new AdminHomeScreen;
+    if (user.is_warehouse) return new WarehouseHomeScreen;
+    if (user.is_service_user) return new ServiceHomeScreen;
+    return new ClientHomeScreenWindows;
+}

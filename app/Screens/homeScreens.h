@@ -1,0 +1,40 @@
+// The first screen of each area. Each area fills its home and drawer with its own entries; the
+// shell gives every home its title bar, its drawer with "Logout" and "Info APP", and its logo.
+#pragma once
+
+#include "app_export.h"
+#include "GlobalWidgets/appScreen.h"
+
+class VersionGate;
+
+class APP_EXPORT AdminHomeScreen : public AppScreen {
+    Q_OBJECT
+public:
+    explicit AdminHomeScreen(QWidget *parent = nullptr);
+};
+
+class APP_EXPORT WarehouseHomeScreen : public AppScreen {
+    Q_OBJECT
+public:
+    explicit WarehouseHomeScreen(QWidget *parent = nullptr);
+};
+
+class APP_EXPORT ServiceHomeScreen : public AppScreen {
+    Q_OBJECT
+public:
+    explicit ServiceHomeScreen(QWidget *parent = nullptr);
+};
+
+class APP_EXPORT ClientHomeScreenWindows : public AppScreen {
+    Q_OBJECT
+public:
+    explicit ClientHomeScreenWindows(QWidget *parent = nullptr);
+    VersionGate *gate() const { return gate_; }
+
+private:
+    VersionGate *gate_;
+};
+
+struct User;
+// The home screen of a user's role: superuser, then warehouse, then service, else customer.
+APP_EXPORT QWidget *homeScreenFor(const User &user);

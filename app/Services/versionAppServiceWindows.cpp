@@ -1,0 +1,78 @@
+#include "Services/versionAppServiceWindows.h"
+
+#include "Models/jsonread.h"
+#include "Services/apiClient.h"
+#include "config.h"
+#include "constants.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace versionAppServiceWindows {
+
+QCoro::Task<QString> fetchUpdateVersionApp() {
+    auto request = [] { return api::Request{.method = "GET", .path = QStringLiteral("app/version"), .headers = api::Headers::E}; }();
+    const api::Response r = co_await api::send(std::move(request));
+    if (r.status != 200) co_return QString();
+    const nlohmann::json value = jsonread::parse(r.text());
+    if (!value.is_string()) throw DecodeError("versione: atteso un testo JSON");
+    co_return jsonread::qs(value.get<std::string>());
+}
+
+QUrl installerUrl() {
+    return QUrl(QStringLiteral("https://%1/media/app/Fieldora.exe").arg(config().siteHost));
+}
+
+}  // namespace versionAppServiceWindows
+
+UpdateDialog::UpdateDialog(QWidget *context, const QString &serverVersion) : Overlay(context, true) {
+    setObjectName(QStringLiteral("UpdateDialog"));
+    auto *title = styledLabel(QStringLiteral("Nuova versione disponibile ") + serverVersion, txtBlack20Bold, card());
+    title->setObjectName(QStringLiteral("title"));
+    auto *text = styledLabel(QStringLiteral("Scarica ora la nuova versione per continuare ad utilizzare l'applicazione"),
+                             txtBlack18, card());
+    text->setWordWrap(true);
+    text->setMaximumWidth(520);
+    auto *update = textButton(QStringLiteral("Aggiorna ora"), TextStyle{redLogo, 18, 700}, card());
+    update->setObjectName(QStringLiteral("update"));
+    cardLayout()->addWidget(title);
+    cardLayout()->addWidget(text);
+    cardLayout()->addWidget(update, 0, Qt::AlignHCenter);
+    connect(update, &QPushButton::clicked, this, [this] {
+        const QUrl link = versionAppServiceWindows::installerUrl();
+        UrlOpener &opener = urlOpener();
+        // The browser downloads the installer; the application neither downloads nor runs it.
+        if (!opener.canLaunch(link) || !opener.launch(link)) {
+            lastError_ = QStringLiteral("Could not launch ") + link.toString();
+            logError(lastError_);
+        }
+    });
+}
+
+VersionGate::VersionGate(QWidget *screen) : QObject(screen), screen_(screen), info_(PackageInfo::unknown()) {
+    load();
+}
+
+QCoro::Task<void> VersionGate::load() {
+    QPointer<VersionGate> self(this);
+    info_ = readPackageInfo();
+    QString version;
+    try {
+        version = co_await versionAppServiceWindows::fetchUpdateVersionApp();
+    } catch (const std::exception &e) {
+        // The gate stays closed until the screen is opened again with the server reachable.
+        logError(e);
+    }
+    if (!self) co_return;
+    serverVersion_ = version;
+    answered_ = true;
+    emit versionArrived(serverVersion_);
+}
+
+bool VersionGate::allows() {
+    if (serverVersion_ == info_.version && answered_) return true;
+    if (screen_) (new UpdateDialog(screen_, serverVersion_))->open();
+    return false;
+}

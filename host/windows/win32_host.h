@@ -1,0 +1,34 @@
+// Windows-only parts of the host: the console of the parent process and the COM apartment.
+#pragma once
+
+#include <cstdio>
+#include <io.h>
+#include <iostream>
+#include <windows.h>
+#include <objbase.h>
+
+namespace win32host {
+
+// Attaches to the parent's console; under a debugger without one, creates a console so the
+// diagnostic lines are seen.
+inline void attachConsole() {
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS) && ::IsDebuggerPresent()) {
+        if (::AllocConsole()) {
+            FILE *unused = nullptr;
+            if (freopen_s(&unused, "CONOUT$", "w", stdout) == 0) _dup2(_fileno(stdout), 1);
+            if (freopen_s(&unused, "CONOUT$", "w", stderr) == 0) _dup2(_fileno(stdout), 2);
+            std::ios::sync_with_stdio();
+        }
+    }
+}
+
+// COM as a single-threaded apartment for the life of the host.
+class ComApartment {
+public:
+    ComApartment() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComApartment() { ::CoUninitialize(); }
+    ComApartment(const ComApartment &) = delete;
+    ComApartment &operator=(const ComApartment &) = delete;
+};
+
+}  // namespace win32host
