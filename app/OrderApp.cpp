@@ -19,7 +19,7 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 
-OrderApp::OrderApp(QWidget *parent) : QWidget(parent), cart_(new Order(Destination{}, this)) {
+OrderApp::OrderApp(QWidget *parent) : QWidget(parent), cart_(new Order(Destination{}, nullptr, this)) {
     setObjectName(QStringLiteral("OrderApp"));
     navigator_ = new Navigator(this);
 

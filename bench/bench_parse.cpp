@@ -1,5 +1,6 @@
 // Parsing speed of the large answers: the customer registry from bytes to records.
 #include "Models/anagraModel.h"
+#include "Models/productModel.h"
 #include "Services/apiClient.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +37,32 @@ void BM_ParseRegistry(benchmark::State &state) {
     state.counters["records"] = double(state.range(0));
 }
 BENCHMARK(BM_ParseRegistry)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A catalogue shaped like the server's: about 400 bytes an article, accents, documents.
+QByteArray catalogue(int articles) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < articles; ++i) {
+        const std::string code = "ART" + std::to_string(100000 + i);
+        list.push_back({{"codart", code}, {"descrizione", "Detergente sgrassatore professionale " + std::to_string(i)},
+                        {"descrizione_estesa", i % 3 ? nlohmann::ordered_json("Flacone da 750 ml, profumo agrumi – uso quotidiano su acciaio e piani cottura") : nlohmann::ordered_json()},
+                        {"immagine", code + ".jpg"}, {"esistenza", std::to_string(i % 250) + ".0"},
+                        {"listino", std::to_string(3 + i % 40) + ".50"}, {"sds", i % 2 ? "SDS_" + code + ".pdf" : ""},
+                        {"tds", i % 4 ? "TDS_" + code + ".pdf" : ""}, {"moca", ""}, {"bloccato", i % 50 == 0},
+                        {"codcla", "C" + std::to_string(i % 15)}, {"desccla", "Detergenti e sgrassatori"}});
+    }
+    return QByteArray::fromStdString(list.dump());
+}
+
+void BM_ParseCatalogue(benchmark::State &state) {
+    const QByteArray body = catalogue(int(state.range(0)));
+    for (auto _ : state) {
+        auto records = productModel::parseProducts(body);
+        benchmark::DoNotOptimize(records);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
+    state.counters["articles"] = double(state.range(0));
+}
+BENCHMARK(BM_ParseCatalogue)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
