@@ -1,6 +1,8 @@
 #include "GlobalAnimation/navigator.h"
 
-#include <QCoro/QCoroSignal>
+#include "GlobalAnimation/resumeOnce.h"
+
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QPropertyAnimation>
@@ -64,12 +66,17 @@ void Navigator::place(QWidget *screen, Transition transition) {
 void Navigator::open(QWidget *screen, Transition transition) { place(screen, transition); }
 
 QCoro::Task<QVariant> Navigator::push(QWidget *screen, Transition transition) {
+    // popped fires once per retired screen, several times in a row when the stack is replaced;
+    // only the pop of this screen (or the next pop once it has been deleted) ends the wait.
     QPointer<QWidget> target(screen);
+    ResumeOnce popOfScreen([this, target](ResumeOnce::Deliver deliver) {
+        return QObject::connect(this, &Navigator::popped, [target, deliver](QWidget *which, const QVariant &result) {
+            if (which == target || !target) deliver(result);
+        });
+    });
     place(screen, transition);
-    while (true) {
-        const auto [which, result] = co_await qCoro(this, &Navigator::popped);
-        if (which == target || !target) co_return result;
-    }
+    const QVariant result = co_await popOfScreen;
+    co_return result;
 }
 
 void Navigator::retire(QWidget *screen, const QVariant &result) {

@@ -1,5 +1,6 @@
 #include "GlobalWidgets/Overlay.h"
 
+#include "GlobalAnimation/resumeOnce.h"
 #include "constants.h"
 
 #include <QApplication>
@@ -56,9 +57,12 @@ void Overlay::open() {
 }
 
 QCoro::Task<QVariant> Overlay::exec() {
-    QPointer<Overlay> self(this);
+    // Also resumes when the layer is destroyed unfinished (its destructor emits finished).
+    ResumeOnce closed([this](ResumeOnce::Deliver deliver) {
+        return QObject::connect(this, &Overlay::finished, [deliver](const QVariant &result) { deliver(result); });
+    });
     open();
-    const QVariant result = co_await qCoro(this, &Overlay::finished);
+    const QVariant result = co_await closed;
     co_return result;
 }
 

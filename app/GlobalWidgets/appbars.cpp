@@ -99,3 +99,20 @@ QIcon refreshIcon(const QColor &color) {
         p.drawPolygon(QPolygon({QPoint(40, 4), QPoint(54, 16), QPoint(38, 22)}));
     });
 }
+
+QIcon searchIcon(const QColor &color) {
+    return drawnIcon([&](QPainter &p) {
+        p.setPen(QPen(color, 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawEllipse(QRectF(8, 8, 34, 34));
+        p.drawLine(38, 38, 56, 56);
+    });
+}
+
+QIcon gridIcon(const QColor &color) {
+    return drawnIcon([&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (int x : {8, 36})
+            for (int y : {8, 36}) p.drawRoundedRect(QRectF(x, y, 20, 20), 4, 4);
+    });
+}

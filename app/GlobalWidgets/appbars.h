@@ -43,3 +43,5 @@ APP_EXPORT QToolButton *appbarButton(const QIcon &icon, const QString &toolTip, 
 APP_EXPORT QIcon menuIcon(const QColor &color = Qt::white);
 APP_EXPORT QIcon backIcon(const QColor &color = Qt::white);
 APP_EXPORT QIcon refreshIcon(const QColor &color = Qt::white);
+APP_EXPORT QIcon searchIcon(const QColor &color = Qt::white);
+APP_EXPORT QIcon gridIcon(const QColor &color = Qt::white);

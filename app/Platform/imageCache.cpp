@@ -1,7 +1,14 @@
 #include "Platform/imageCache.h"
 
+#include "constants.h"
+
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QPainter>
 #include <QStandardPaths>
+#include <QTimerEvent>
 
 namespace imageCache {
 
@@ -10,8 +17,116 @@ QString directory() {
 }
 
 void clear() {
+    ImageLoader::instance().clearMemory();
     QDir dir(directory());
     if (dir.exists()) dir.removeRecursively();
 }
 
 }  // namespace imageCache
+
+ImageLoader &ImageLoader::instance() {
+    static ImageLoader *loader = new ImageLoader;
+    return *loader;
+}
+
+ImageLoader::ImageLoader() : nam_(new QNetworkAccessManager(this)) {
+    auto *cache = new QNetworkDiskCache(nam_);
+    cache->setCacheDirectory(imageCache::directory());
+    cache->setMaximumCacheSize(200LL * 1024 * 1024);
+    nam_->setCache(cache);
+}
+
+void ImageLoader::clearMemory() {
+    ready_.clear();
+    failed_.clear();
+    if (auto *cache = qobject_cast<QNetworkDiskCache *>(nam_->cache())) cache->clear();
+}
+
+ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture) {
+    if (const auto it = ready_.constFind(url); it != ready_.constEnd()) {
+        if (picture) *picture = *it;
+        return State::Ready;
+    }
+    if (failed_.contains(url)) return State::Failed;
+    if (progress_.contains(url)) return State::Loading;
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        failed_.insert(url);
+        return State::Failed;
+    }
+    progress_.insert(url, -1);
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    req.setTransferTimeout(30000);
+    QNetworkReply *reply = nam_->get(req);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, url](qint64 got, qint64 total) {
+        const double f = total > 0 ? double(got) / double(total) : -1;
+        progress_[url] = f;
+        emit progressed(url, f);
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, url, reply] {
+        reply->deleteLater();
+        progress_.remove(url);
+        QPixmap pm;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool ok = reply->error() == QNetworkReply::NoError && status == 200 && pm.loadFromData(reply->readAll());
+        if (ok) ready_.insert(url, pm);
+        else failed_.insert(url);
+        emit finished(url, ok);
+    });
+    return State::Loading;
+}
+
+const QPixmap &fallbackLogo() {
+    static const QPixmap logo(QStringLiteral(":/assets/images/logoFD.png"));
+    return logo;
+}
+
+NetworkImage::NetworkImage(const QUrl &url, QSize size, QWidget *parent) : QWidget(parent), url_(url), size_(size) {
+    setFixedSize(size);
+    connect(&ImageLoader::instance(), &ImageLoader::finished, this, [this](const QUrl &u) {
+        if (u == url_) refresh();
+    });
+    connect(&ImageLoader::instance(), &ImageLoader::progressed, this, [this](const QUrl &u) {
+        if (u == url_) update();
+    });
+    refresh();
+}
+
+void NetworkImage::refresh() {
+    state_ = ImageLoader::instance().request(url_, &picture_);
+    if (state_ == ImageLoader::State::Loading && !timer_) timer_ = startTimer(30);
+    if (state_ != ImageLoader::State::Loading && timer_) {
+        killTimer(timer_);
+        timer_ = 0;
+    }
+    update();
+}
+
+void NetworkImage::timerEvent(QTimerEvent *) {
+    angle_ = (angle_ + 10) % 360;
+    update();
+}
+
+void NetworkImage::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    auto drawCentered = [&](const QPixmap &pm) {
+        const QPixmap scaled = pm.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+    };
+    if (state_ == ImageLoader::State::Ready) {
+        drawCentered(picture_);
+        return;
+    }
+    if (state_ == ImageLoader::State::Failed) {
+        drawCentered(fallbackLogo());
+        return;
+    }
+    const int d = std::min(width(), height()) / 3;
+    const QRectF r((width() - d) / 2.0, (height() - d) / 2.0, d, d);
+    const double fraction = ImageLoader::instance().progress(url_);
+    p.setPen(QPen(greyLogo, 3, Qt::SolidLine, Qt::RoundCap));
+    if (fraction >= 0) p.drawArc(r, 90 * 16, -int(fraction * 360 * 16));
+    else p.drawArc(r, -angle_ * 16, 270 * 16);
+}

@@ -1,15 +1,74 @@
-// The disk cache of network pictures.
+// Network pictures with a disk cache: a widget that shows one picture (busy circle with the
+// received fraction while it loads, the local logo when it cannot), and a shared loader for
+// list delegates.
 #pragma once
 
 #include "app_export.h"
 
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QSet>
 #include <QString>
+#include <QUrl>
+#include <QWidget>
+
+class QNetworkAccessManager;
 
 namespace imageCache {
 
 // Folder of the cached picture files.
 APP_EXPORT QString directory();
-// Removes every cached picture file.
+// Removes every cached picture file (and the pictures held in memory).
 APP_EXPORT void clear();
 
 }  // namespace imageCache
+
+class APP_EXPORT ImageLoader : public QObject {
+    Q_OBJECT
+public:
+    static ImageLoader &instance();
+
+    enum class State { Loading, Ready, Failed };
+    // Starts loading when needed; Ready fills picture.
+    State request(const QUrl &url, QPixmap *picture = nullptr);
+    // Received fraction of a loading picture, -1 when the total is unknown.
+    double progress(const QUrl &url) const { return progress_.value(url, -1); }
+    void clearMemory();
+
+signals:
+    void finished(const QUrl &url, bool ok);
+    void progressed(const QUrl &url, double fraction);
+
+private:
+    ImageLoader();
+    QNetworkAccessManager *nam_;
+    QHash<QUrl, QPixmap> ready_;
+    QSet<QUrl> failed_;
+    QHash<QUrl, double> progress_;
+};
+
+class APP_EXPORT NetworkImage : public QWidget {
+    Q_OBJECT
+public:
+    NetworkImage(const QUrl &url, QSize size, QWidget *parent = nullptr);
+    ImageLoader::State state() const { return state_; }
+    QUrl url() const { return url_; }
+    QSize sizeHint() const override { return size_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void refresh();
+    QUrl url_;
+    QSize size_;
+    QPixmap picture_;
+    ImageLoader::State state_ = ImageLoader::State::Loading;
+    int angle_ = 0;
+    int timer_ = 0;
+};
+
+// The local logo shown in place of a picture that cannot be loaded.
+APP_EXPORT const QPixmap &fallbackLogo();

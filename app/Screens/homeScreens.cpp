@@ -4,7 +4,6 @@
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
 #include "Models/userModel.h"
-#include "Services/versionAppServiceWindows.h"
 #include "constants.h"
 
 #include <QLabel>
@@ -52,15 +51,6 @@ ServiceHomeScreen::ServiceHomeScreen(QWidget *parent) : AppScreen(parent) {
     setObjectName(QStringLiteral("ServiceHomeScreen"));
     NavDrawer *drawer = frameHome<ServiceHomeScreen>(this, QStringLiteral("Assistenza clienti"));
     for (int i = 0; i < 7; ++i) drawer->addBlank();
-    drawer->addSignOutAndInfo();
-    drawer->finish();
-}
-
-ClientHomeScreenWindows::ClientHomeScreenWindows(QWidget *parent) : AppScreen(parent) {
-    setObjectName(QStringLiteral("ClientHomeScreenWindows"));
-    gate_ = new VersionGate(this);
-    NavDrawer *drawer = frameHome<ClientHomeScreenWindows>(this, QStringLiteral("Home"));
-    drawer->addBlank();
     drawer->addSignOutAndInfo();
     drawer->finish();
 }

@@ -4,8 +4,7 @@
 
 #include "app_export.h"
 #include "GlobalWidgets/appScreen.h"
-
-class VersionGate;
+#include "Screens/3_Clients/ClientHomeScreenWindows.h"
 
 class APP_EXPORT AdminHomeScreen : public AppScreen {
     Q_OBJECT
@@ -23,16 +22,6 @@ class APP_EXPORT ServiceHomeScreen : public AppScreen {
     Q_OBJECT
 public:
     explicit ServiceHomeScreen(QWidget *parent = nullptr);
-};
-
-class APP_EXPORT ClientHomeScreenWindows : public AppScreen {
-    Q_OBJECT
-public:
-    explicit ClientHomeScreenWindows(QWidget *parent = nullptr);
-    VersionGate *gate() const { return gate_; }
-
-private:
-    VersionGate *gate_;
 };
 
 struct User;

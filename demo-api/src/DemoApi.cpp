@@ -1,5 +1,7 @@
 #include "demoapi/DemoApi.h"
 
+#include "Catalogue.h"
+#include "Files.h"
 #include "SampleData.h"
 
 #include <httplib.h>
@@ -10,10 +12,12 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -40,6 +44,8 @@ constexpr std::int64_t kRefreshLifetimeSeconds = 7 * 24 * 3600;
 constexpr time_t kKeepAliveSeconds = 1;
 // Stalled routes occupy a worker each; leave room for the client's parallel connections.
 constexpr std::size_t kWorkerThreads = 24;
+// A client fetches pictures over a handful of connections per host; slowed ones hold a worker each.
+constexpr std::size_t kPictureThreads = 12;
 
 std::string lower(std::string_view s)
 {
@@ -175,6 +181,58 @@ void reply(httplib::Response &res, int status, const json &body)
     res.set_content(dump(body), "application/json");
 }
 
+std::optional<std::int64_t> integer(std::string_view text)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// pattern: '9' stands for any digit, everything else for itself.
+bool shaped(std::string_view text, std::string_view pattern)
+{
+    if (text.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+bool isAmount(std::string_view text)
+{
+    const auto dot = text.find('.');
+    return dot != std::string_view::npos && dot > 0 && text.size() - dot == 3 &&
+           integer(text.substr(0, dot)).value_or(-1) >= 0 && shaped(text.substr(dot), ".99");
+}
+
+// The query has exactly these parameters, each once, in any order.
+bool queryIs(const Fields &query, std::vector<std::string_view> names)
+{
+    std::vector<std::string_view> keys;
+    for (const auto &[key, value] : query)
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    std::sort(names.begin(), names.end());
+    return keys == names;
+}
+
+// One tint and one strong colour per category, so a client's picture grid shows which is which.
+constexpr std::array<std::pair<Rgb, Rgb>, 16> kPictureColours{{
+    {{225, 240, 252}, {21, 101, 192}}, {{255, 236, 214}, {230, 81, 0}},
+    {{224, 247, 240}, {0, 137, 123}},  {{250, 245, 235}, {141, 110, 99}},
+    {{237, 247, 225}, {85, 139, 47}},  {{226, 245, 250}, {0, 131, 143}},
+    {{240, 240, 240}, {97, 97, 97}},   {{232, 234, 246}, {40, 53, 147}},
+    {{252, 228, 236}, {194, 24, 91}},  {{255, 249, 219}, {249, 168, 37}},
+    {{239, 228, 220}, {93, 64, 55}},   {{227, 242, 253}, {2, 119, 189}},
+    {{243, 229, 245}, {123, 31, 162}}, {{255, 235, 238}, {198, 40, 40}},
+    {{232, 245, 233}, {46, 125, 50}},  {{255, 243, 224}, {239, 108, 0}},
+}};
+
 bool isMultipart(const RecordedRequest &r)
 {
     const auto type = r.header("Content-Type");
@@ -216,11 +274,17 @@ struct DemoApi::Impl {
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
     bool serving = false;
+    OrderBook orders = sampleOrders();
+    int nextOrder = kFirstNewOrder;
+    std::chrono::milliseconds pictureDelay{0};
 
     std::mutex lifecycle;  // start/stop
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
     std::atomic<int> port{-1};
+    std::unique_ptr<httplib::Server> pictures;
+    std::thread pictureThread;
+    std::atomic<int> picturePort{-1};
 
     struct Call {
         const RecordedRequest &request;
@@ -445,6 +509,219 @@ struct DemoApi::Impl {
         res.set_content(dump(answer), "application/json");
     }
 
+    // Raw UTF-8 without a declared charset, as the production server sends most answers.
+    static void replyRaw(httplib::Response &res, const json &body)
+    {
+        res.status = 200;
+        res.set_content(dump(body), "application/json");
+    }
+
+    static void badQuery(httplib::Response &res) { reply(res, 400, {{"error", "Parametri non validi"}}); }
+
+    // What a customer has bought: the regular articles and whatever its orders hold.
+    std::set<std::string> bought(std::int64_t conto) const
+    {
+        std::set<std::string> codes;
+        for (const Article *a : regularArticles(conto))
+            codes.insert(a->codart);
+        if (const auto it = orders.find(conto); it != orders.end())
+            for (const json &order : it->second)
+                for (const json &line : order["righe"])
+                    codes.insert(line["codart"].get<std::string>());
+        return codes;
+    }
+
+    void articles(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const Catalogue &c = catalogue();
+        const auto value = [&](std::string_view name) { return field(call.query, name).value_or(""); };
+        json answer = json::array();
+        if (queryIs(call.query, {"restaurant_pk"}) && value("restaurant_pk").empty()) {
+            for (const Article &a : c.articles)
+                answer.push_back(a.entry);
+        } else if (queryIs(call.query, {"categoria"})) {
+            for (const Article &a : c.articles)
+                if (c.categories[static_cast<std::size_t>(a.category)].code == value("categoria"))
+                    answer.push_back(a.entry);
+        } else if (queryIs(call.query, {"top_sold"}) && value("top_sold") == "top_sold") {
+            for (const auto i : c.bestSellers)
+                answer.push_back(c.articles[i].entry);
+        } else if (queryIs(call.query, {"promo"}) && value("promo") == "promo") {
+            for (const auto i : c.promoted)
+                answer.push_back(c.articles[i].entry);
+        } else if (queryIs(call.query, {"conto", "type"}) && value("type") == "ricorrenti") {
+            const auto conto = integer(value("conto"));
+            if (!conto)
+                return badQuery(res);
+            for (const Article *a : regularArticles(*conto))
+                answer.push_back(a->entry);
+        } else if (queryIs(call.query, {"conto", "documenti"}) && value("documenti") == "documenti") {
+            const auto conto = integer(value("conto"));
+            if (!conto)
+                return badQuery(res);
+            const auto codes = bought(*conto);
+            for (const Article &a : c.articles)
+                if (a.hasDocuments() && codes.count(a.codart))
+                    answer.push_back(a.entry);
+        } else if (queryIs(call.query, {"barcode"})) {
+            if (const Article *a = findBarcode(value("barcode")))
+                answer.push_back(a->entry);
+        } else {
+            return badQuery(res);
+        }
+        replyRaw(res, answer);
+    }
+
+    void categories(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        json answer = json::array();
+        for (const Category &category : catalogue().categories)
+            answer.push_back(category.entry);
+        res.status = 200;
+        res.set_content(dump(answer), "application/json; charset=utf-8");
+    }
+
+    void orderHistory(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const auto conto = integer(field(call.query, "conto").value_or(""));
+        if (!conto)
+            return badQuery(res);
+        const auto it = orders.find(*conto);
+        replyRaw(res, it == orders.end() ? json::array() : json(it->second));
+    }
+
+    void placeOrder(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const json body = json::parse(call.request.body, nullptr, false);
+        if (!body.is_object())
+            return reply(res, 400, {{"error", "Il corpo della richiesta non è un oggetto JSON"}});
+        const auto invalid = [&](const std::string &key) {
+            reply(res, 400, {{"error", "Campo mancante o non valido: " + key}});
+        };
+        const auto has = [&](const json &object, const char *key, bool (json::*test)() const noexcept) {
+            const auto it = object.find(key);
+            return it != object.end() && ((*it).*test)();
+        };
+        for (const char *key : {"total", "note", "payment_type", "ragsoc", "datacons"})
+            if (!has(body, key, &json::is_string))
+                return invalid(key);
+        for (const char *key : {"destinazione", "codpaga", "tipobf", "conto"})
+            if (!has(body, key, &json::is_number_integer))
+                return invalid(key);
+        if (!isAmount(body["total"].get<std::string>()))
+            return invalid("total");
+        if (!shaped(body["datacons"].get<std::string>(), "9999-99-99 99:99:99.999"))
+            return invalid("datacons");
+        if (!has(body, "product_list", &json::is_array))
+            return invalid("product_list");
+        const json &products = body["product_list"];
+        if (products.empty())
+            return reply(res, 400, {{"error", "L'ordine non contiene articoli"}});
+        json lines = json::array();
+        for (const json &product : products) {
+            if (!product.is_object() || !has(product, "codart", &json::is_string) ||
+                product["codart"].get<std::string>().empty() || !has(product, "descrizione", &json::is_string))
+                return invalid("product_list");
+            if (!has(product, "prezzo", &json::is_number) || product["prezzo"].get<double>() < 0)
+                return invalid("product_list.prezzo");
+            if (!has(product, "quantita", &json::is_number_integer) || product["quantita"].get<std::int64_t>() <= 0)
+                return invalid("product_list.quantita");
+            lines.push_back({{"codart", product["codart"]},
+                             {"descrizione", product["descrizione"]},
+                             {"quantita", std::to_string(product["quantita"].get<std::int64_t>()) + ".0"},
+                             {"listino", money(std::llround(product["prezzo"].get<double>() * 100))}});
+        }
+        const std::int64_t today = now() / 86400;
+        const std::string date = isoDate(today);
+        const std::int64_t conto = body["conto"].get<std::int64_t>();
+        const std::int64_t destination = body["destinazione"].get<std::int64_t>();
+        const int number = nextOrder++;
+        json order = {{"annoord", std::stoi(date.substr(0, 4))},
+                      {"serieord", "A"},
+                      {"numord", number},
+                      {"dataord", date},
+                      {"datacons", body["datacons"].get<std::string>().substr(0, 10)},
+                      {"totdoc", body["total"]},
+                      {"conto", conto},
+                      {"evaso", "Da evadere"},
+                      // 0 is the customer's registered address, not a destination of its own.
+                      {"codice_destinazione", destination == 0 ? json(nullptr) : json(destination)},
+                      {"righe", std::move(lines)}};
+        auto &history = orders[conto];
+        history.insert(history.begin(), std::move(order));
+        reply(res, 201, {{"order", std::to_string(number)}});
+    }
+
+    void download(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const auto tipo = field(call.query, "tipo");
+        const auto file = field(call.query, "file");
+        if (!tipo || !file || file->empty())
+            return badQuery(res);
+        const auto kind = documentKind(*tipo);
+        const Article *article = kind ? findDocument(*kind, *file) : nullptr;
+        if (!article)
+            return reply(res, 404, {{"detail", "Documento non trovato"}});
+        const std::string pdf = pdfDocument(
+            documentTitle(*kind),
+            {article->name, "Codice articolo: " + article->codart, "Codice a barre (EAN-13): " + article->barcode,
+             "Categoria: " + catalogue().categories[static_cast<std::size_t>(article->category)].name,
+             "Documento: " + *file, "", "Documento dimostrativo del server di prova Fieldora."});
+        res.status = 200;
+        res.set_header("Content-Disposition", "attachment; filename=\"" + *file + "\"");
+        res.set_content(pdf, "application/pdf");
+    }
+
+    // Runs without m: encoding a picture takes a while and touches no shared state.
+    void picture(const std::string &path, httplib::Response &res)
+    {
+        std::string png;
+        if (path == "/logoFD.png") {
+            png = pngSquare(300, {158, 158, 158}, {117, 117, 117}, Pattern::Plain);
+        } else {
+            const bool small = path.rfind("/ipad/", 0) == 0;
+            const std::string name = path.substr(small ? 6 : 1);
+            const auto category = pictureCategory(name);
+            if (!category) {
+                res.status = 404;
+                res.set_content("Not found", "text/plain");
+                return;
+            }
+            const auto &[paper, ink] = kPictureColours[static_cast<std::size_t>(*category) % kPictureColours.size()];
+            png = pngSquare(small ? 200 : 400, paper, ink, static_cast<Pattern>(1 + *category % 4));
+        }
+        std::chrono::milliseconds delay;
+        {
+            std::lock_guard lock(m);
+            delay = pictureDelay;
+        }
+        res.status = 200;
+        if (delay.count() <= 0)
+            return res.set_content(png, "image/png");
+        auto body = std::make_shared<const std::string>(std::move(png));
+        const std::size_t piece = std::max<std::size_t>(1, (body->size() + 7) / 8);
+        res.set_content_provider(
+            body->size(), "image/png",
+            [this, body, piece, delay](std::size_t offset, std::size_t left, httplib::DataSink &sink) {
+                if (offset > 0) {
+                    std::unique_lock lock(m);
+                    if (cv.wait_for(lock, delay, [&] { return stopping; }))
+                        return false;  // drops the connection, so stop() need not sit out the pauses
+                }
+                return sink.write(body->data() + offset, std::min(piece, left));
+            });
+    }
+
     void version(const Call &, httplib::Response &res) { reply(res, 200, options.appVersion); }
 
     void route(const Call &call, httplib::Response &res)
@@ -463,6 +740,11 @@ struct DemoApi::Impl {
             {"POST", "/users/delete-user-data/", &Impl::deleteUserData},
             {"GET", "/app/anagrafica", &Impl::registry},
             {"GET", "/app/version", &Impl::version},
+            {"GET", "/app/articoli", &Impl::articles},
+            {"GET", "/app/categorie", &Impl::categories},
+            {"GET", "/app/ordini", &Impl::orderHistory},
+            {"POST", "/app/ordini/", &Impl::placeOrder},
+            {"GET", "/app/download/", &Impl::download},
         };
         const std::string_view method = call.request.method == "HEAD" ? std::string_view("GET") : call.request.method;
         for (const auto &r : routes)
@@ -490,9 +772,60 @@ struct DemoApi::Impl {
         res.body = scripted.body;
     }
 
-    void handle(const httplib::Request &req, httplib::Response &res)
+    void configure(httplib::Server &server, std::size_t workers) const
     {
-        RecordedRequest r;
+        server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+        server.set_keep_alive_timeout(kKeepAliveSeconds);
+        server.set_keep_alive_max_count(100);
+        server.set_payload_max_length(16 * 1024 * 1024);
+        // httplib's default adds SO_REUSEPORT, which would let a second server share a busy port
+        // and split the traffic; a taken port must fail the start instead.
+        server.set_socket_options([](socket_t sock) {
+            int yes = 1;
+            setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        });
+        if (options.logRequests) {
+            server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+                std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.target.c_str(), res.status);
+            });
+        }
+    }
+
+    // The workers inherit the calling thread's mask: a client that hangs up mid-answer must cost
+    // an EPIPE, not a SIGPIPE that kills the whole test process.
+    static void blockPipeSignal()
+    {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    }
+
+    // Caller holds lifecycle.
+    void shutdown()
+    {
+        {
+            std::lock_guard lock(m);
+            stopping = true;  // stalled and slowed handlers must return or the worker pools never join
+        }
+        cv.notify_all();
+        if (server)
+            server->stop();
+        if (pictures)
+            pictures->stop();
+        if (thread.joinable())
+            thread.join();
+        if (pictureThread.joinable())
+            pictureThread.join();
+        server.reset();
+        pictures.reset();
+        port = -1;
+        picturePort = -1;
+    }
+
+    // Files the request with the others; the scripted answer for its route, if there is one.
+    std::optional<Scripted> record(const httplib::Request &req, RecordedRequest &r)
+    {
         r.method = req.method;
         r.target = req.target;
         r.path = req.path;
@@ -505,14 +838,30 @@ struct DemoApi::Impl {
         for (const auto &[name, part] : req.files)
             r.parts.push_back({part.name, part.filename, part.content_type, part.content});
 
-        std::optional<Scripted> scripted;
-        {
-            std::lock_guard lock(m);
-            records.push_back(r);
-            if (const auto it = scripts.find({r.method, r.path}); it != scripts.end())
-                scripted = it->second;
+        std::lock_guard lock(m);
+        records.push_back(r);
+        if (const auto it = scripts.find({r.method, r.path}); it != scripts.end())
+            return it->second;
+        return std::nullopt;
+    }
+
+    void handlePicture(const httplib::Request &req, httplib::Response &res)
+    {
+        RecordedRequest r;
+        if (const auto scripted = record(req, r))
+            return answer(*scripted, res);
+        try {
+            picture(r.path, res);
+        } catch (const std::exception &) {
+            res.status = 500;
+            res.set_content("Internal error", "text/plain");
         }
-        if (scripted)
+    }
+
+    void handle(const httplib::Request &req, httplib::Response &res)
+    {
+        RecordedRequest r;
+        if (const auto scripted = record(req, r))
             return answer(*scripted, res);
 
         Call call{r, {}, parseForm(r.rawQuery())};
@@ -547,26 +896,12 @@ int DemoApi::start(const std::string &host, int port)
     auto server = std::make_unique<httplib::SSLServer>(d->options.certFile.c_str(), d->options.keyFile.c_str());
     if (!server->is_valid())
         return -1;
-    server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-    server->set_keep_alive_timeout(kKeepAliveSeconds);
-    server->set_keep_alive_max_count(100);
-    server->set_payload_max_length(16 * 1024 * 1024);
-    // httplib's default adds SO_REUSEPORT, which would let a second server share a busy port and
-    // split the traffic; a taken port must fail the start instead.
-    server->set_socket_options([](socket_t sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
+    d->configure(*server, kWorkerThreads);
     const auto handler = [impl = d.get()](const httplib::Request &req, httplib::Response &res) {
         impl->handle(req, res);
     };
     server->Get(".*", handler).Post(".*", handler).Put(".*", handler);
     server->Patch(".*", handler).Delete(".*", handler).Options(".*", handler);
-    if (d->options.logRequests) {
-        server->set_logger([](const httplib::Request &req, const httplib::Response &res) {
-            std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.target.c_str(), res.status);
-        });
-    }
     const int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
     if (bound <= 0)
         return -1;
@@ -578,12 +913,7 @@ int DemoApi::start(const std::string &host, int port)
     }
     d->server = std::move(server);
     d->thread = std::thread([impl = d.get()] {
-        // The workers inherit this mask: a client that hangs up mid-answer must cost an EPIPE,
-        // not a SIGPIPE that kills the whole test process.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        Impl::blockPipeSignal();
         impl->server->listen_after_bind();
         {
             std::lock_guard lock(impl->m);
@@ -600,23 +930,42 @@ int DemoApi::start(const std::string &host, int port)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     d->port = d->server->is_running() ? bound : -1;
+    if (d->port < 0 || !d->options.servePictures)
+        return d->port;
+
+    // Bound only once the main server runs: httplib closes a bound socket only when stopping a
+    // running server, so a failed start must not leave a bound, idle one behind.
+    auto pictures = std::make_unique<httplib::Server>();
+    d->configure(*pictures, kPictureThreads);
+    pictures->Get(".*", [impl = d.get()](const httplib::Request &req, httplib::Response &res) {
+        impl->handlePicture(req, res);
+    });
+    const int wanted = d->options.picturePort;
+    const int picturesBound =
+        wanted == 0 ? pictures->bind_to_any_port(host) : (pictures->bind_to_port(host, wanted) ? wanted : -1);
+    if (picturesBound <= 0) {
+        d->shutdown();
+        return -1;
+    }
+    d->pictures = std::move(pictures);
+    d->pictureThread = std::thread([impl = d.get()] {
+        Impl::blockPipeSignal();
+        impl->pictures->listen_after_bind();
+    });
+    for (int i = 0; i < 5000 && !d->pictures->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!d->pictures->is_running()) {
+        d->shutdown();
+        return -1;
+    }
+    d->picturePort = picturesBound;
     return d->port;
 }
 
 void DemoApi::stop()
 {
     std::lock_guard life(d->lifecycle);
-    {
-        std::lock_guard lock(d->m);
-        d->stopping = true;  // stalled handlers must return or the worker pool never joins
-    }
-    d->cv.notify_all();
-    if (d->server)
-        d->server->stop();
-    if (d->thread.joinable())
-        d->thread.join();
-    d->server.reset();
-    d->port = -1;
+    d->shutdown();
 }
 
 void DemoApi::wait()
@@ -626,6 +975,14 @@ void DemoApi::wait()
 }
 
 int DemoApi::port() const { return d->port; }
+
+int DemoApi::imagePort() const { return d->picturePort; }
+
+void DemoApi::slowPictures(std::chrono::milliseconds perChunk)
+{
+    std::lock_guard lock(d->m);
+    d->pictureDelay = perChunk;
+}
 
 std::vector<RecordedRequest> DemoApi::requests() const
 {
@@ -686,6 +1043,8 @@ void DemoApi::resetData()
     d->nextId = static_cast<int>(d->accounts.size()) + 1;
     d->usedRefreshIds.clear();
     d->records.clear();
+    d->orders = sampleOrders();
+    d->nextOrder = kFirstNewOrder;
 }
 
 std::string bundledCertFile() { return DEMOAPI_CERT_DIR "/server.pem"; }

@@ -1,6 +1,12 @@
 #include "SampleData.h"
 
+#include "Catalogue.h"
+
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <tuple>
 #include <cstdint>
 #include <string_view>
 
@@ -95,32 +101,6 @@ json userJson(const Account &a)
 }
 
 namespace {
-
-// A fixed generator of our own: std distributions differ between standard libraries, and the
-// registry must be identical wherever the tests run.
-struct Rng {
-    std::uint64_t state;
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-    template <typename T, std::size_t N> const T &pick(const std::array<T, N> &items)
-    {
-        return items[static_cast<std::size_t>(below(static_cast<int>(N)))];
-    }
-    std::string digits(int count)
-    {
-        std::string s;
-        for (int i = 0; i < count; ++i)
-            s += static_cast<char>('0' + below(10));
-        return s;
-    }
-};
 
 struct City {
     std::string_view name, cap, prefix;
@@ -365,6 +345,88 @@ const json &sampleRegistry()
 {
     static const json registry = buildRegistry();
     return registry;
+}
+
+std::string isoDate(std::int64_t daysSinceEpoch)
+{
+    const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::days{daysSinceEpoch}}};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    return text;
+}
+
+OrderBook sampleOrders()
+{
+    using namespace std::chrono;
+    Rng rng{20260512};
+    const std::int64_t first = sys_days{2026y / May / 4}.time_since_epoch().count();
+    const std::int64_t recent = sys_days{2026y / November / 20}.time_since_epoch().count();
+
+    struct Planned {
+        std::int64_t day;
+        std::int64_t conto;
+    };
+    std::vector<Planned> plan;
+    for (int i = 0; i < 8; ++i)  // Bar Centrale orders about every three weeks
+        plan.push_back({first + 28 * i + rng.below(12), 1001});
+    for (int i = 0; i < 3; ++i)
+        plan.push_back({first + 60 * i + rng.below(40), 1002});
+    const json &registry = sampleRegistry();
+    for (std::size_t i = 2; i < registry.size(); i += 9) {
+        const int count = 1 + rng.below(3);
+        for (int k = 0; k < count; ++k)
+            plan.push_back({first + rng.below(215), registry[i]["conto"].get<std::int64_t>()});
+    }
+    std::sort(plan.begin(), plan.end(),
+              [](const Planned &a, const Planned &b) { return std::tie(a.day, a.conto) < std::tie(b.day, b.conto); });
+
+    // Both date spellings occur in the ERP's export; the client must read either.
+    const auto when = [&](std::int64_t day) { return isoDate(day) + (rng.chance(50) ? "T00:00:00" : ""); };
+    OrderBook book;
+    int number = 1101;
+    for (const Planned &p : plan) {
+        std::vector<const Article *> choices;
+        for (const Article *a : regularArticles(p.conto))
+            if (a->cents)
+                choices.push_back(a);
+        json lines = json::array();
+        std::int64_t total = 0;
+        const int count = 1 + rng.below(6);
+        for (int k = 0; k < count && !choices.empty(); ++k) {
+            const auto pick = static_cast<std::size_t>(rng.below(static_cast<int>(choices.size())));
+            const Article *a = choices[pick];
+            choices.erase(choices.begin() + static_cast<std::ptrdiff_t>(pick));
+            const int quantity = 1 + rng.below(12);
+            total += quantity * *a->cents;
+            lines.push_back({{"codart", a->codart},
+                             {"descrizione", a->name},
+                             {"quantita", std::to_string(quantity) + ".0"},
+                             {"listino", money(*a->cents)}});
+        }
+        json destination = nullptr;
+        for (const json &customer : registry)
+            if (customer["conto"] == p.conto && !customer["destinazioni"].empty() && rng.chance(60))
+                destination = customer["destinazioni"][static_cast<std::size_t>(
+                    rng.below(static_cast<int>(customer["destinazioni"].size())))]["coddest"];
+        json order = {{"annoord", 2026},
+                      {"serieord", "A"},
+                      {"numord", number++},
+                      {"dataord", when(p.day)},
+                      {"datacons", when(p.day + 1 + rng.below(3))},
+                      {"totdoc", money(total)},
+                      {"conto", p.conto},
+                      {"evaso", p.day >= recent ? "In lavorazione" : "Evaso"},
+                      {"codice_destinazione", destination},
+                      {"righe", std::move(lines)}};
+        auto &history = book[p.conto];
+        history.insert(history.begin(), std::move(order));
+    }
+    // The demo customer's newest order is still waiting to be picked, the one before is being
+    // prepared: every state shows in the app.
+    book[1001][0]["evaso"] = "Da evadere";
+    book[1001][1]["evaso"] = "In lavorazione";
+    return book;
 }
 
 }  // namespace demoapi

@@ -3,6 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,10 +41,44 @@ struct Account {
     bool salesAgent = false;
 };
 
+// A fixed generator of our own: std distributions differ between standard libraries, and the
+// sample data must be identical wherever the tests run.
+struct Rng {
+    std::uint64_t state;
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T, std::size_t N> const T &pick(const std::array<T, N> &items)
+    {
+        return items[static_cast<std::size_t>(below(static_cast<int>(N)))];
+    }
+    std::string digits(int count)
+    {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += static_cast<char>('0' + below(10));
+        return s;
+    }
+};
+
 std::vector<Account> sampleAccounts();
 // The user object as "get-user-data" answers it.
 nlohmann::json userJson(const Account &account);
 // The customers registry ("anagrafica"): the same array on every call and every platform.
 const nlohmann::json &sampleRegistry();
+
+// Past orders per customer (conto), newest first, as /app/ordini answers them.
+using OrderBook = std::map<std::int64_t, std::vector<nlohmann::json>>;
+OrderBook sampleOrders();
+// Orders placed through the API are numbered from here on; the history stays below it.
+constexpr int kFirstNewOrder = 1240;
+// "2026-11-03"
+std::string isoDate(std::int64_t daysSinceEpoch);
 
 }  // namespace demoapi

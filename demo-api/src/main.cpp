@@ -13,7 +13,7 @@ namespace {
 int usage()
 {
     std::cerr << "usage: fieldora-demo-api [--host 127.0.0.1] [--port 8443] [--cert F] [--key F]"
-                 " [--access-lifetime SECONDS] [--app-version V]\n";
+                 " [--access-lifetime SECONDS] [--app-version V] [--image-port 8080]\n";
     return 2;
 }
 
@@ -37,6 +37,7 @@ int main(int argc, char **argv)
     options.logRequests = true;
     std::string host = "127.0.0.1";
     long long port = 8443;
+    options.picturePort = 8080;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -54,6 +55,8 @@ int main(int argc, char **argv)
             options.keyFile = value;
         else if (arg == "--access-lifetime" && toNumber(value, 1, 365LL * 24 * 3600, number))
             options.accessLifetimeSeconds = number;
+        else if (arg == "--image-port" && toNumber(value, 0, 65535, number))
+            options.picturePort = static_cast<int>(number);
         else if (arg == "--app-version")
             options.appVersion = value;
         else
@@ -72,11 +75,13 @@ int main(int argc, char **argv)
     const int bound = api.start(host, static_cast<int>(port));
     if (bound < 0) {
         std::cerr << "fieldora-demo-api: cannot serve on " << host << ":" << port
+                  << " or its pictures on port " << options.picturePort
                   << " (address in use, or unreadable certificate/key)\n";
         return 1;
     }
     std::cout << "fieldora-demo-api listening on https://" << host << ":" << bound
               << " (CA: " << demoapi::bundledCaFile() << ")" << std::endl;
+    std::cout << "fieldora-demo-api pictures on http://" << host << ":" << api.imagePort() << std::endl;
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -58,6 +58,9 @@ struct Options {
     // Off by default: the client lets concurrent requests refresh on their own, so a refresh
     // token stays usable until it expires, as the distributor's server does.
     bool singleUseRefreshTokens = false;
+    // A second, plain-HTTP server for product pictures, as the distributor keeps them apart.
+    bool servePictures = true;
+    int picturePort = 0;   // 0 picks a free one
 };
 
 class DemoApi {
@@ -75,6 +78,8 @@ public:
     // Blocks until the server stops (for the stand-alone program).
     void wait();
     int port() const;
+    // Port of the pictures server; -1 when it is not serving.
+    int imagePort() const;
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string &method, const std::string &path) const;
@@ -91,7 +96,12 @@ public:
     std::string issueAccessToken(const std::string &email, std::optional<std::int64_t> exp) const;
     std::string issueRefreshToken(const std::string &email) const;
 
-    // Resets accounts and records to the sample data (drops registrations and deletions).
+    // Pictures then arrive in eight pieces with this pause before each but the first, so a client
+    // can show progress; zero sends them whole again.
+    void slowPictures(std::chrono::milliseconds perChunk);
+
+    // Resets accounts, orders and records to the sample data (drops registrations, deletions and
+    // placed orders; order numbers start over).
     void resetData();
 
 private:

@@ -1,0 +1,457 @@
+#include "Screens/3_Clients/Artico/catalogueScreens.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/customDialogs.h"
+#include "Models/anagraModel.h"
+#include "Models/errors.h"
+#include "Models/orderModel.h"
+#include "Models/values.h"
+#include "OrderApp.h"
+#include "Screens/3_Clients/Artico/catalogueModels.h"
+#include "constants.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// --- shared rules ---------------------------------------------------------------------------
+
+void applyCartQuantities(const ProductList &products, const Order &cart) {
+    QHash<QString, std::int64_t> inCart;
+    for (const ProductPtr &line : *cart.productList) inCart.insert(line->codart, line->quantita);
+    for (const ProductPtr &p : products) {
+        if (const auto it = inCart.constFind(p->codart); it != inCart.constEnd()) p->quantita = *it;
+    }
+}
+
+void increaseQuantity(const ProductPtr &product, Order &cart) {
+    product->quantita += 1;
+    cart.addProductQuantity(product);
+}
+
+void decreaseQuantity(const ProductPtr &product, Order &cart) {
+    if (product->quantita <= 0) return;
+    product->quantita -= 1;
+    cart.addProductQuantity(product);
+}
+
+namespace {
+
+// The loader of a body: the spinner and its caption in place of content that has not arrived.
+QWidget *inlineLoader(const QString &caption, QWidget *parent) {
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("loader"));
+    auto *col = new QVBoxLayout(w);
+    col->addStretch();
+    col->addWidget(new Spinner(w), 0, Qt::AlignHCenter);
+    auto *text = styledLabel(caption, TextStyle{greyLogo, 17, 500}, w);
+    text->setAlignment(Qt::AlignCenter);
+    col->addWidget(text);
+    col->addStretch();
+    return w;
+}
+
+QListView *makeList(QWidget *parent) {
+    auto *list = new QListView(parent);
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setMouseTracking(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return list;
+}
+
+// "+" and "-" keys change the selected row's quantity, so the list works without a mouse.
+class QuantityKeys : public QObject {
+public:
+    QuantityKeys(QListView *view, std::function<void(int, int)> change) : QObject(view), view_(view), change_(std::move(change)) {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = view_->currentIndex();
+        if (!current.isValid()) return false;
+        if (key == Qt::Key_Plus) change_(current.row(), +1);
+        else if (key == Qt::Key_Minus) change_(current.row(), -1);
+        else return false;
+        return true;
+    }
+
+private:
+    QListView *view_;
+    std::function<void(int, int)> change_;
+};
+
+}  // namespace
+
+// --- list screens ---------------------------------------------------------------------------
+
+AllArticoScreen::AllArticoScreen(QWidget *parent) : AllArticoScreen(Source::All, parent) {}
+
+AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(parent), source_(source) {
+    setObjectName(source == Source::All ? QStringLiteral("AllArticoScreen") : QStringLiteral("ArticoScreen"));
+    model_ = new ProductListModel(this);
+    categories_ = new CategoryGridModel(this);
+
+    // Title bar: the search field in list mode; view switch (full catalogue only) and refresh.
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("search"));
+    search_->setPlaceholderText(QStringLiteral("Ricerca"));
+    search_->setClearButtonEnabled(true);
+    search_->addAction(searchIcon(greyLogo), QLineEdit::LeadingPosition);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border-radius: 10px; padding: 6px 10px; %1 }")
+                               .arg(txtBlack17.css()));
+    search_->setMaximumWidth(480);
+    QList<QWidget *> actions;
+    if (source_ == Source::All) {
+        auto *sw = appbarButton(gridIcon(), QStringLiteral("Cambia vista"), QStringLiteral("switchView"));
+        connect(sw, &QToolButton::clicked, this, &AllArticoScreen::switchView);
+        actions << sw;
+    }
+    auto *refresh = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
+    connect(refresh, &QToolButton::clicked, this, &AllArticoScreen::reload);
+    actions << refresh;
+    setTitle(QString(), actions);
+    if (auto *title = appbar()->titleWidget()) {
+        auto *holder = new QWidget;
+        auto *row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(search_);
+        row->addStretch();
+        appbar()->layout()->replaceWidget(title, holder);
+        title->deleteLater();
+    }
+    connect(search_, &QLineEdit::textChanged, this, &AllArticoScreen::setFilter);
+
+    // Header row.
+    header_ = new QWidget(this);
+    auto *headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(16, 8, 16, 4);
+    const double nameShare = source_ == Source::All ? 0.50 : 0.55;
+    auto *hName = styledLabel(QStringLiteral("Descrizione"), txtGrey18Bold, header_);
+    auto *hPrice = styledLabel(QStringLiteral("Prezzo €"), txtGrey18Bold, header_);
+    hPrice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    headerRow->addWidget(hName, int(nameShare * 100));
+    headerRow->addWidget(hPrice, 20);
+    headerRow->addStretch(int((0.80 - nameShare) * 100));
+    body()->addWidget(header_);
+
+    pages_ = new QStackedWidget(this);
+    list_ = makeList(pages_);
+    list_->setObjectName(QStringLiteral("products"));
+    list_->setModel(model_);
+    auto *rows = new ProductRowDelegate(nameShare, list_);
+    list_->setItemDelegate(rows);
+    categoryGrid_ = makeList(pages_);
+    categoryGrid_->setObjectName(QStringLiteral("categories"));
+    categoryGrid_->setViewMode(QListView::IconMode);
+    categoryGrid_->setResizeMode(QListView::Adjust);
+    categoryGrid_->setMovement(QListView::Static);
+    categoryGrid_->setSpacing(0);
+    categoryGrid_->setModel(categories_);
+    categoryGrid_->setItemDelegate(new CategoryTileDelegate(categoryGrid_));
+    message_ = styledLabel(QString(), TEXTSTYLE_FORM_FIELD, pages_);
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setAlignment(Qt::AlignCenter);
+    pages_->addWidget(list_);
+    pages_->addWidget(categoryGrid_);
+    pages_->addWidget(message_);
+    loader_ = inlineLoader(QStringLiteral("caricamento..."), pages_);
+    pages_->addWidget(loader_);
+    body()->addWidget(pages_, 1);
+
+    // Footer: provisional total, clear cart, proceed.
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->setAttribute(Qt::WA_StyledBackground);
+    footer->setStyleSheet(QStringLiteral("#footer { background: #F3F3F3; border-top: 1px solid #E2E2E2; }"));
+    footer->setFixedHeight(128);
+    auto *footRow = new QHBoxLayout(footer);
+    footRow->setContentsMargins(24, 12, 24, 12);
+    auto *totals = new QVBoxLayout;
+    totals->addWidget(styledLabel(QStringLiteral("Totale Provvisorio:"), txtGrey18Bold, footer));
+    total_ = styledLabel(QString(), txtBlack26, footer);
+    total_->setObjectName(QStringLiteral("total"));
+    totals->addWidget(total_);
+    footRow->addLayout(totals);
+    footRow->addStretch();
+    auto *clear = new QPushButton(QStringLiteral("Svuota"), footer);
+    clear->setObjectName(QStringLiteral("clearCart"));
+    clear->setToolTip(QStringLiteral("Svuota il carrello"));
+    clear->setCursor(Qt::PointingHandCursor);
+    clear->setMinimumSize(140, 48);
+    clear->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; %2 }"
+                                        "QPushButton:focus { border: 2px solid %3; }")
+                             .arg(redLogo.name(), txtWhite18Bold.css(), blackText.name()));
+    proceed_ = greyButton(QStringLiteral("Procedi"), footer);
+    proceed_->setObjectName(QStringLiteral("Procedi"));
+    proceed_->setMinimumSize(200, 48);
+    proceed_->setStyleSheet(proceed_->styleSheet() + QStringLiteral("QPushButton:disabled { background: #CFCFCF; }"));
+    footRow->addWidget(clear);
+    footRow->addSpacing(16);
+    footRow->addWidget(proceed_);
+    body()->addWidget(footer);
+
+    cart_ = OrderApp::of(parent) ? &sharedCart(parent) : nullptr;
+    connect(clear, &QPushButton::clicked, this, [this] { askClearCart(); });
+    connect(proceed_, &QPushButton::clicked, this, &AllArticoScreen::proceed);
+
+    auto change = [this](const ProductPtr &p, int delta) {
+        if (!p || !cart_) return;
+        if (delta > 0) increaseQuantity(p, *cart_);
+        else decreaseQuantity(p, *cart_);
+    };
+    connect(rows, &ProductRowDelegate::plusClicked, this, [this, change](const QModelIndex &i) { change(model_->productAt(i.row()), +1); });
+    connect(rows, &ProductRowDelegate::minusClicked, this, [this, change](const QModelIndex &i) { change(model_->productAt(i.row()), -1); });
+    connect(rows, &ProductRowDelegate::nameLongPressed, this, [this](const QModelIndex &i) {
+        if (ProductPtr p = model_->productAt(i.row())) emit openDetail(p);
+    });
+    new QuantityKeys(list_, [this, change](int row, int delta) { change(model_->productAt(row), delta); });
+    connect(categoryGrid_, &QListView::clicked, this, [this](const QModelIndex &i) {
+        if (i.row() >= 0 && i.row() < categories_->categories().size()) openCategory(categories_->categories()[i.row()]);
+    });
+    connect(categoryGrid_, &QListView::activated, this, [this](const QModelIndex &i) {
+        if (i.row() >= 0 && i.row() < categories_->categories().size()) openCategory(categories_->categories()[i.row()]);
+    });
+    setFocusProxy(search_);
+}
+
+void AllArticoScreen::showEvent(QShowEvent *event) {
+    AppScreen::showEvent(event);
+    if (!cart_) {
+        cart_ = OrderApp::of(this) ? &sharedCart(this) : nullptr;
+        if (cart_) {
+            // The screen follows the cart: quantities and the footer redraw on every change.
+            connect(cart_, &Order::changed, this, [this] {
+                applyCartQuantities(model_->products(), *cart_);
+                model_->refreshQuantities();
+                refreshFooter();
+            });
+        }
+    }
+    if (!started_) {
+        started_ = true;
+        reload();
+    }
+    refreshFooter();
+}
+
+void AllArticoScreen::setFilter(const QString &text) { model_->setFilter(text); }
+
+void AllArticoScreen::switchView() {
+    if (source_ != Source::All) return;
+    categoryMode_ = !categoryMode_;
+    if (categoryMode_) {
+        search_->clear();
+        model_->setFilter(QString());
+    }
+    search_->setVisible(!categoryMode_);
+    header_->setVisible(!categoryMode_);
+    reload();
+}
+
+void AllArticoScreen::reload() {
+    if (categoryMode_) loadCategories();
+    else loadProducts();
+    showState();
+}
+
+void AllArticoScreen::showState() {
+    if (categoryMode_) return;
+    if (!productsArrived_) {
+        pages_->setCurrentWidget(loader_);
+    } else if (!message_->text().isEmpty()) {
+        pages_->setCurrentWidget(message_);
+    } else {
+        pages_->setCurrentWidget(list_);
+    }
+}
+
+QCoro::Task<void> AllArticoScreen::loadProducts() {
+    QPointer<AllArticoScreen> self(this);
+    const int generation = ++generation_;
+    ProductList products;
+    QString error;
+    try {
+        if (source_ == Source::All) products = co_await productModel::fetchProducts();
+        else products = co_await productModel::fetchRecurringProducts();
+    } catch (const std::exception &e) {
+        logError(e);
+        error = QStringLiteral("errore");
+    }
+    // The newest request wins; answers of older ones are dropped.
+    if (!self || generation != generation_) co_return;
+    productsArrived_ = true;
+    if (error.isEmpty()) {
+        if (cart_) applyCartQuantities(products, *cart_);
+        model_->setProducts(std::move(products));
+        const bool empty = model_->products().isEmpty();
+        message_->setText(empty && source_ == Source::Recurring ? QStringLiteral("Non sono presenti prodotti") : QString());
+    } else {
+        message_->setText(error);
+    }
+    showState();
+    emit loaded();
+}
+
+QCoro::Task<void> AllArticoScreen::loadCategories() {
+    QPointer<AllArticoScreen> self(this);
+    const int generation = ++categoryGeneration_;
+    pages_->setCurrentWidget(loader_);
+    QList<Category> list;
+    bool failed = false;
+    try {
+        list = co_await categoryModel::fetchCategories();
+    } catch (const std::exception &e) {
+        logError(e);
+        failed = true;
+    }
+    if (!self || generation != categoryGeneration_ || !categoryMode_) co_return;
+    if (failed) {
+        message_->setText(QStringLiteral("errore"));
+        pages_->setCurrentWidget(message_);
+    } else {
+        categories_->setCategories(std::move(list));
+        const int columns = width() > 640 ? 5 : 3;
+        const int cell = std::max(100, (categoryGrid_->viewport()->width() - 2) / columns);
+        categoryGrid_->setGridSize(QSize(cell, std::max(100, cell * 2 / 3)));
+        pages_->setCurrentWidget(categoryGrid_);
+    }
+    emit loaded();
+}
+
+void AllArticoScreen::refreshFooter() {
+    if (!cart_) return;
+    total_->setText(values::euroCurrency(cart_->total));
+    proceed_->setEnabled(cart_->lineCount() > 0);
+}
+
+void AllArticoScreen::openCategory(const Category &category) {
+    Navigator *nav = Navigator::of(this);
+    if (!nav) return;
+    QPointer<AllArticoScreen> self(this);
+    auto wait = [](QPointer<AllArticoScreen> screen, Navigator *n, Category c) -> QCoro::Task<void> {
+        co_await n->push(new ProductBuyList(c), createRouteBTT());
+        if (screen) screen->reload();
+    };
+    wait(self, nav, category);
+}
+
+QCoro::Task<void> AllArticoScreen::askClearCart() {
+    QPointer<AllArticoScreen> self(this);
+    auto *dialog = new Overlay(this, false);
+    dialog->setObjectName(QStringLiteral("ClearCartDialog"));
+    dialog->cardLayout()->addWidget(styledLabel(QStringLiteral("Attenzione"), TextStyle{blackText, 17, 700}, dialog->card()));
+    dialog->cardLayout()->addWidget(
+        styledLabel(QStringLiteral("Vuoi cancellare tutti i prodotti dal carrello?"), TextStyle{blackText, 18, 400}, dialog->card()));
+    auto *row = new QHBoxLayout;
+    auto *close = textButton(QStringLiteral("Chiudi"), BTN_TEXT_RED_STYLE, dialog->card());
+    auto *confirm = greyButton(QStringLiteral("Conferma"), dialog->card());
+    row->addStretch();
+    row->addWidget(close);
+    row->addWidget(confirm);
+    dialog->cardLayout()->addLayout(row);
+    Order *cart = cart_;
+    connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->finish(); });
+    connect(confirm, &QPushButton::clicked, dialog, [dialog, cart] {
+        if (cart) {
+            // Emptied without notifying: the quantities shown stay as they were.
+            cart->productList = std::make_shared<ProductList>();
+            cart->total = 0;
+        }
+        dialog->finish(true);
+    });
+    co_await dialog->exec();
+    if (self) refreshFooter();
+}
+
+ArticoScreen::ArticoScreen(QWidget *parent) : AllArticoScreen(Source::Recurring, parent) {}
+
+// --- category grid --------------------------------------------------------------------------
+
+ProductBuyList::ProductBuyList(Category category, QWidget *parent) : AppScreen(parent), category_(std::move(category)) {
+    setObjectName(QStringLiteral("ProductBuyList"));
+    auto *refresh = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
+    connect(refresh, &QToolButton::clicked, this, &ProductBuyList::reload);
+    setTitle(category_.name, {refresh});
+    model_ = new ProductGridModel(this);
+    auto *pages = new QStackedWidget(this);
+    grid_ = makeList(pages);
+    grid_->setObjectName(QStringLiteral("grid"));
+    grid_->setViewMode(QListView::IconMode);
+    grid_->setResizeMode(QListView::Adjust);
+    grid_->setMovement(QListView::Static);
+    grid_->setModel(model_);
+    auto *tiles = new ProductTileDelegate(grid_);
+    grid_->setItemDelegate(tiles);
+    message_ = styledLabel(QString(), TEXTSTYLE_FORM_FIELD, pages);
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setAlignment(Qt::AlignCenter);
+    loader_ = inlineLoader(QStringLiteral("Caricamento..."), pages);
+    pages->addWidget(grid_);
+    pages->addWidget(message_);
+    pages->addWidget(loader_);
+    pages->setCurrentWidget(loader_);
+    body()->addWidget(pages, 1);
+    connect(tiles, &ProductTileDelegate::repaintNeeded, grid_->viewport(), qOverload<>(&QWidget::update));
+    auto change = [this](const QModelIndex &i, int delta) {
+        ProductPtr p = model_->productAt(i.row());
+        if (!p || !cart_) return;
+        if (delta > 0) increaseQuantity(p, *cart_);
+        else decreaseQuantity(p, *cart_);
+        model_->refreshQuantities();
+    };
+    connect(tiles, &ProductTileDelegate::plusClicked, this, [change](const QModelIndex &i) { change(i, +1); });
+    connect(tiles, &ProductTileDelegate::minusClicked, this, [change](const QModelIndex &i) { change(i, -1); });
+    connect(tiles, &ProductTileDelegate::pictureClicked, this, [this](const QModelIndex &i) {
+        if (ProductPtr p = model_->productAt(i.row())) emit openDetail(p);
+    });
+    new QuantityKeys(grid_, [change, this](int row, int delta) { change(model_->index(row), delta); });
+    connect(this, &ProductBuyList::loaded, this, [this, pages] {
+        pages->setCurrentWidget(message_->text().isEmpty() ? static_cast<QWidget *>(grid_) : message_);
+    });
+}
+
+void ProductBuyList::showEvent(QShowEvent *event) {
+    AppScreen::showEvent(event);
+    if (!cart_ && OrderApp::of(this)) cart_ = &sharedCart(this);
+    const int columns = width() >= 640 ? 4 : 2;
+    grid_->setGridSize(QSize(std::max(160, (grid_->viewport()->width() - 2) / columns), width() >= 640 ? 260 : 210));
+    if (!started_) {
+        started_ = true;
+        reload();
+    }
+}
+
+void ProductBuyList::reload() { load(); }
+
+QCoro::Task<void> ProductBuyList::load() {
+    QPointer<ProductBuyList> self(this);
+    const int generation = ++generation_;
+    const Category category = category_;
+    ProductList products;
+    bool failed = false;
+    try {
+        products = co_await productModel::fetchProductsByCategory(category);
+    } catch (const std::exception &e) {
+        logError(e);
+        failed = true;
+    }
+    if (!self || generation != generation_) co_return;
+    arrived_ = true;
+    message_->setText(failed ? QStringLiteral("errore") : QString());
+    if (!failed) {
+        if (cart_) applyCartQuantities(products, *cart_);
+        model_->setProducts(std::move(products));
+    }
+    emit loaded();
+}

@@ -1,0 +1,123 @@
+// The screens on which a customer fills the shared cart: the full catalogue (list or category
+// grid), the regularly bought products, and one category's picture grid.
+#pragma once
+
+#include "app_export.h"
+#include "GlobalWidgets/appScreen.h"
+#include "Models/categoryModel.h"
+#include "Models/productModel.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+class Order;
+class ProductListModel;
+class CategoryGridModel;
+class ProductGridModel;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+// Applies the cart's quantities to a freshly received list: a product with a cart line of the
+// same code takes that line's quantity; others keep theirs.
+APP_EXPORT void applyCartQuantities(const ProductList &products, const Order &cart);
+// "+" and "-": change the product's quantity by one ("-" only above 0) and record it in the cart.
+APP_EXPORT void increaseQuantity(const ProductPtr &product, Order &cart);
+APP_EXPORT void decreaseQuantity(const ProductPtr &product, Order &cart);
+
+// The list screen; ArticoScreen is the same screen on the regularly bought products.
+class APP_EXPORT AllArticoScreen : public AppScreen {
+    Q_OBJECT
+public:
+    explicit AllArticoScreen(QWidget *parent = nullptr);
+
+    ProductListModel *model() const { return model_; }
+    QListView *list() const { return list_; }
+    QLineEdit *searchField() const { return search_; }
+    QPushButton *proceedButton() const { return proceed_; }
+    QLabel *totalLabel() const { return total_; }
+    QLabel *messageLabel() const { return message_; }
+    bool categoryMode() const { return categoryMode_; }
+    CategoryGridModel *categoryModel() const { return categories_; }
+    QListView *categoryGrid() const { return categoryGrid_; }
+
+    void setFilter(const QString &text);
+    void switchView();
+    void reload();
+    // The clear-cart dialog; resumes when it has closed.
+    QCoro::Task<void> askClearCart();
+
+signals:
+    void loaded();
+    void openDetail(const ProductPtr &product);
+    void proceed();
+
+protected:
+    enum class Source { All, Recurring };
+    AllArticoScreen(Source source, QWidget *parent);
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<void> loadProducts();
+    QCoro::Task<void> loadCategories();
+    void showState();
+    void refreshFooter();
+    void openCategory(const Category &category);
+
+    Source source_;
+    Order *cart_ = nullptr;
+    ProductListModel *model_;
+    CategoryGridModel *categories_;
+    QListView *list_;
+    QListView *categoryGrid_;
+    QStackedWidget *pages_;
+    QLineEdit *search_ = nullptr;
+    QLabel *message_;
+    QLabel *total_;
+    QPushButton *proceed_;
+    QWidget *header_;
+    bool categoryMode_ = false;
+    bool productsArrived_ = false;
+    bool started_ = false;
+    int generation_ = 0;
+    int categoryGeneration_ = 0;
+    QPointer<QWidget> loader_;
+};
+
+class APP_EXPORT ArticoScreen : public AllArticoScreen {
+    Q_OBJECT
+public:
+    explicit ArticoScreen(QWidget *parent = nullptr);
+};
+
+class APP_EXPORT ProductBuyList : public AppScreen {
+    Q_OBJECT
+public:
+    explicit ProductBuyList(Category category, QWidget *parent = nullptr);
+    ProductGridModel *model() const { return model_; }
+    QListView *grid() const { return grid_; }
+    QLabel *messageLabel() const { return message_; }
+    void reload();
+
+signals:
+    void loaded();
+    void openDetail(const ProductPtr &product);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<void> load();
+    bool started_ = false;
+    Category category_;
+    Order *cart_ = nullptr;
+    ProductGridModel *model_;
+    QListView *grid_;
+    QLabel *message_;
+    int generation_ = 0;
+    bool arrived_ = false;
+    QPointer<QWidget> loader_;
+};

@@ -1,0 +1,67 @@
+// The customer's first screen: the promoted article, the way into ordering, the most sold
+// articles and the categories, each area loading on its own so one failure leaves the rest usable.
+#pragma once
+
+#include "app_export.h"
+#include "GlobalWidgets/appScreen.h"
+#include "Models/categoryModel.h"
+#include "Models/productModel.h"
+
+#include <QCoro/QCoroTask>
+
+class ClientNavDrawer;
+class QPushButton;
+class QScrollArea;
+class VersionGate;
+
+class APP_EXPORT ClientHomeScreenWindows : public AppScreen {
+    Q_OBJECT
+public:
+    explicit ClientHomeScreenWindows(QWidget *parent = nullptr);
+
+    VersionGate *gate() const { return gate_; }
+    ClientNavDrawer *clientDrawer() const { return drawer_; }
+
+    // The four areas by object name: "promoArea", "mostSoldStrip", "categoriesStrip" hold what
+    // arrived ("loading" while waiting, a QLabel "message" on failure).
+    QWidget *promoArea() const { return promoArea_; }
+    QScrollArea *mostSoldStrip() const { return mostSold_; }
+    QScrollArea *categoriesStrip() const { return categories_; }
+    QPushButton *catalogueTile() const { return catalogueTile_; }
+    QPushButton *newOrderTile() const { return newOrderTile_; }
+
+    // Scroll a strip one step: back shows earlier entries, forward later ones.
+    static void scrollStrip(QScrollArea *strip, bool forward);
+
+signals:
+    void openDetail(const ProductPtr &product);
+    // Each area reports once its request has ended, whatever the outcome.
+    void promoSettled();
+    void mostSoldSettled();
+    void categoriesSettled();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<void> loadPromo();
+    QCoro::Task<void> loadMostSold();
+    QCoro::Task<void> loadCategories();
+    QCoro::Task<void> openCategory(Category category);
+    void showDetail(const ProductPtr &product);
+    void openOrderFlow();
+    bool wide() const;
+
+    VersionGate *gate_;
+    ClientNavDrawer *drawer_;
+    QWidget *promoArea_;
+    QWidget *tiles_;
+    QPushButton *catalogueTile_;
+    QPushButton *newOrderTile_;
+    QScrollArea *mostSold_;
+    QScrollArea *categories_;
+};
+
+// Starts a new order for the stored customer: the cart takes the customer's account, document
+// type and payment, then the catalogue opens on top of from.
+APP_EXPORT void openNewOrder(QWidget *from);

@@ -1,0 +1,64 @@
+// The distributor's catalogue: categories, articles, barcodes and product documents, generated
+// once and identical on every run.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace demoapi {
+
+enum class DocumentKind { Sds, Tds, Moca };
+
+struct Article {
+    nlohmann::json entry;   // exactly as /app/articoli answers it
+    std::string codart;
+    std::string name;
+    std::string barcode;    // EAN-13
+    int category = 0;       // index into Catalogue::categories
+    std::string image;      // picture name, "" when the article has none
+    std::string sds, tds, moca;  // document file names, "" when none
+    std::optional<std::int64_t> cents;  // none when the price is unreadable legacy data
+    int sold = 0;           // units sold, ranks the best sellers
+    bool blocked = false;
+
+    bool hasDocuments() const { return !sds.empty() || !tds.empty() || !moca.empty(); }
+    const std::string &document(DocumentKind kind) const;
+};
+
+struct Category {
+    nlohmann::json entry;   // exactly as /app/categorie answers it
+    std::string code;
+    std::string name;
+    std::string image;      // picture name, "" when none
+};
+
+struct Catalogue {
+    std::vector<Category> categories;
+    std::vector<Article> articles;
+    std::vector<std::size_t> bestSellers;  // indices into articles, best first
+    std::vector<std::size_t> promoted;
+};
+
+const Catalogue &catalogue();
+
+const Article *findArticle(std::string_view codart);
+const Article *findBarcode(std::string_view barcode);
+const Article *findDocument(DocumentKind kind, std::string_view file);
+std::optional<DocumentKind> documentKind(std::string_view tipo);  // "SDS", "TDS", "MOCA"
+std::string documentTitle(DocumentKind kind);
+
+// Articles a customer of the registry orders again and again; empty for anyone else.
+std::vector<const Article *> regularArticles(std::int64_t conto);
+
+// The category a picture name belongs to (an article's or a category's picture).
+std::optional<int> pictureCategory(std::string_view name);
+
+// "12.50" from 1250.
+std::string money(std::int64_t cents);
+
+}  // namespace demoapi

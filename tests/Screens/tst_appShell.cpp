@@ -1,0 +1,360 @@
+// The application shell against the demo API: which first screen the start-up chooses, signing
+// out from every home, the information screen, the version gate and the screen stack.
+#include "GlobalWidgets/navDrawer.h"
+#include "Models/anagraModel.h"
+#include "Models/userModel.h"
+#include "Platform/imageCache.h"
+#include "Screens/1_Login/LoginScreenWindows.h"
+#include "Screens/GlobalScreen/InfoAppScreen.h"
+#include "Screens/homeScreens.h"
+#include "Services/versionAppServiceWindows.h"
+#include "main.h"
+#include "screentesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QToolButton>
+
+using namespace screentesting;
+using testsupport::await;
+
+namespace {
+
+const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
+
+// Class names of the screens in the order they came on top.
+class TopRecorder {
+public:
+    explicit TopRecorder(Navigator *nav) {
+        QObject::connect(nav, &Navigator::topChanged, &guard_,
+                         [this](QWidget *w) { seen << QString::fromLatin1(w->metaObject()->className()); });
+    }
+    QStringList seen;
+
+private:
+    QObject guard_;
+};
+
+void openDrawerOf(QWidget *home) {
+    auto *menu = home->findChild<QToolButton *>(QStringLiteral("menu"));
+    QVERIFY(menu);
+    click(menu);
+    auto *screen = qobject_cast<AppScreen *>(home);
+    QVERIFY(screen && screen->drawer());
+    QVERIFY(screen->drawer()->isOpen());
+}
+
+}  // namespace
+
+class TestAppShell : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::DemoServer> server;
+    std::unique_ptr<AppWindow> win;
+    FakeLocation *location = nullptr;
+
+    demoapi::DemoApi &api() { return server->api(); }
+    QWidget *window() { return win->window(); }
+
+    UpdateDialog *visibleUpdateDialog() { return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog")); }
+    static QString titleOf(const UpdateDialog *d) {
+        const auto *t = d ? d->findChild<QLabel *>(QStringLiteral("title")) : nullptr;
+        return t ? t->text() : QString();
+    }
+
+    ClientHomeScreenWindows *customerHomeWithAnsweredGate() {
+        auto *home = win->show(new ClientHomeScreenWindows);
+        if (!QTest::qWaitFor([home] { return home->gate()->answered(); }, 10000)) return nullptr;
+        return home;
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        installLookAndLanguage();
+        platform().connectivity = std::make_unique<Connectivity>();
+        server = std::make_unique<testsupport::DemoServer>();
+    }
+    void init() {
+        server->reset();
+        location = &installFakeLocation();
+        location->grantAll();
+        win = std::make_unique<AppWindow>();
+    }
+    void cleanup() {
+        win.reset();
+        api().releaseStalls();
+        // Requests of the screens just destroyed finish here, not in the next test's records.
+        QTest::qWait(30);
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    // --- start-up ----------------------------------------------------------------------------
+
+    void startWithoutSessionShowsLoginAndSendsNothing_data() {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nothing stored") << false << QString();
+        QTest::newRow("empty text") << true << QString();
+        QTest::newRow("signed out") << true << R"({"access": "", "refresh": ""})";
+    }
+    void startWithoutSessionShowsLoginAndSendsNothing() {
+        QFETCH(bool, present);
+        QFETCH(QString, stored);
+        if (present) server->memory().put(StoreKey::Token, stored);
+        TopRecorder tops(win->nav());
+        await(win->app()->start());
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        QCOMPARE(win->nav()->depth(), 1);
+        QCOMPARE(tops.seen, (QStringList{"LoadingPage", "LoginScreenWindows"}));
+        QTest::qWait(50);
+        QCOMPARE(api().requests().size(), size_t(0));
+    }
+
+    void startWithMalformedAccessTokenLogsAndShowsLogin() {
+        const nlohmann::ordered_json session{{"access", "non-un-jwt"},
+                                             {"refresh", api().issueRefreshToken(kCustomer.toStdString())}};
+        server->memory().put(StoreKey::Token, QString::fromStdString(session.dump()));
+        QStringList log;
+        {
+            LogCapture capture;
+            await(win->app()->start());
+            log = LogCapture::lines();
+        }
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        QCOMPARE(win->nav()->depth(), 1);
+        const bool logged = std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); });
+        QVERIFY2(logged, qPrintable(log.join('\n')));
+    }
+
+    void startWithSessionOpensTheHomeOfTheRole_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("customer") << kCustomer << "ClientHomeScreenWindows";
+        QTest::newRow("administrator") << "admin@fieldora.demo" << "AdminHomeScreen";
+        QTest::newRow("driver") << "autista@fieldora.demo" << "WarehouseHomeScreen";
+        QTest::newRow("technician") << "tecnico@fieldora.demo" << "ServiceHomeScreen";
+    }
+    void startWithSessionOpensTheHomeOfTheRole() {
+        QFETCH(QString, email);
+        QFETCH(QString, home);
+        storeValidSession(*server, email);
+        TopRecorder tops(win->nav());
+        await(win->app()->start());
+        QCOMPARE(win->topName(), home);
+        QCOMPARE(win->nav()->depth(), 1);
+        QCOMPARE(tops.seen.first(), QString("LoadingPage"));
+        // The post-sign-in steps store the profile; a customer's record is fetched as well.
+        QCOMPARE(await(userModel::fetchUserFromPref()).username, email);
+        if (email == kCustomer) {
+            QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, qint64(1001));
+        } else {
+            QVERIFY(!server->memory().peek(StoreKey::Anagra));
+        }
+        QCOMPARE(api().requestsTo("GET", "/users/get-user-data/").size(), size_t(2));
+    }
+
+    void superuserWhoIsAlsoDriverEndsOnTheWarehouseHome() {
+        api().script("GET", "/users/get-user-data/",
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = R"({"username": "admin@fieldora.demo", "email": "admin@fieldora.demo", "conto": null,
+                                  "is_active": true, "is_superuser": true, "is_service_user": false,
+                                  "is_warehouse": true, "is_salesagent": false, "is_verified": true})"});
+        storeValidSession(*server, QStringLiteral("admin@fieldora.demo"));
+        TopRecorder tops(win->nav());
+        await(win->app()->start());
+        QCOMPARE(tops.seen, (QStringList{"LoadingPage", "AdminHomeScreen", "WarehouseHomeScreen"}));
+        QCOMPARE(win->topName(), QString("WarehouseHomeScreen"));
+        QCOMPARE(win->nav()->depth(), 1);
+    }
+
+    // --- sign-out ----------------------------------------------------------------------------
+
+    void signOutFromEveryHome_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("customer") << kCustomer << "ClientHomeScreenWindows";
+        QTest::newRow("administrator") << "admin@fieldora.demo" << "AdminHomeScreen";
+        QTest::newRow("driver") << "autista@fieldora.demo" << "WarehouseHomeScreen";
+        QTest::newRow("technician") << "tecnico@fieldora.demo" << "ServiceHomeScreen";
+    }
+    void signOutFromEveryHome() {
+        QFETCH(QString, email);
+        QFETCH(QString, home);
+        storeValidSession(*server, email);
+        await(win->app()->start());
+        QCOMPARE(win->topName(), home);
+        QVERIFY(server->memory().peek(StoreKey::User));
+
+        openDrawerOf(win->top());
+        click(qobject_cast<AppScreen *>(win->top())->drawer()->entry(QStringLiteral("Logout")));
+        QTRY_TOP_IS(*win, "LoginScreenWindows");
+        QCOMPARE(win->nav()->depth(), 1);
+        QVERIFY(!win->nav()->canPop());
+        QTest::keyClick(win->nav(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+
+        QCOMPARE(server->memory().peek(StoreKey::Token), std::optional<QString>(QString()));
+        QCOMPARE(await(userModel::fetchUserFromPref()), User{});
+        QCOMPARE(await(anagraModel::fetchAnagraFromPref()), Anagra{});
+    }
+
+    // --- information screen ------------------------------------------------------------------
+
+    void infoScreenShowsUnknownThenTheVersionBlock() {
+        QWidget *home = win->show(new AdminHomeScreen);
+        openDrawerOf(home);
+        click(qobject_cast<AppScreen *>(home)->drawer()->entry(QStringLiteral("Info APP")));
+        QCOMPARE(win->topName(), QString("InfoAppScreen"));
+        QCOMPARE(win->nav()->depth(), 2);
+        auto *info = qobject_cast<InfoAppScreen *>(win->top());
+        for (const char *title : {"App name", "App version", "Build number"}) QCOMPARE(info->value(title), QString("Unknown"));
+        QTRY_COMPARE(info->value("App name"), QString("fieldora"));
+        QCOMPARE(info->value("App version"), QString("3.1.1"));
+        QCOMPARE(info->value("Build number"), QString("21"));
+
+        // Its back button returns to the home it was opened from.
+        click(info->findChild<QToolButton *>(QStringLiteral("back")));
+        QTRY_TOP_IS(*win, "AdminHomeScreen");
+    }
+
+    void clearingTheCacheEmptiesTheImageFolder() {
+        const QString dir = imageCache::directory();
+        QVERIFY(QDir().mkpath(dir + "/sub"));
+        for (const QString &name : {QStringLiteral("/a.jpg"), QStringLiteral("/b.png"), QStringLiteral("/sub/c.jpg")}) {
+            QFile f(dir + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        auto *info = win->show(new InfoAppScreen);
+        click(info->findChild<QPushButton *>(QStringLiteral("clearCache")));
+        const QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+        QVERIFY(!QFile::exists(dir + "/sub/c.jpg"));
+    }
+
+    // --- version gate ------------------------------------------------------------------------
+
+    void versionGate_data() {
+        QTest::addColumn<int>("status");  // 0: the demo's own answer
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("allows");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("same version") << 0 << "" << true << "";
+        QTest::newRow("trailing blank") << 200 << "\"3.1.1 \"" << false << "Nuova versione disponibile 3.1.1 ";
+        QTest::newRow("longer version") << 200 << "\"3.1.10\"" << false << "Nuova versione disponibile 3.1.10";
+        QTest::newRow("older version") << 200 << "\"3.1.0\"" << false << "Nuova versione disponibile 3.1.0";
+        QTest::newRow("server error") << 500 << "{}" << false << "Nuova versione disponibile ";
+        QTest::newRow("not a text") << 200 << "311" << false << "Nuova versione disponibile ";
+    }
+    void versionGate() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(bool, allows);
+        QFETCH(QString, title);
+        if (status) api().script("GET", "/app/version", {.status = status, .body = body.toStdString()});
+        ClientHomeScreenWindows *home = customerHomeWithAnsweredGate();
+        QVERIFY(home);
+        QCOMPARE(home->gate()->allows(), allows);
+        QCOMPARE(titleOf(visibleUpdateDialog()), title);
+        const auto rec = api().requestsTo("GET", "/app/version");
+        QCOMPARE(rec.size(), size_t(1));
+        QVERIFY(!rec[0].header("authorization"));
+        if (!allows) {
+            clickOutside(visibleUpdateDialog());
+            QTRY_VERIFY(!visibleUpdateDialog());
+        }
+    }
+
+    void versionGateBeforeTheAnswer() {
+        api().script("GET", "/app/version", {.stall = true});
+        auto *home = win->show(new ClientHomeScreenWindows);
+        QTRY_COMPARE(api().requestsTo("GET", "/app/version").size(), size_t(1));
+        QVERIFY(!home->gate()->answered());
+        QVERIFY(!home->gate()->allows());
+        QCOMPARE(titleOf(visibleUpdateDialog()), QString("Nuova versione disponibile "));
+    }
+
+    void updateButtonOpensTheInstallerLink_data() {
+        QTest::addColumn<bool>("canLaunch");
+        QTest::newRow("opener can launch") << true;
+        QTest::newRow("opener cannot launch") << false;
+    }
+    void updateButtonOpensTheInstallerLink() {
+        QFETCH(bool, canLaunch);
+        RecordingUrlOpener &opener = installUrlOpener(canLaunch);
+        api().script("GET", "/app/version", {.status = 200, .body = "\"9.9.9\""});
+        ClientHomeScreenWindows *home = customerHomeWithAnsweredGate();
+        QVERIFY(home);
+        QVERIFY(!home->gate()->allows());
+        UpdateDialog *dialog = visibleUpdateDialog();
+        QVERIFY(dialog);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("update")));
+        const QString link = QStringLiteral("https://127.0.0.1:%1/media/app/Fieldora.exe").arg(server->port());
+        if (canLaunch) {
+            QCOMPARE(opener.launched, QList<QUrl>{QUrl(link)});
+            QCOMPARE(dialog->lastError(), QString());
+        } else {
+            QVERIFY(opener.launched.isEmpty());
+            QCOMPARE(dialog->lastError(), "Could not launch " + link);
+            QTest::qWait(20);
+            QCOMPARE(visibleUpdateDialog(), dialog);
+        }
+    }
+
+    // --- screen stack ------------------------------------------------------------------------
+
+    void pushResumesWithThePopValue() {
+        Navigator *nav = win->nav();
+        auto *root = win->show(new QWidget);
+        auto *screen = new QWidget;
+        QVariant got;
+        bool resumed = false;
+        auto pusher = [&]() -> QCoro::Task<void> {
+            got = co_await nav->push(screen);
+            resumed = true;
+        };
+        auto task = pusher();
+        QCOMPARE(nav->top(), screen);
+        QCOMPARE(nav->depth(), 2);
+        QVERIFY(!root->isVisible());
+        QVERIFY(!resumed);
+        nav->pop(QStringLiteral("scelto"));
+        QTRY_VERIFY(resumed);
+        QCOMPARE(got, QVariant(QStringLiteral("scelto")));
+        QCOMPARE(nav->top(), root);
+        QVERIFY(root->isVisible());
+        // The last screen is never popped.
+        nav->pop();
+        QCOMPARE(nav->top(), root);
+    }
+
+    void pushAndRemoveAllLeavesOneScreen() {
+        Navigator *nav = win->nav();
+        win->show(new QWidget);
+        QPointer<QWidget> middle = new QWidget;
+        nav->open(middle);
+        QVariant got(42);
+        bool resumed = false;
+        auto pusher = [&]() -> QCoro::Task<void> {
+            got = co_await nav->push(new QWidget);
+            resumed = true;
+        };
+        auto task = pusher();
+        QCOMPARE(nav->depth(), 3);
+        auto *only = new QWidget;
+        nav->pushAndRemoveAll(only, Transition::BTT);
+        QCOMPARE(nav->depth(), 1);
+        QCOMPARE(nav->top(), only);
+        QVERIFY(!nav->canPop());
+        // Whoever waited on a removed screen resumes without a value.
+        QTRY_VERIFY(resumed);
+        QVERIFY(!got.isValid());
+        QTRY_VERIFY(!middle);
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "tst_appShell.moc"

@@ -1,0 +1,409 @@
+// The customer home and the customer drawer against the demo API: the promoted article, the
+// entry tiles behind the version check, the strips and their failures, and the drawer's entries.
+#include "Models/anagraModel.h"
+#include "Models/orderModel.h"
+#include "Models/userModel.h"
+#include "Platform/imageCache.h"
+#include "Screens/3_Clients/Artico/catalogueScreens.h"
+#include "Screens/3_Clients/ClientHomeScreenWindows.h"
+#include "Screens/3_Clients/ClientNavDrawer.h"
+#include "Screens/homeScreens.h"
+#include "Services/versionAppServiceWindows.h"
+#include "main.h"
+#include "screentesting.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QToolButton>
+
+using namespace screentesting;
+using testsupport::await;
+
+namespace {
+
+const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
+const QString kProductsError = QStringLiteral("errore caricamento prodotti..");
+
+nlohmann::ordered_json catalogueEntry(const std::string &codart, const std::string &name, const std::string &description,
+                                      const nlohmann::json &image) {
+    return {{"codart", codart},         {"descrizione", name}, {"descrizione_estesa", description},
+            {"immagine", image},        {"esistenza", "24.0"}, {"listino", "3.90"},
+            {"sds", ""},                {"tds", ""},           {"moca", ""},
+            {"bloccato", false},        {"codcla", "CAF"},     {"desccla", "Caffè e bevande"}};
+}
+
+std::string promoBody(int count) {
+    const std::vector<nlohmann::ordered_json> entries = {
+        catalogueEntry("CAF001", "Caffè in grani miscela bar 1 kg", "Miscela 80% arabica, tostatura media", "caffe/grani1kg.jpg"),
+        catalogueEntry("DET014", "Detergente lavastoviglie professionale 12 kg",
+                       "Per acque dure, dosaggio automatico; non schiumogeno", "detergenti/lavastoviglie12.jpg"),
+        catalogueEntry("TOV220", "Tovaglioli 2 veli 33x33 bianchi", "Confezione da 100 pezzi", nullptr),
+    };
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (int i = 0; i < count; ++i) array.push_back(entries[std::size_t(i)]);
+    return array.dump();
+}
+
+QStringList namesIn(const QWidget *strip, const QString &tileName) {
+    QStringList out;
+    for (const QWidget *tile : strip->findChildren<QWidget *>(tileName))
+        if (const auto *name = tile->findChild<QLabel *>(QStringLiteral("name"))) out << name->text();
+    return out;
+}
+
+QString messageIn(const QWidget *area) {
+    const auto *label = area->findChild<QLabel *>(QStringLiteral("message"));
+    return label ? label->text() : QString();
+}
+
+}  // namespace
+
+class TestClientHome : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::DemoServer> server;
+    std::unique_ptr<AppWindow> win;
+
+    demoapi::DemoApi &api() { return server->api(); }
+    QWidget *window() { return win->window(); }
+    Order &cart() { return win->app()->cart(); }
+
+    UpdateDialog *visibleUpdateDialog() { return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog")); }
+
+    ClientHomeScreenWindows *showHome() {
+        auto *home = win->show(new ClientHomeScreenWindows);
+        return home;
+    }
+
+    // Opens the drawer of the screen on top through its title-bar button.
+    ClientNavDrawer *openDrawer(ClientHomeScreenWindows *home) {
+        click(home->findChild<QToolButton *>(QStringLiteral("menu")));
+        return home->clientDrawer()->isOpen() ? home->clientDrawer() : nullptr;
+    }
+
+    static ProductPtr line(const QString &codart, std::int64_t quantity) {
+        auto p = std::make_shared<Product>();
+        p->codart = codart;
+        p->name = QStringLiteral("Articolo ") + codart;
+        p->price = 2.5;
+        p->quantita = quantity;
+        return p;
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        installLookAndLanguage();
+        platform().connectivity = std::make_unique<Connectivity>();
+        server = std::make_unique<testsupport::DemoServer>();
+    }
+    void init() {
+        server->reset();
+        imageCache::clear();
+        storeValidSession(*server, kCustomer);
+        win = std::make_unique<AppWindow>();
+    }
+    void cleanup() {
+        win.reset();
+        api().releaseStalls();
+        QTest::qWait(30);
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    // --- entry tiles and the version check ----------------------------------------------------
+
+    void entryTiles_data() {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("published");  // empty: the demo's own version, the installed one
+        QTest::newRow("catalogue, same version") << "catalogueTile" << "";
+        QTest::newRow("new order, same version") << "newOrderTile" << "";
+        QTest::newRow("catalogue, newer version") << "catalogueTile" << "3.1.2";
+        QTest::newRow("new order, newer version") << "newOrderTile" << "3.1.2";
+    }
+    void entryTiles() {
+        QFETCH(QString, tile);
+        QFETCH(QString, published);
+        if (!published.isEmpty()) api().script("GET", "/app/version", {.status = 200, .body = "\"" + published.toStdString() + "\""});
+        Anagra customer;
+        customer.conto = 1001;
+        customer.ragSoc = QStringLiteral("Bar Centrale Srl");
+        customer.tipoBF = 2;
+        customer.codPaga = 31;
+        QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
+
+        ClientHomeScreenWindows *home = showHome();
+        QTRY_VERIFY(home->gate()->answered());
+        click(home->findChild<QPushButton *>(tile));
+
+        if (published.isEmpty()) {
+            QTRY_VERIFY(qobject_cast<AllArticoScreen *>(win->top()));
+            QCOMPARE(win->nav()->depth(), 2);
+            QVERIFY(!visibleUpdateDialog());
+            QCOMPARE(cart().conto, qint64(1001));
+            QCOMPARE(cart().tipobf, qint64(2));
+            QCOMPARE(cart().codpaga, qint64(31));
+        } else {
+            UpdateDialog *dialog = visibleUpdateDialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
+                     QString("Nuova versione disponibile " + published));
+            QTest::qWait(100);
+            QCOMPARE(win->top(), home);
+            QCOMPARE(cart().conto, qint64(0));
+            // Dismissed by a click outside, the home is usable again.
+            clickOutside(dialog);
+            QTRY_VERIFY(!visibleUpdateDialog());
+        }
+    }
+
+    // --- promotion box ----------------------------------------------------------------------
+
+    void promotionBoxShowsTheSecondEntry() {
+        api().script("GET", "/app/articoli", {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = promoBody(3)});
+        ClientHomeScreenWindows *home = showHome();
+        QTRY_VERIFY(home->promoArea()->findChild<QWidget *>(QStringLiteral("promoBox")));
+        QWidget *box = home->promoArea()->findChild<QWidget *>(QStringLiteral("promoBox"));
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("promoName"))->text(),
+                 QString("DETERGENTE LAVASTOVIGLIE PROFESSIONALE 12 KG"));
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("promoDescription"))->text(),
+                 QString("Per acque dure, dosaggio automatico; non schiumogeno"));
+        // The plain picture address, without the logo fallback.
+        QCOMPARE(box->findChild<NetworkImage *>()->url(), QUrl("http://127.0.0.1:1/detergenti/lavastoviglie12.jpg"));
+
+        QSignalSpy details(home, &ClientHomeScreenWindows::openDetail);
+        click(box);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.at(0).at(0).value<ProductPtr>()->codart, QString("DET014"));
+    }
+
+    void promotionBoxWithFewerThanTwoEntriesIsEmpty_data() {
+        QTest::addColumn<int>("entries");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+    }
+    void promotionBoxWithFewerThanTwoEntriesIsEmpty() {
+        QFETCH(int, entries);
+        api().script("GET", "/app/articoli", {.status = 200, .body = promoBody(entries)});
+        ClientHomeScreenWindows *home = showHome();
+        QSignalSpy settled(home, &ClientHomeScreenWindows::promoSettled);
+        QTRY_COMPARE(settled.size(), 1);
+        QVERIFY(home->promoArea()->findChild<QWidget *>(QStringLiteral("promoEmpty")));
+        QVERIFY(!home->promoArea()->findChild<QWidget *>(QStringLiteral("promoBox")));
+        QCOMPARE(messageIn(home->promoArea()), QString());
+        QVERIFY(!home->promoArea()->findChild<QWidget *>(QStringLiteral("loading")));
+    }
+
+    // --- loading and failures ---------------------------------------------------------------
+
+    void everyAreaShowsTheLogoWhileLoading() {
+        api().script("GET", "/app/articoli", {.stall = true});
+        api().script("GET", "/app/categorie", {.stall = true});
+        ClientHomeScreenWindows *home = showHome();
+        QTRY_COMPARE(api().requestsTo("GET", "/app/articoli").size(), size_t(2));
+        for (QWidget *area : {home->promoArea(), static_cast<QWidget *>(home->mostSoldStrip()),
+                              static_cast<QWidget *>(home->categoriesStrip())}) {
+            QWidget *mark = area->findChild<QWidget *>(QStringLiteral("loading"));
+            QVERIFY2(mark && mark->isVisible(), qPrintable(area->objectName()));
+        }
+    }
+
+    void failedRequestsShowTheirAreaText_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("promo");
+        QTest::addColumn<QString>("mostSold");
+        QTest::addColumn<QString>("categories");
+        // One path serves both product lists, so a broken answer there breaks both.
+        QTest::newRow("products not JSON") << "/app/articoli" << kProductsError << kProductsError << "";
+        QTest::newRow("categories not JSON") << "/app/categorie" << "" << "" << "errore";
+    }
+    void failedRequestsShowTheirAreaText() {
+        QFETCH(QString, path);
+        QFETCH(QString, promo);
+        QFETCH(QString, mostSold);
+        QFETCH(QString, categories);
+        api().script("GET", path.toStdString(), {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = "not json"});
+        QStringList log;
+        ClientHomeScreenWindows *home = nullptr;
+        {
+            LogCapture capture;
+            home = showHome();
+            QSignalSpy promoDone(home, &ClientHomeScreenWindows::promoSettled);
+            QSignalSpy mostSoldDone(home, &ClientHomeScreenWindows::mostSoldSettled);
+            QSignalSpy categoriesDone(home, &ClientHomeScreenWindows::categoriesSettled);
+            QTRY_VERIFY(promoDone.size() == 1 && mostSoldDone.size() == 1 && categoriesDone.size() == 1);
+            log = LogCapture::lines();
+        }
+        QCOMPARE(messageIn(home->promoArea()), promo);
+        QCOMPARE(messageIn(home->mostSoldStrip()), mostSold);
+        QCOMPARE(messageIn(home->categoriesStrip()), categories);
+        const auto errors = std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); });
+        QCOMPARE(int(errors), path == "/app/articoli" ? 2 : 1);
+        // The areas that did load are there and the tiles still work.
+        if (promo.isEmpty()) QVERIFY(home->promoArea()->findChild<QWidget *>(QStringLiteral("promoBox")));
+        if (categories.isEmpty()) QVERIFY(!namesIn(home->categoriesStrip(), "categoryTile").isEmpty());
+        QVERIFY(home->newOrderTile()->isEnabled());
+    }
+
+    // --- strips -----------------------------------------------------------------------------
+
+    void mostSoldStripShowsEveryProductAtItsPlainAddress() {
+        api().script("GET", "/app/articoli", {.status = 200, .body = promoBody(3)});
+        ClientHomeScreenWindows *home = showHome();
+        QSignalSpy settled(home, &ClientHomeScreenWindows::mostSoldSettled);
+        QTRY_COMPARE(settled.size(), 1);
+        QCOMPARE(namesIn(home->mostSoldStrip(), "mostSoldTile"),
+                 (QStringList{"Caffè in grani miscela bar 1 kg", "Detergente lavastoviglie professionale 12 kg",
+                              "Tovaglioli 2 veli 33x33 bianchi"}));
+        QList<QUrl> urls;
+        for (const NetworkImage *picture : home->mostSoldStrip()->findChildren<NetworkImage *>()) {
+            urls << picture->url();
+            QCOMPARE(picture->width(), 160);
+        }
+        // Without an image name the plain address ends at the host; the tile then falls back to
+        // the local logo.
+        QCOMPARE(urls, (QList<QUrl>{QUrl("http://127.0.0.1:1/caffe/grani1kg.jpg"),
+                                    QUrl("http://127.0.0.1:1/detergenti/lavastoviglie12.jpg"), QUrl("http://127.0.0.1:1/")}));
+
+        QSignalSpy details(home, &ClientHomeScreenWindows::openDetail);
+        QWidget *third = home->mostSoldStrip()->findChildren<QWidget *>(QStringLiteral("mostSoldTile")).at(2);
+        click(third);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.at(0).at(0).value<ProductPtr>()->codart, QString("TOV220"));
+    }
+
+    void stripArrowsScrollByAStep() {
+        ClientHomeScreenWindows *home = showHome();
+        QSignalSpy settled(home, &ClientHomeScreenWindows::mostSoldSettled);
+        QTRY_COMPARE(settled.size(), 1);
+        QScrollBar *bar = home->mostSoldStrip()->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 700);
+        QCOMPARE(bar->value(), 100);
+
+        auto *forward = home->findChild<QToolButton *>(QStringLiteral("mostSoldStripForward"));
+        auto *back = home->findChild<QToolButton *>(QStringLiteral("mostSoldStripBack"));
+        QElapsedTimer clock;
+        clock.start();
+        click(forward);
+        // It glides there over half a second rather than jumping.
+        QCOMPARE(bar->value(), 100);
+        QTRY_COMPARE(bar->value(), 400);
+        QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+        click(back);
+        QTRY_COMPARE(bar->value(), 100);
+        // Back stops at the first entry instead of overshooting.
+        click(back);
+        QTRY_COMPARE(bar->value(), 0);
+        // Two quick presses add up.
+        click(forward);
+        click(forward);
+        QTRY_COMPARE(bar->value(), 600);
+    }
+
+    void categoryTileOpensItsGrid() {
+        ClientHomeScreenWindows *home = showHome();
+        QSignalSpy settled(home, &ClientHomeScreenWindows::categoriesSettled);
+        QTRY_COMPARE(settled.size(), 1);
+        const QList<QWidget *> tiles = home->categoriesStrip()->findChildren<QWidget *>(QStringLiteral("categoryTile"));
+        QVERIFY(!tiles.isEmpty());
+        QVERIFY(!namesIn(home->categoriesStrip(), "categoryTile").contains(QString()));
+        // The picture area never asks the network: categories have no picture address.
+        QVERIFY(home->categoriesStrip()->findChildren<NetworkImage *>().isEmpty());
+        click(tiles.first());
+        QTRY_VERIFY(qobject_cast<ProductBuyList *>(win->top()));
+        QCOMPARE(win->nav()->depth(), 2);
+        win->nav()->pop();
+        QTRY_COMPARE(win->top(), home);
+    }
+
+    // --- drawer -----------------------------------------------------------------------------
+
+    void drawerEntries() {
+        ClientHomeScreenWindows *home = showHome();
+        ClientNavDrawer *drawer = openDrawer(home);
+        QVERIFY(drawer);
+        QStringList order;
+        for (const QPushButton *b : drawer->findChildren<QPushButton *>()) order << b->objectName();
+        QCOMPARE(order, (QStringList{"Home", "Ordini", "DDT", "Fatture", "Documentazione", "Parco installato", "Carrello",
+                                     "Account", "Logout", "Info APP"}));
+        for (const char *soon : {"Ordini", "DDT", "Fatture", "Documentazione", "Parco installato", "Carrello", "Account"}) {
+            QVERIFY2(!drawer->entry(soon)->isEnabled(), soon);
+            QCOMPARE(drawer->entry(soon)->toolTip(), QString("Disponibile a breve"));
+        }
+        for (const char *ready : {"Home", "Logout", "Info APP"}) QVERIFY2(drawer->entry(ready)->isEnabled(), ready);
+        QVERIFY(drawer->entry("Logout")->font().bold() || drawer->entry("Logout")->styleSheet().contains("font-weight: 700"));
+        // The home's drawer shares the home's version check instead of asking again.
+        QCOMPARE(drawer->gate(), home->gate());
+        QTRY_VERIFY(home->gate()->answered());
+        QCOMPARE(api().requestsTo("GET", "/app/version").size(), size_t(1));
+    }
+
+    void drawerCartEntryCountsLines_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty cart") << 0 << "Carrello";
+        QTest::newRow("two lines of five pieces") << 2 << "Carrello +2";
+    }
+    void drawerCartEntryCountsLines() {
+        QFETCH(int, lines);
+        QFETCH(QString, text);
+        for (int i = 0; i < lines; ++i) cart().addProductQuantity(line(QStringLiteral("ART%1").arg(i), 5));
+        ClientHomeScreenWindows *home = showHome();
+        ClientNavDrawer *drawer = openDrawer(home);
+        QVERIFY(drawer);
+        QCOMPARE(drawer->cartEntryText(), text);
+        const auto *label = drawer->entry("Carrello")->findChild<QLabel *>(QStringLiteral("cartText"));
+        QVERIFY(label && label->isVisible());
+        // The count, and only the count, is red.
+        QCOMPARE(label->text().contains(redLogo.name()), lines > 0);
+        if (lines > 0) QVERIFY(label->text().startsWith("Carrello<"));
+        QCOMPARE(drawer->entry("Carrello")->accessibleName(), text);
+    }
+
+    void drawerReadsTheCartEachTimeItOpens() {
+        ClientHomeScreenWindows *home = showHome();
+        ClientNavDrawer *drawer = openDrawer(home);
+        QCOMPARE(drawer->cartEntryText(), QString("Carrello"));
+        drawer->closeDrawer();
+        for (const char *code : {"A", "B", "C"}) cart().addProductQuantity(line(QString::fromLatin1(code), 1));
+        // Closed, it does not follow the cart.
+        QCOMPARE(drawer->cartEntryText(), QString("Carrello"));
+        QVERIFY(openDrawer(home));
+        QCOMPARE(drawer->cartEntryText(), QString("Carrello +3"));
+    }
+
+    void drawerHomeReplacesTheStack_data() {
+        QTest::addColumn<bool>("superuser");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("superuser acting for a customer") << true << "AdminHomeScreen";
+        QTest::newRow("customer") << false << "ClientHomeScreenWindows";
+    }
+    void drawerHomeReplacesTheStack() {
+        QFETCH(bool, superuser);
+        QFETCH(QString, home);
+        User user;
+        user.username = superuser ? QStringLiteral("admin@fieldora.demo") : kCustomer;
+        user.is_superuser = superuser;
+        QVERIFY(await(userModel::saveUserPrefs(user)));
+
+        win->show(superuser ? static_cast<QWidget *>(new AdminHomeScreen) : new ClientHomeScreenWindows);
+        QPointer<ClientHomeScreenWindows> current = new ClientHomeScreenWindows;
+        win->nav()->open(current);
+        QCOMPARE(win->nav()->depth(), 2);
+        QTRY_VERIFY(current->clientDrawer()->userRead());
+        QCOMPARE(current->clientDrawer()->storedUser().is_superuser, superuser);
+
+        ClientNavDrawer *drawer = openDrawer(current);
+        QVERIFY(drawer);
+        click(drawer->entry("Home"));
+        QTRY_COMPARE(QString::fromLatin1(win->top()->metaObject()->className()), home);
+        QCOMPARE(win->nav()->depth(), 1);
+        QVERIFY(!win->nav()->canPop());
+        QTRY_VERIFY(!current);
+    }
+};
+
+QTEST_MAIN(TestClientHome)
+#include "tst_clientHome.moc"

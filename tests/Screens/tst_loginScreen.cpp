@@ -1,0 +1,502 @@
+// The sign-in and registration screens driven through their widgets against the demo API: what
+// each answer leads to on screen, what the form checks keep from being sent, and what is stored.
+#include "Models/anagraModel.h"
+#include "Models/userModel.h"
+#include "Screens/1_Login/LoginScreenWindows.h"
+#include "Screens/1_Login/RegisterScreen.h"
+#include "main.h"
+#include "screentesting.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+using namespace screentesting;
+using testsupport::await;
+
+namespace {
+
+const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
+const QString kCustomerPassword = QStringLiteral("Cliente#2026");
+const QString kUnreachable = QStringLiteral("Impossibile contattare il server. Controlla la connessione e riprova.");
+
+// A registration that passes every check; rows change one field at a time.
+const QList<QPair<QString, QString>> kValidRegistration = {
+    {QStringLiteral("Nome"), QStringLiteral("Maria Luisa")},
+    {QStringLiteral("Cognome"), QStringLiteral("D'Angelo")},
+    {QStringLiteral("Indirizzo email"), QStringLiteral("nuovo.cliente@example.it")},
+    {QStringLiteral("Ragione sociale"), QStringLiteral("Caffè & Co. S.r.l.")},
+    {QStringLiteral("Partita Iva/Cod. fiscale"), QStringLiteral("IT123456789")},
+    {QStringLiteral("Password"), QStringLiteral("Segreta1")},
+    {QStringLiteral("Conferma password"), QStringLiteral("Segreta1")},
+};
+
+QPushButton *buttonIn(const QWidget *parent, const QString &text) {
+    for (QPushButton *b : parent->findChildren<QPushButton *>()) {
+        if (b->text() == text) return b;
+    }
+    return nullptr;
+}
+
+QStringList labelTexts(const QWidget *parent) {
+    QStringList out;
+    for (const QLabel *l : parent->findChildren<QLabel *>()) out << l->text();
+    return out;
+}
+
+}  // namespace
+
+class TestLoginScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::DemoServer> server;
+    Config baseConfig;
+    std::unique_ptr<AppWindow> win;
+    QPointer<LoginScreenWindows> login;
+    FakeLocation *location = nullptr;
+
+    demoapi::DemoApi &api() { return server->api(); }
+    QWidget *window() { return win->window(); }
+
+    void signIn(const QString &email, const QString &password, bool viaEnter = false) {
+        typeInto(login->emailField(), email);
+        typeInto(login->passwordField(), password);
+        if (viaEnter) QTest::keyClick(login->passwordField()->edit(), Qt::Key_Return);
+        else click(login->signInButton());
+    }
+
+    // The links are rich-text labels; activating the link is what a click on it does.
+    void activateLink(QWidget *screen, const QString &name) {
+        auto *label = screen->findChild<QLabel *>(name);
+        QVERIFY2(label, qPrintable(name));
+        emit label->linkActivated(QStringLiteral("#"));
+    }
+
+    RegisterScreen *openRegister() {
+        activateLink(login, QStringLiteral("Registrati"));
+        if (win->topName() != QLatin1String("RegisterScreen")) return nullptr;
+        return qobject_cast<RegisterScreen *>(win->top());
+    }
+
+    void fill(RegisterScreen *reg, const QString &email = QString()) {
+        for (const auto &[hint, value] : kValidRegistration) typeInto(reg->field(hint), value);
+        if (!email.isNull()) typeInto(reg->field(QStringLiteral("Indirizzo email")), email);
+    }
+
+    // Lets requests that a wrong screen would have started reach the demo before asserting that
+    // none arrived.
+    void settle() { QTest::qWait(150); }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        installLookAndLanguage();
+        platform().connectivity = std::make_unique<Connectivity>();
+        server = std::make_unique<testsupport::DemoServer>();
+        baseConfig = config();
+    }
+    void init() {
+        setConfig(baseConfig);
+        server->reset();
+        location = &installFakeLocation();
+        location->serviceOn = false;
+        win = std::make_unique<AppWindow>();
+        login = win->show(new LoginScreenWindows);
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+    }
+    void cleanup() {
+        win.reset();
+        api().releaseStalls();
+        setConfig(baseConfig);
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    // --- sign-in outcomes --------------------------------------------------------------------
+
+    void signInOpensTheHomeOfTheRole_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("viaEnter");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<qint64>("conto");  // 0: no customer record stored
+        QTest::addColumn<QList<int>>("requested");
+        const QList<int> none;
+        const QList<int> serviceAsks{int(Permission::Location), int(Permission::LocationWhenInUse)};
+        QTest::newRow("customer, button") << kCustomer << kCustomerPassword << false << "ClientHomeScreenWindows" << qint64(1001) << none;
+        QTest::newRow("customer, Enter") << kCustomer << kCustomerPassword << true << "ClientHomeScreenWindows" << qint64(1001) << none;
+        QTest::newRow("administrator") << "admin@fieldora.demo" << "Admin#2026" << false << "AdminHomeScreen" << qint64(0) << none;
+        QTest::newRow("technician") << "tecnico@fieldora.demo" << "Tecnico#2026" << true << "ServiceHomeScreen" << qint64(0) << serviceAsks;
+        QTest::newRow("driver, location off") << "autista@fieldora.demo" << "Autista#2026" << false << "WarehouseHomeScreen" << qint64(0) << none;
+    }
+    void signInOpensTheHomeOfTheRole() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(bool, viaEnter);
+        QFETCH(QString, home);
+        QFETCH(qint64, conto);
+        QFETCH(QList<int>, requested);
+        signIn(email, password, viaEnter);
+        QTRY_TOP_IS(*win, home);
+        QCOMPARE(win->nav()->depth(), 1);
+        QVERIFY(!visibleLoader(window()));
+        QVERIFY(!visibleAlert(window()));
+
+        const auto rec = api().requestsTo("POST", "/users/login/");
+        QCOMPARE(rec.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(rec[0].formFields().at(0).second), email);
+        QVERIFY(!userModel::parseToken(server->memory().peek(StoreKey::Token).value_or("")).refresh.isEmpty());
+        const User stored = userModel::parseUser(server->memory().peek(StoreKey::User).value_or(""));
+        QCOMPARE(stored.username, email);
+        if (conto) {
+            QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, conto);
+        } else {
+            QVERIFY(!server->memory().peek(StoreKey::Anagra));
+        }
+        QList<int> asked;
+        for (Permission p : location->requested) asked << int(p);
+        QCOMPARE(asked, requested);
+    }
+
+    void driverSeesTheLocationDialogOnlyWithoutPermission_data() {
+        QTest::addColumn<bool>("granted");
+        QTest::newRow("permission denied") << false;
+        QTest::newRow("permission granted") << true;
+    }
+    void driverSeesTheLocationDialogOnlyWithoutPermission() {
+        QFETCH(bool, granted);
+        location->serviceOn = true;
+        if (granted) location->grantAll();
+        signIn(QStringLiteral("autista@fieldora.demo"), QStringLiteral("Autista#2026"));
+        if (granted) {
+            QTRY_TOP_IS(*win, "WarehouseHomeScreen");
+            // A dialog that had been shown would still exist: only a click closes it.
+            QVERIFY(window()->findChildren<Overlay *>(QStringLiteral("BackgroundLocationDialog")).isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(visibleOverlay(window(), QStringLiteral("BackgroundLocationDialog")), 10000);
+        Overlay *dialog = visibleOverlay(window(), QStringLiteral("BackgroundLocationDialog"));
+        QVERIFY(labelTexts(dialog).contains(QStringLiteral(
+            "Il servizio di Geolocalizzazione in background viene utlizzato ai fini statistici per la stima dei tempi "
+            "di consegna sul singolo cliente.")));
+        settle();
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+
+        // "Conferma" asks for every location permission but leaves the dialog open.
+        click(buttonIn(dialog, QStringLiteral("Conferma")));
+        const std::vector<Permission> all{Permission::Location, Permission::LocationWhenInUse, Permission::LocationAlways};
+        QTRY_VERIFY(location->requested == all);
+        QVERIFY(visibleOverlay(window(), QStringLiteral("BackgroundLocationDialog")));
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+
+        clickOutside(dialog);
+        QTRY_TOP_IS(*win, "WarehouseHomeScreen");
+        QCOMPARE(win->nav()->depth(), 1);
+    }
+
+    void refusedSignInShowsAnAlertClosedOnlyByOk_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("wrong password") << kCustomer << "Sbagliata1" << "Errore credenziali, riprova.";
+        QTest::newRow("unknown account") << "nessuno@fieldora.demo" << "Qualsiasi1" << "Errore credenziali, riprova.";
+        QTest::newRow("disabled") << "disabilitato@fieldora.demo" << "Disabilitato#2026" << "ACCOUNT DISABILITATO.";
+        QTest::newRow("activation running") << "inattivazione@fieldora.demo" << "Inattivazione#2026"
+                                            << "Stiamo attivando il tuo account.\nAttendi un momento..";
+    }
+    void refusedSignInShowsAnAlertClosedOnlyByOk() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        signIn(email, password);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), text, 10000);
+        QVERIFY(!visibleLoader(window()));
+        QVERIFY(!server->memory().peek(StoreKey::Token));
+
+        CustomAlertDialog *alert = visibleAlert(window());
+        clickOutside(alert);
+        pressEscape(alert);
+        QTest::qWait(20);
+        QCOMPARE(visibleAlert(window()), alert);
+
+        click(buttonIn(alert, QStringLiteral("ok")));
+        QTRY_VERIFY(!visibleAlert(window()));
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+    }
+
+    void activationDialogResendsWithThatSignInsToken_data() {
+        QTest::addColumn<int>("resendStatus");  // 0: the demo's own answer
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("sent") << 0 << true;
+        QTest::newRow("refused by the server") << 500 << false;
+    }
+    void activationDialogResendsWithThatSignInsToken() {
+        QFETCH(int, resendStatus);
+        QFETCH(bool, closes);
+        // A token no other sign-in can produce, so the header shows which one was used.
+        const std::string token =
+            api().issueAccessToken("nonattivo@fieldora.demo", QDateTime::currentSecsSinceEpoch() + 4321);
+        api().script("POST", "/users/login/",
+                     {.status = 403, .body = nlohmann::json{{"code", "405"}, {"access", token}}.dump()});
+        if (resendStatus) api().script("POST", "/users/resend-email-verification/", {.status = resendStatus, .body = "{}"});
+        signIn(QStringLiteral("nonattivo@fieldora.demo"), QStringLiteral("Nonattivo#2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleOverlay(window(), QStringLiteral("ActivationDialog")), 10000);
+        Overlay *dialog = visibleOverlay(window(), QStringLiteral("ActivationDialog"));
+        QVERIFY(labelTexts(dialog).contains(QStringLiteral("Attivazione account")));
+        QVERIFY(labelTexts(dialog).contains(
+            QStringLiteral("Account non attivato.\nControlla la posta e clicca sul link di attivazione.")));
+        QVERIFY(!visibleLoader(window()));
+
+        click(buttonIn(dialog, QStringLiteral("Invia di nuovo")));
+        QTRY_COMPARE(api().requestsTo("POST", "/users/resend-email-verification/").size(), size_t(1));
+        const auto rec = api().requestsTo("POST", "/users/resend-email-verification/");
+        QCOMPARE(rec[0].header("authorization").value_or(""), "Bearer " + token);
+        if (closes) {
+            QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("ActivationDialog")));
+        } else {
+            settle();
+            QVERIFY(visibleOverlay(window(), QStringLiteral("ActivationDialog")));
+            click(buttonIn(dialog, QStringLiteral("Chiudi")));
+            QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("ActivationDialog")));
+        }
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+    }
+
+    void activationDialogClosesOnAClickOutside() {
+        signIn(QStringLiteral("nonattivo@fieldora.demo"), QStringLiteral("Nonattivo#2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleOverlay(window(), QStringLiteral("ActivationDialog")), 10000);
+        clickOutside(visibleOverlay(window(), QStringLiteral("ActivationDialog")));
+        QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("ActivationDialog")));
+        QVERIFY(api().requestsTo("POST", "/users/resend-email-verification/").empty());
+    }
+
+    void unreachableServerGivesTheFormBack_data() {
+        QTest::addColumn<bool>("stall");
+        QTest::newRow("connection refused") << false;
+        QTest::newRow("no answer") << true;
+    }
+    void unreachableServerGivesTheFormBack() {
+        QFETCH(bool, stall);
+        Config c = baseConfig;
+        if (stall) {
+            api().script("POST", "/users/login/", {.stall = true});
+            c.requestTimeoutMs = 400;
+        } else {
+            c.apiHost = QStringLiteral("127.0.0.1:1");
+        }
+        setConfig(c);
+        signIn(kCustomer, kCustomerPassword);
+        if (stall) {
+            QTRY_COMPARE(messageOf(visibleLoader(window())), QString("Accesso in corso..."));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), kUnreachable, 10000);
+        QVERIFY(!visibleLoader(window()));
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+
+        click(buttonIn(visibleAlert(window()), QStringLiteral("ok")));
+        QTRY_VERIFY(!visibleAlert(window()));
+        setConfig(baseConfig);
+        api().clearScripts();
+        api().releaseStalls();
+        click(login->signInButton());
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+    }
+
+    // --- form checks -------------------------------------------------------------------------
+
+    void signInChecksTheFields_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("emailError");
+        QTest::addColumn<QString>("passwordError");
+        QTest::newRow("password of 5") << kCustomer << "abcde" << "" << "Verificare la password";
+        QTest::newRow("password of 6") << kCustomer << "abcdef" << "" << "";
+        QTest::newRow("address without domain") << "cliente@fieldora" << kCustomerPassword << "Verificare indirizzo email" << "";
+        QTest::newRow("address without @") << "cliente.fieldora.demo" << kCustomerPassword << "Verificare indirizzo email" << "";
+        QTest::newRow("both empty") << "" << "" << "Verificare indirizzo email" << "Verificare la password";
+    }
+    void signInChecksTheFields() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, emailError);
+        QFETCH(QString, passwordError);
+        signIn(email, password);
+        QCOMPARE(login->emailField()->errorText(), emailError);
+        QCOMPARE(login->passwordField()->errorText(), passwordError);
+        const bool passes = emailError.isEmpty() && passwordError.isEmpty();
+        if (passes) {
+            QTRY_COMPARE(api().requestsTo("POST", "/users/login/").size(), size_t(1));
+        } else {
+            settle();
+            QVERIFY(api().requests().empty());
+            QVERIFY(!visibleLoader(window()));
+        }
+    }
+
+    void registerChecksTheFields_data() {
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");  // empty: every check passes
+        const QString vat = QStringLiteral("Partita Iva/Cod. fiscale");
+        QTest::newRow("VAT of 11") << vat << "12345678901" << "";
+        QTest::newRow("VAT of 1") << vat << "7" << "";
+        QTest::newRow("VAT of 12") << vat << "123456789012" << "Verificare la p. iva";
+        QTest::newRow("empty VAT") << vat << "" << "Verificare la p. iva";
+        QTest::newRow("fiscal code of 16") << vat << "RSSMRA80A01H501U" << "Verificare la p. iva";
+        QTest::newRow("confirmation differs") << "Conferma password" << "Segreta2" << "Le password non coincidono";
+        QTest::newRow("password of 5") << "Password" << "abcde" << "Lunghezza min 6 caratteri";
+        QTest::newRow("empty name") << "Nome" << "" << "Verificare il nome";
+        QTest::newRow("empty surname") << "Cognome" << "" << "Verificare il cognome";
+        QTest::newRow("empty business name") << "Ragione sociale" << "" << "Verificare la rag. sociale";
+        QTest::newRow("malformed address") << "Indirizzo email" << "nuovo@cliente" << "Verificare indirizzo email";
+    }
+    void registerChecksTheFields() {
+        QFETCH(QString, hint);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        RegisterScreen *reg = openRegister();
+        QVERIFY(reg);
+        fill(reg);
+        typeInto(reg->field(hint), value);
+        QVERIFY(!reg->termsBox()->isChecked());
+        click(reg->registerButton());
+        QCOMPARE(reg->field(hint)->errorText(), message);
+        if (message.isEmpty()) {
+            // All fields pass, so the unticked terms are what stops it.
+            QTRY_COMPARE(alertText(window()), QString("Accettare Termini e Condizioni di utilizzo."));
+            for (const auto &[h, v] : kValidRegistration) QCOMPARE(reg->field(h)->errorText(), QString());
+        } else {
+            QTest::qWait(20);
+            QVERIFY(!visibleAlert(window()));
+        }
+        settle();
+        QVERIFY(api().requests().empty());
+        QCOMPARE(win->topName(), QString("RegisterScreen"));
+    }
+
+    // --- password recovery -------------------------------------------------------------------
+
+    void recoveryNotices_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("empty address") << "" << "Compilare il campo Indirizzo email." << 1500 << false;
+        QTest::newRow("malformed address") << "cliente@" << "Compilare il campo Indirizzo email." << 1500 << false;
+        QTest::newRow("known address") << kCustomer << "Email di richiesta inviata. Controlla la posta." << 2000 << true;
+        QTest::newRow("unknown address") << "nessuno@fieldora.demo" << "Indirizzo email non trovato." << 2000 << true;
+    }
+    void recoveryNotices() {
+        QFETCH(QString, email);
+        QFETCH(QString, message);
+        QFETCH(int, duration);
+        QFETCH(bool, sent);
+        typeInto(login->emailField(), email);
+        activateLink(login, QStringLiteral("Recupera"));
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), message, 10000);
+        QCOMPARE(visibleSnackBar(window())->durationMs(), duration);
+        QVERIFY(!visibleLoader(window()));
+        const auto rec = api().requestsTo("POST", "/users/reset-password/");
+        if (sent) {
+            QCOMPARE(rec.size(), size_t(1));
+            QCOMPARE(rec[0].formFields(), (std::vector<std::pair<std::string, std::string>>{
+                                              {"email", email.toStdString()}, {"app_name", "ORDINI"}}));
+        } else {
+            settle();
+            QVERIFY(api().requests().empty());
+        }
+    }
+
+    void recoveryLoaderCannotBeDismissed() {
+        api().script("POST", "/users/reset-password/", {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(400)});
+        typeInto(login->emailField(), kCustomer);
+        activateLink(login, QStringLiteral("Recupera"));
+        QTRY_COMPARE(messageOf(visibleLoader(window())), QString("Attendere..."));
+        CustomLoader *loader = visibleLoader(window());
+        clickOutside(loader);
+        QCOMPARE(visibleLoader(window()), loader);
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), QString("Email di richiesta inviata. Controlla la posta."), 10000);
+        QVERIFY(!visibleLoader(window()));
+    }
+
+    void noticeStaysForItsDuration() {
+        activateLink(login, QStringLiteral("Recupera"));
+        QTRY_VERIFY(visibleSnackBar(window()));
+        QTest::qWait(1300);
+        QCOMPARE(snackText(window()), QString("Compilare il campo Indirizzo email."));
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleSnackBar(window()), 800);
+    }
+
+    // --- registration ------------------------------------------------------------------------
+
+    void registrationOutcomes_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("scriptedStatus");  // 0: the demo's own answer
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<bool>("backOnLogin");
+        QTest::newRow("new address") << "nuovo.cliente@example.it" << 0
+                                     << "Controlla la posta e clicca su \"Verifica account\"." << 4000 << true;
+        QTest::newRow("already registered") << kCustomer << 0 << "Utente già registrato. Effettua l'accesso." << 2000 << false;
+        QTest::newRow("server error") << "nuovo.cliente@example.it" << 500
+                                      << "Errore in fase di registrazione, controlla i dati inseriti." << 2000 << false;
+    }
+    void registrationOutcomes() {
+        QFETCH(QString, email);
+        QFETCH(int, scriptedStatus);
+        QFETCH(QString, message);
+        QFETCH(int, duration);
+        QFETCH(bool, backOnLogin);
+        if (scriptedStatus) api().script("POST", "/users/register/", {.status = scriptedStatus, .body = R"({"error":"x"})"});
+        RegisterScreen *reg = openRegister();
+        QVERIFY(reg);
+        fill(reg, email);
+        click(reg->termsBox());
+        QVERIFY(reg->termsBox()->isChecked());
+        click(reg->registerButton());
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), message, 10000);
+        QCOMPARE(visibleSnackBar(window())->durationMs(), duration);
+        QVERIFY(!visibleLoader(window()));
+        QCOMPARE(api().requestsTo("POST", "/users/register/").size(), size_t(1));
+        if (backOnLogin) {
+            QTRY_TOP_IS(*win, "LoginScreenWindows");
+            QCOMPARE(win->nav()->depth(), 1);
+        } else {
+            QCOMPARE(win->topName(), QString("RegisterScreen"));
+            QCOMPARE(win->nav()->depth(), 2);
+            for (const auto &[hint, value] : kValidRegistration) {
+                if (hint != QLatin1String("Indirizzo email")) QCOMPARE(reg->field(hint)->text(), value);
+            }
+            QCOMPARE(reg->field(QStringLiteral("Indirizzo email"))->text(), email);
+        }
+    }
+
+    void registrationSendsCleanedFields() {
+        RegisterScreen *reg = openRegister();
+        QVERIFY(reg);
+        fill(reg);
+        click(reg->termsBox());
+        click(reg->registerButton());
+        QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("POST", "/users/register/").size(), size_t(1), 10000);
+        const auto rec = api().requestsTo("POST", "/users/register/");
+        QVERIFY(!rec[0].header("authorization"));
+        QCOMPARE(rec[0].formFields(), (std::vector<std::pair<std::string, std::string>>{
+                                          {"username", "nuovo.cliente@example.it"},
+                                          {"password", "Segreta1"},
+                                          {"email", "nuovo.cliente@example.it"},
+                                          {"first_name", "MariaLuisa"},
+                                          {"last_name", "DAngelo"},
+                                          {"business_name", "CaffCoSrl"},
+                                          {"vat_code", "IT123456789"},
+                                          {"app_name", "ORDINI"}}));
+    }
+
+    void registerLinkBackClosesTheScreen() {
+        RegisterScreen *reg = openRegister();
+        QVERIFY(reg);
+        activateLink(reg, QStringLiteral("Accedi"));
+        QTRY_TOP_IS(*win, "LoginScreenWindows");
+        QCOMPARE(win->nav()->depth(), 1);
+    }
+};
+
+QTEST_MAIN(TestLoginScreen)
+#include "tst_loginScreen.moc"

@@ -1,0 +1,216 @@
+// What the screen tests share on top of testsupport.h: a real window holding the application
+// root, ways to find what is on screen (dialogs, loader, notices), platform fakes that record
+// what the screens asked of them, and sessions stored the way a previous run leaves them.
+#pragma once
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/Overlay.h"
+#include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/formFields.h"
+#include "Models/userModel.h"
+#include "OrderApp.h"
+#include "Platform/platform.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace screentesting {
+
+// A fixed 1200 x 800 window with the application root inside, shown offscreen. Transitions are
+// switched off so a screen is on top as soon as it has been placed.
+class AppWindow {
+public:
+    AppWindow() : window_(std::make_unique<QWidget>()) {
+        window_->setFixedSize(1200, 800);
+        auto *layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        app_ = new OrderApp(window_.get());
+        layout->addWidget(app_);
+        app_->navigator()->setAnimationsEnabled(false);
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_.get())) qWarning("window not exposed");
+    }
+
+    QWidget *window() const { return window_.get(); }
+    OrderApp *app() const { return app_; }
+    Navigator *nav() const { return app_->navigator(); }
+    QWidget *top() const { return nav()->top(); }
+    QString topName() const { return top() ? top()->objectName() : QString(); }
+
+    // Makes screen the only one on the stack, as the start-up does.
+    template <typename Screen>
+    Screen *show(Screen *screen) {
+        nav()->pushAndRemoveAll(screen, Transition::Plain);
+        return screen;
+    }
+
+private:
+    std::unique_ptr<QWidget> window_;
+    OrderApp *app_ = nullptr;
+};
+
+// The dialog or loader with this object name that is on screen now; nullptr when none.
+template <typename T = Overlay>
+T *visibleOverlay(const QWidget *window, const QString &name) {
+    for (T *o : window->findChildren<T *>(name)) {
+        if (o->isVisible() && !o->isFinished()) return o;
+    }
+    return nullptr;
+}
+
+inline CustomAlertDialog *visibleAlert(const QWidget *window) {
+    return visibleOverlay<CustomAlertDialog>(window, QStringLiteral("CustomAlertDialog"));
+}
+
+inline CustomLoader *visibleLoader(const QWidget *window) {
+    return visibleOverlay<CustomLoader>(window, QStringLiteral("CustomLoader"));
+}
+
+inline CustomSnackBar *visibleSnackBar(const QWidget *window) {
+    for (CustomSnackBar *s : window->findChildren<CustomSnackBar *>()) {
+        if (s->isVisible()) return s;
+    }
+    return nullptr;
+}
+
+// The text of the "message" label a dialog, loader or notice shows; empty when w is null.
+inline QString messageOf(const QWidget *w) {
+    if (!w) return {};
+    const auto *label = w->findChild<QLabel *>(QStringLiteral("message"));
+    return label ? label->text() : QString();
+}
+
+inline QString alertText(const QWidget *window) { return messageOf(visibleAlert(window)); }
+inline QString snackText(const QWidget *window) { return messageOf(visibleSnackBar(window)); }
+
+// A real click in the middle of w, after scrolling it into view when it sits in a scroll area,
+// so the click lands on w and not on whatever covers that spot.
+inline void click(QWidget *w) {
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(p)) {
+            scroll->ensureWidgetVisible(w);
+            break;
+        }
+    }
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+// A click on the dimmed area of a dialog, away from its card.
+inline void clickOutside(Overlay *overlay) { QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5)); }
+
+// Esc sent where the keyboard focus is, as a user would press it.
+inline void pressEscape(QWidget *fallback) {
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : fallback;
+    QTest::keyClick(target, Qt::Key_Escape);
+}
+
+// Replaces the field's text by typing it, one key event per character (accented letters too,
+// which QTest::keyClicks refuses).
+inline void typeInto(CustomTextField *field, const QString &text) {
+    QLineEdit *edit = field->edit();
+    edit->clear();
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(edit, char(c.unicode()));
+        } else {
+            QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+// Location service and permissions as the test sets them; remembers every request.
+class FakeLocation : public LocationServices {
+public:
+    bool serviceOn = true;
+    std::map<Permission, PermissionStatus> statuses;  // missing means Denied
+    std::vector<Permission> requested;
+
+    QCoro::Task<bool> isServiceEnabled() override { co_return serviceOn; }
+    QCoro::Task<PermissionStatus> status(Permission p) override { co_return current(p); }
+    QCoro::Task<PermissionStatus> request(Permission p) override {
+        requested.push_back(p);
+        co_return current(p);
+    }
+    void grantAll() {
+        for (Permission p : {Permission::Location, Permission::LocationWhenInUse, Permission::LocationAlways})
+            statuses[p] = PermissionStatus::Granted;
+    }
+
+private:
+    PermissionStatus current(Permission p) const {
+        const auto it = statuses.find(p);
+        return it == statuses.end() ? PermissionStatus::Denied : it->second;
+    }
+};
+
+inline FakeLocation &installFakeLocation() {
+    auto fake = std::make_unique<FakeLocation>();
+    FakeLocation &ref = *fake;
+    platform().location = std::move(fake);
+    return ref;
+}
+
+// Never hands anything to the system; records what it was asked to open.
+class RecordingUrlOpener : public UrlOpener {
+public:
+    explicit RecordingUrlOpener(bool can) : can_(can) {}
+    bool canLaunch(const QUrl &) override { return can_; }
+    bool launch(const QUrl &url) override {
+        launched.append(url);
+        return true;
+    }
+    QList<QUrl> launched;
+
+private:
+    bool can_;
+};
+
+inline RecordingUrlOpener &installUrlOpener(bool canLaunch) {
+    auto opener = std::make_unique<RecordingUrlOpener>(canLaunch);
+    RecordingUrlOpener &ref = *opener;
+    platform().urlOpener = std::move(opener);
+    return ref;
+}
+
+// A session as a previous run stores it: the demo's own tokens for this account.
+inline void storeValidSession(testsupport::DemoServer &server, const QString &email) {
+    const std::string e = email.toStdString();
+    const nlohmann::ordered_json session{
+        {"access", server.api().issueAccessToken(e, QDateTime::currentSecsSinceEpoch() + 600)},
+        {"refresh", server.api().issueRefreshToken(e)}};
+    server.memory().put(StoreKey::Token, QString::fromStdString(session.dump()));
+}
+
+// Collects the diagnostic lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        lines().clear();
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    static QStringList &lines() {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &msg) { lines() << msg; }
+    QtMessageHandler previous_ = nullptr;
+};
+
+}  // namespace screentesting
+
+// Waits (up to ten seconds, for network round trips) until the navigator's top screen has this
+// object name.
+#define QTRY_TOP_IS(appWindow, name) QTRY_COMPARE_WITH_TIMEOUT((appWindow).topName(), QString(name), 10000)
