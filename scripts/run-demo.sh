@@ -6,8 +6,9 @@ BIN=${1:-build/default/bin}
 [ $# -gt 0 ] && shift
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PORT=${FIELDORA_DEMO_PORT:-8443}
+IMAGE_PORT=${FIELDORA_DEMO_IMAGE_PORT:-8080}
 LOG=$(mktemp)
-"$BIN/fieldora-demo-api" --port "$PORT" >"$LOG" 2>&1 &
+"$BIN/fieldora-demo-api" --port "$PORT" --image-port "$IMAGE_PORT" >"$LOG" 2>&1 &
 DEMO=$!
 trap 'kill $DEMO 2>/dev/null; wait $DEMO 2>/dev/null; rm -f "$LOG"' EXIT INT TERM
 i=0
@@ -21,5 +22,5 @@ until grep -q "listening" "$LOG"; do
   sleep 0.1
 done
 head -n 1 "$LOG"
-"$BIN/fieldora" --api-host="127.0.0.1:$PORT" --site-host="127.0.0.1:$PORT" \
+"$BIN/fieldora" --api-host="127.0.0.1:$PORT" --site-host="127.0.0.1:$PORT" --image-host="127.0.0.1:$IMAGE_PORT" \
   --ca-file="$ROOT/demo-api/certs/test-ca.pem" "$@"

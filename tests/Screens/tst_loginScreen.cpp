@@ -326,7 +326,9 @@ private slots:
             QTRY_COMPARE(api().requestsTo("POST", "/users/login/").size(), size_t(1));
         } else {
             settle();
-            QVERIFY(api().requests().empty());
+            std::string seen;
+            for (const auto &r : api().requests()) seen += r.method + " " + r.target + "; ";
+            QVERIFY2(api().requests().empty(), seen.c_str());
             QVERIFY(!visibleLoader(window()));
         }
     }
@@ -401,7 +403,9 @@ private slots:
                                               {"email", email.toStdString()}, {"app_name", "ORDINI"}}));
         } else {
             settle();
-            QVERIFY(api().requests().empty());
+            std::string seen;
+            for (const auto &r : api().requests()) seen += r.method + " " + r.target + "; ";
+            QVERIFY2(api().requests().empty(), seen.c_str());
         }
     }
 

@@ -87,8 +87,23 @@ public:
     }
     InMemoryStore &memory() { return *store_; }
 
+    // Lets requests that a previous test's screens still had under way reach the server, so they
+    // are not mistaken for this test's: waits until nothing new arrives for a short while.
+    void quiesce(int quietMs = 100, int limitMs = 3000) {
+        QElapsedTimer total;
+        total.start();
+        size_t seen = api_->requests().size();
+        while (total.elapsed() < limitMs) {
+            QTest::qWait(quietMs);
+            const size_t now = api_->requests().size();
+            if (now == seen) return;
+            seen = now;
+        }
+    }
+
     // Between test functions: no scripts, no records, sample data back, empty store.
     void reset() {
+        quiesce();
         api_->clearScripts();
         api_->releaseStalls();
         api_->resetData();

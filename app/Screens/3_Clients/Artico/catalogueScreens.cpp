@@ -9,6 +9,7 @@
 #include "Models/values.h"
 #include "OrderApp.h"
 #include "Screens/3_Clients/Artico/catalogueModels.h"
+#include "Screens/3_Clients/ClientNavDrawer.h"
 #include "constants.h"
 
 #include <QHBoxLayout>
@@ -120,6 +121,8 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
     auto *refresh = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
     connect(refresh, &QToolButton::clicked, this, &AllArticoScreen::reload);
     actions << refresh;
+    // The list screens carry the customer drawer; Alt+Left goes back.
+    new ClientNavDrawer(this);
     setTitle(QString(), actions);
     if (auto *title = appbar()->titleWidget()) {
         auto *holder = new QWidget;
@@ -245,7 +248,10 @@ void AllArticoScreen::showEvent(QShowEvent *event) {
     refreshFooter();
 }
 
-void AllArticoScreen::setFilter(const QString &text) { model_->setFilter(text); }
+void AllArticoScreen::setFilter(const QString &text) {
+    model_->setFilter(text);
+    list_->scrollToTop();
+}
 
 void AllArticoScreen::switchView() {
     if (source_ != Source::All) return;

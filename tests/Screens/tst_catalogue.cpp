@@ -1,0 +1,450 @@
+// The catalogue screens against the demo API: the full catalogue with its search and category
+// grid, the regularly bought products, one category's picture grid; quantities typed by mouse and
+// keyboard, the cart they share, the footer and the clear-cart dialog, failures and pictures.
+#include "Models/anagraModel.h"
+#include "Models/orderModel.h"
+#include "Models/productModel.h"
+#include "Platform/imageCache.h"
+#include "Screens/3_Clients/Artico/catalogueModels.h"
+#include "Screens/3_Clients/Artico/catalogueScreens.h"
+#include "main.h"
+#include "screentesting.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QToolButton>
+
+using namespace screentesting;
+using testsupport::await;
+
+namespace {
+
+const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
+
+nlohmann::ordered_json entry(const std::string &codart, const std::string &name, const std::string &price, const nlohmann::json &image) {
+    return {{"codart", codart}, {"descrizione", name}, {"descrizione_estesa", nullptr}, {"immagine", image},
+            {"esistenza", "10.0"}, {"listino", price}, {"sds", ""}, {"tds", ""}, {"moca", ""},
+            {"bloccato", false}, {"codcla", "PAN"}, {"desccla", "Panni e spugne"}};
+}
+
+std::string arrayOf(std::initializer_list<nlohmann::ordered_json> items) {
+    nlohmann::ordered_json a = nlohmann::ordered_json::array();
+    for (const auto &i : items) a.push_back(i);
+    return a.dump();
+}
+
+// Two articles whose totals show the currency form: 2 x 6.25 = 12.50, plus 1000 = 1,012.50.
+const std::string kSmallList = arrayOf({entry("PAN0001", "Panno in microfibra blu", "6.25", "pan/PAN0001.jpg"),
+                                        entry("PAN0002", "Panno spugna umido", "1000.00", nullptr)});
+
+int rowOfCode(const ProductListModel *model, const QString &codart) {
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->productAt(r)->codart == codart) return r;
+    return -1;
+}
+
+QPushButton *buttonWithText(QWidget *in, const QString &text) {
+    for (QPushButton *b : in->findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestCatalogue : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::DemoServer> server;
+    std::unique_ptr<AppWindow> win;
+
+    demoapi::DemoApi &api() { return server->api(); }
+    Order &cart() { return win->app()->cart(); }
+
+    // Places the screen in the application's navigator and waits for its first list.
+    template <typename Screen>
+    Screen *openAndWait(Screen *screen) {
+        QSignalSpy loaded(screen, &Screen::loaded);
+        win->nav()->open(screen);
+        if (!QTest::qWaitFor([&] { return loaded.size() >= 1; }, 10000)) qWarning("screen did not load");
+        return screen;
+    }
+
+    // A click in the middle of a painted button of one row.
+    enum class Button { Plus, Minus };
+    void clickRow(AllArticoScreen *screen, int row, Button which) {
+        auto *delegate = qobject_cast<ProductRowDelegate *>(screen->list()->itemDelegate());
+        QVERIFY(delegate);
+        const QModelIndex index = screen->model()->index(row);
+        screen->list()->scrollTo(index);
+        const QRect rect = screen->list()->visualRect(index);
+        const QRect target = which == Button::Plus ? delegate->plusRect(rect) : delegate->minusRect(rect);
+        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, target.center());
+    }
+    void pressOnRow(AllArticoScreen *screen, int row, Button which) {
+        screen->list()->setCurrentIndex(screen->model()->index(row));
+        QTest::keyClick(screen->list(), which == Button::Plus ? Qt::Key_Plus : Qt::Key_Minus);
+    }
+
+    qlonglong shownQuantity(const ProductListModel *model, int row) {
+        return model->index(row).data(ProductListModel::QuantityRole).toLongLong();
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        installLookAndLanguage();
+        platform().connectivity = std::make_unique<Connectivity>();
+        server = std::make_unique<testsupport::DemoServer>();
+        Config c = config();
+        c.imageHost = QStringLiteral("127.0.0.1:%1").arg(api().imagePort());
+        setConfig(c);
+    }
+    void init() {
+        server->reset();
+        imageCache::clear();
+        storeValidSession(*server, kCustomer);
+        Anagra customer;
+        customer.conto = 1001;
+        customer.ragSoc = QStringLiteral("Bar Centrale Srl");
+        QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
+        win = std::make_unique<AppWindow>();
+    }
+    void cleanup() {
+        win.reset();
+        api().releaseStalls();
+        QTest::qWait(20);
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    // --- search ------------------------------------------------------------------------------
+
+    void searchFiltersByName_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("lower case") << "pan";
+        QTest::newRow("upper case") << "PAN";
+        QTest::newRow("mixed case") << "pAn";
+    }
+    void searchFiltersByName() {
+        QFETCH(QString, typed);
+        auto *screen = openAndWait(new AllArticoScreen);
+        ProductListModel *model = screen->model();
+        QCOMPARE(model->rowCount(), 600);
+        const int detergent = rowOfCode(model, "DET0001");
+        QVERIFY(model->productAt(detergent)->name.startsWith("Detergente"));
+        int expected = 0;
+        for (const ProductPtr &p : model->products()) expected += p->name.contains("pan", Qt::CaseInsensitive) ? 1 : 0;
+
+        QTest::keyClicks(screen->searchField(), typed);
+        QCOMPARE(screen->searchField()->text(), typed);
+        QCOMPARE(model->rowCount(), expected);
+        QVERIFY(expected > 0 && expected < 600);
+        bool panno = false;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString name = model->index(r).data().toString();
+            QVERIFY2(name.contains("pan", Qt::CaseInsensitive), qPrintable(name));
+            panno = panno || name.startsWith("Panno");
+        }
+        QVERIFY(panno);
+        QCOMPARE(rowOfCode(model, "DET0001"), -1);
+        // Emptying the field shows everything again.
+        screen->searchField()->clear();
+        QCOMPARE(model->rowCount(), 600);
+    }
+
+    // --- quantities --------------------------------------------------------------------------
+
+    void quantityButtons_data() {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("painted buttons") << false;
+        QTest::newRow("keys on the current row") << true;
+    }
+    void quantityButtons() {
+        QFETCH(bool, keyboard);
+        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
+        auto *screen = openAndWait(new AllArticoScreen);
+        QCOMPARE(screen->model()->rowCount(), 2);
+        auto press = [&](int row, Button b) {
+            if (keyboard) pressOnRow(screen, row, b);
+            else clickRow(screen, row, b);
+        };
+        QCOMPARE(screen->totalLabel()->text(), QString("€0.00"));
+        QVERIFY(!screen->proceedButton()->isEnabled());
+
+        // "-" at 0 changes nothing and does not touch the cart.
+        QSignalSpy changed(&cart(), &Order::changed);
+        press(0, Button::Minus);
+        QCOMPARE(shownQuantity(screen->model(), 0), 0);
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(cart().lineCount(), 0);
+
+        press(0, Button::Plus);
+        press(0, Button::Plus);
+        QCOMPARE(shownQuantity(screen->model(), 0), 2);
+        QCOMPARE(cart().lineCount(), 1);
+        // The cart holds the very object of the list.
+        QCOMPARE(cart().productList->at(0).get(), screen->model()->productAt(0).get());
+        QCOMPARE(screen->totalLabel()->text(), QString("€12.50"));
+        QVERIFY(screen->proceedButton()->isEnabled());
+        press(1, Button::Plus);
+        QCOMPARE(screen->totalLabel()->text(), QString("€1,012.50"));
+        press(1, Button::Minus);
+        QCOMPARE(cart().lineCount(), 1);
+        QCOMPARE(screen->totalLabel()->text(), QString("€12.50"));
+
+        // Down to 0 the line goes, and with the only line gone "Procedi" is off.
+        press(0, Button::Minus);
+        QCOMPARE(shownQuantity(screen->model(), 0), 1);
+        QVERIFY(screen->proceedButton()->isEnabled());
+        press(0, Button::Minus);
+        QCOMPARE(shownQuantity(screen->model(), 0), 0);
+        QCOMPARE(cart().lineCount(), 0);
+        QCOMPARE(screen->totalLabel()->text(), QString("€0.00"));
+        QVERIFY(!screen->proceedButton()->isEnabled());
+    }
+
+    void cartQuantityShownEverywhere_data() {
+        QTest::addColumn<QString>("screenKind");
+        QTest::newRow("full catalogue") << "all";
+        QTest::newRow("regularly bought") << "recurring";
+        QTest::newRow("category grid") << "category";
+    }
+    void cartQuantityShownEverywhere() {
+        QFETCH(QString, screenKind);
+        // An article the customer buys regularly, so it is in all three lists.
+        const ProductList recurring = await(productModel::fetchRecurringProducts());
+        QVERIFY(!recurring.isEmpty());
+        const Product chosen = *recurring.first();
+        auto line = std::make_shared<Product>(chosen);
+        line->quantita = 4;
+        cart().addProductQuantity(line);
+
+        ProductListModel *model = nullptr;
+        if (screenKind == "category") {
+            auto *grid = openAndWait(new ProductBuyList(chosen.category));
+            model = grid->model();
+        } else {
+            auto *list = openAndWait(screenKind == "all" ? new AllArticoScreen : new ArticoScreen);
+            model = list->model();
+            QCOMPARE(list->totalLabel()->text(), values::euroCurrency(4 * chosen.price));
+        }
+        const int row = rowOfCode(model, chosen.codart);
+        QVERIFY(row >= 0);
+        QCOMPARE(shownQuantity(model, row), 4);
+        // A fresh object from the answer, with the cart's quantity.
+        QVERIFY(model->productAt(row).get() != line.get());
+        QCOMPARE(model->productAt(row)->quantita, 4);
+        // Only that article.
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (r != row) QCOMPARE(shownQuantity(model, r), 0);
+    }
+
+    // --- clear-cart dialog -------------------------------------------------------------------
+
+    void clearCartDialog_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("Conferma") << "Conferma" << true;
+        QTest::newRow("Chiudi") << "Chiudi" << false;
+    }
+    void clearCartDialog() {
+        QFETCH(QString, answer);
+        QFETCH(bool, emptied);
+        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
+        auto *screen = openAndWait(new AllArticoScreen);
+        clickRow(screen, 0, Button::Plus);
+        clickRow(screen, 0, Button::Plus);
+        QCOMPARE(screen->totalLabel()->text(), QString("€12.50"));
+
+        click(screen->findChild<QPushButton *>(QStringLiteral("clearCart")));
+        Overlay *dialog = visibleOverlay(win->window(), QStringLiteral("ClearCartDialog"));
+        QVERIFY(dialog);
+        QVERIFY(buttonWithText(dialog, "Chiudi"));
+        click(buttonWithText(dialog, answer));
+        QTRY_VERIFY(!visibleOverlay(win->window(), QStringLiteral("ClearCartDialog")));
+
+        // The footer redraws once the dialog has gone, on the next turn of the event loop.
+        QTRY_COMPARE(screen->totalLabel()->text(), emptied ? QString("€0.00") : QString("€12.50"));
+        QTRY_COMPARE(screen->proceedButton()->isEnabled(), !emptied);
+        QCOMPARE(cart().lineCount(), emptied ? 0 : 1);
+        QCOMPARE(cart().total, emptied ? 0.0 : 12.5);
+        // The quantities on screen stay as they were either way.
+        QCOMPARE(shownQuantity(screen->model(), 0), 2);
+    }
+
+    // --- category mode -----------------------------------------------------------------------
+
+    void articleCountText_data() {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(0) << "0 Prodotto";
+        QTest::newRow("one") << qint64(1) << "1 Prodotto";
+        QTest::newRow("two") << qint64(2) << "2 Prodotti";
+        QTest::newRow("twelve") << qint64(12) << "12 Prodotti";
+    }
+    void articleCountText() {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(::articleCountText(count), text);
+    }
+
+    void categoryModeAndBack() {
+        api().script("GET", "/app/categorie",
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json; charset=utf-8"}},
+                      .body = R"([{"codcat":"PAN","position":1,"descrizione":"Panni e spugne","image_url":null,"active":true,"totale_articoli":1},)"
+                              R"({"codcat":"CAF","position":2,"descrizione":"Caffè e bevande","image_url":"cat_CAF.png","active":true,"totale_articoli":12}])"});
+        auto *screen = openAndWait(new AllArticoScreen);
+        QTest::keyClicks(screen->searchField(), "pan");
+        QVERIFY(screen->model()->rowCount() < 600);
+
+        QSignalSpy loaded(screen, &AllArticoScreen::loaded);
+        click(screen->findChild<QToolButton *>(QStringLiteral("switchView")));
+        QVERIFY(screen->categoryMode());
+        QTRY_VERIFY(loaded.size() >= 1);
+        QVERIFY(screen->categoryGrid()->isVisible());
+        QVERIFY(!screen->list()->isVisible());
+        QCOMPARE(screen->searchField()->text(), QString());
+        CategoryGridModel *categories = screen->categoryModel();
+        QCOMPARE(categories->rowCount(), 2);
+        QCOMPARE(categories->index(0).data().toString(), QString("PANNI E SPUGNE"));
+        QCOMPARE(categories->index(1).data().toString(), QString::fromUtf8("CAFFÈ E BEVANDE"));
+        QCOMPARE(::articleCountText(categories->index(0).data(Qt::UserRole).toLongLong()), QString("1 Prodotto"));
+        QCOMPARE(::articleCountText(categories->index(1).data(Qt::UserRole).toLongLong()), QString("12 Prodotti"));
+
+        // And back: the whole list, the search field empty.
+        click(screen->findChild<QToolButton *>(QStringLiteral("switchView")));
+        QVERIFY(!screen->categoryMode());
+        QTRY_VERIFY(screen->list()->isVisible());
+        QCOMPARE(screen->searchField()->text(), QString());
+        QCOMPARE(screen->model()->rowCount(), 600);
+    }
+
+    void categoryTileOpensItsGrid() {
+        auto *screen = openAndWait(new AllArticoScreen);
+        QSignalSpy loaded(screen, &AllArticoScreen::loaded);
+        screen->switchView();
+        QTRY_VERIFY(loaded.size() >= 1);
+        QTRY_VERIFY(screen->categoryGrid()->isVisible());
+        const QModelIndex second = screen->categoryModel()->index(1);
+        const Category category = screen->categoryModel()->categories().at(1);
+        api().clearRequests();
+        QTest::mouseClick(screen->categoryGrid()->viewport(), Qt::LeftButton, {},
+                          screen->categoryGrid()->visualRect(second).center());
+        QTRY_VERIFY(qobject_cast<ProductBuyList *>(win->top()));
+        auto *grid = static_cast<ProductBuyList *>(win->top());
+        QTRY_VERIFY(grid->model()->rowCount() > 0);
+        QCOMPARE(grid->model()->rowCount(), category.countProd);
+        for (const ProductPtr &p : grid->model()->products()) QCOMPARE(p->category.id, category.id);
+        const auto asked = api().requestsTo("GET", "/app/articoli");
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(asked[0].target), "/app/articoli?categoria=" + category.id);
+    }
+
+    // --- empty and failed lists ------------------------------------------------------------
+
+    void emptyAndFailedLists_data() {
+        QTest::addColumn<bool>("recurring");
+        QTest::addColumn<QByteArray>("body");  // empty: no script, no customer stored
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("logged");
+        const QByteArray broken = R"([{"codart":"PAN0001","descrizione":"Panno","esistenza":"1","listino":"2","sds":"","tds":"","moca":""}])";
+        QTest::newRow("recurring, empty answer") << true << QByteArray("[]") << "Non sono presenti prodotti" << false;
+        QTest::newRow("recurring, no customer stored") << true << QByteArray() << "Non sono presenti prodotti" << false;
+        QTest::newRow("full catalogue, empty answer") << false << QByteArray("[]") << "" << false;
+        QTest::newRow("recurring, entry without codcla") << true << broken << "errore" << true;
+        QTest::newRow("full catalogue, entry without codcla") << false << broken << "errore" << true;
+    }
+    void emptyAndFailedLists() {
+        QFETCH(bool, recurring);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(bool, logged);
+        if (body.isEmpty()) server->memory().erase(StoreKey::Anagra);
+        else api().script("GET", "/app/articoli", {.status = 200, .body = body.toStdString()});
+        // A line already in the cart must stay reachable whatever the list did.
+        auto line = std::make_shared<Product>();
+        line->codart = QStringLiteral("CAF0001");
+        line->price = 3;
+        line->quantita = 1;
+        cart().addProductQuantity(line);
+
+        QStringList log;
+        AllArticoScreen *screen = nullptr;
+        {
+            LogCapture capture;
+            screen = openAndWait(recurring ? new ArticoScreen : new AllArticoScreen);
+            log = LogCapture::lines();
+        }
+        QCOMPARE(screen->model()->rowCount(), 0);
+        QCOMPARE(screen->messageLabel()->text(), message);
+        QCOMPARE(screen->messageLabel()->isVisible(), !message.isEmpty());
+        const auto errors = std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); });
+        QCOMPARE(int(errors), logged ? 1 : 0);
+        if (body.isEmpty()) QVERIFY(api().requestsTo("GET", "/app/articoli").empty());
+        // Footer and search stay usable.
+        QCOMPARE(screen->totalLabel()->text(), QString("€3.00"));
+        QVERIFY(screen->proceedButton()->isEnabled());
+        QVERIFY(screen->searchField()->isEnabled());
+        QSignalSpy proceed(screen, &AllArticoScreen::proceed);
+        click(screen->proceedButton());
+        QCOMPARE(proceed.size(), 1);
+    }
+
+    // --- pictures of the category grid -------------------------------------------------------
+
+    void categoryGridPictures() {
+        Category category;
+        category.id = QStringLiteral("PAN");
+        category.name = QStringLiteral("Panni e spugne");
+        // Two picture names the demo picture server knows; the second one is made to fail.
+        QStringList images;
+        for (const ProductPtr &p : await(productModel::fetchProductsByCategory(category)))
+            if (!p->imageUrl.isEmpty()) images << p->imageUrl;
+        QVERIFY(images.size() >= 2);
+        const QString good = images[0];
+        const QString bad = images[1];
+        api().script("GET", "/app/articoli",
+                     {.status = 200,
+                      .body = arrayOf({entry("PAN0001", "Panno blu", "1.00", good.toStdString()), entry("PAN0002", "Panno senza foto", "1.00", nullptr),
+                                       entry("PAN0003", "Panno rotto", "1.00", bad.toStdString())})});
+        api().script("GET", "/ipad/" + bad.toStdString(), {.status = 404, .body = "not found"});
+        api().clearRequests();
+        auto *grid = openAndWait(new ProductBuyList(category));
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(grid->messageLabel()->text(), QString());
+        QVERIFY(grid->grid()->isVisible());
+
+        const QString host = QStringLiteral("http://127.0.0.1:%1").arg(api().imagePort());
+        QTRY_VERIFY_WITH_TIMEOUT(!api().requestsTo("GET", "/ipad/" + good.toStdString()).empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!api().requestsTo("GET", "/logoFD.png").empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!api().requestsTo("GET", "/ipad/" + bad.toStdString()).empty(), 10000);
+        // Only the small pictures are asked for, never the large ones.
+        QVERIFY(api().requestsTo("GET", "/" + good.toStdString()).empty());
+        QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/ipad/" + good)), ImageLoader::State::Ready, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/logoFD.png")), ImageLoader::State::Ready, 10000);
+        // The failed one stays failed: the tile keeps the local logo instead of asking again.
+        QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/ipad/" + bad)), ImageLoader::State::Failed, 10000);
+    }
+
+    void categoryGridFailureShowsErrore() {
+        api().script("GET", "/app/articoli", {.status = 200, .body = "{\"not\":\"a list\"}"});
+        Category category;
+        category.id = QStringLiteral("PAN");
+        category.name = QStringLiteral("Panni e spugne");
+        QStringList log;
+        ProductBuyList *grid = nullptr;
+        {
+            LogCapture capture;
+            grid = openAndWait(new ProductBuyList(category));
+            log = LogCapture::lines();
+        }
+        QCOMPARE(grid->messageLabel()->text(), QString("errore"));
+        QVERIFY(grid->messageLabel()->isVisible());
+        QVERIFY(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); }));
+    }
+};
+
+QTEST_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
