@@ -1,5 +1,6 @@
 // The application shell against the demo API: which first screen the start-up chooses, signing
 // out from every home, the information screen, the version gate and the screen stack.
+#include <QLabel>
 #include "GlobalWidgets/navDrawer.h"
 #include "Models/anagraModel.h"
 #include "Models/userModel.h"
@@ -353,6 +354,29 @@ private slots:
         QTRY_VERIFY(resumed);
         QVERIFY(!got.isValid());
         QTRY_VERIFY(!middle);
+    }
+
+    // --- connectivity banner -------------------------------------------------------------
+
+    void connectivityBanner() {
+        Connectivity &net = connectivity();
+        net.setOnline(true);
+        auto *banner = win->app()->findChild<QWidget *>(QStringLiteral("connectivityBanner"));
+        auto *text = win->app()->findChild<QLabel *>(QStringLiteral("bannerText"));
+        QVERIFY(banner && text);
+        QVERIFY(!banner->isVisible());
+        // Coming back online without having been offline shows nothing.
+        net.setOnline(false);
+        QTRY_VERIFY(banner->isVisible());
+        QVERIFY(text->text().endsWith(QStringLiteral("Retrying")));
+        net.setOnline(true);
+        QVERIFY(text->text().endsWith(QStringLiteral("Back Online")));
+        QVERIFY(banner->isVisible());
+        // The notice of the return goes away by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 4000);
+        net.setOnline(true);
+        QTest::qWait(50);
+        QVERIFY(!banner->isVisible());
     }
 };
 
