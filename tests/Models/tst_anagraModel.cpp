@@ -22,12 +22,7 @@ class TestAnagraModel : public QObject {
     std::unique_ptr<testsupport::DemoServer> server;
     demoapi::DemoApi &api() { return server->api(); }
 
-    void signInAs(const std::string &email) {
-        server->memory().put(StoreKey::Token,
-                             QString::fromStdString(nlohmann::json{{"access", api().issueAccessToken(email, QDateTime::currentSecsSinceEpoch() + 600)},
-                                                                   {"refresh", api().issueRefreshToken(email)}}
-                                                        .dump()));
-    }
+    void signInAs(const std::string &email) { server->signIn(email); }
 
 private slots:
     void initTestCase() { server = std::make_unique<testsupport::DemoServer>(); }

@@ -75,13 +75,7 @@ class TestProductModel : public QObject {
     std::unique_ptr<testsupport::DemoServer> server;
     demoapi::DemoApi &api() { return server->api(); }
 
-    void signIn() {
-        const std::string email = "cliente@fieldora.demo";
-        server->memory().put(StoreKey::Token,
-                             QString::fromStdString(nlohmann::json{{"access", api().issueAccessToken(email, QDateTime::currentSecsSinceEpoch() + 600)},
-                                                                   {"refresh", api().issueRefreshToken(email)}}
-                                                        .dump()));
-    }
+    void signIn() { server->signIn("cliente@fieldora.demo"); }
     void storeCustomer(std::int64_t conto) {
         Anagra a;
         a.conto = conto;

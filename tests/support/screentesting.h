@@ -184,11 +184,7 @@ inline RecordingUrlOpener &installUrlOpener(bool canLaunch) {
 
 // A session as a previous run stores it: the demo's own tokens for this account.
 inline void storeValidSession(testsupport::DemoServer &server, const QString &email) {
-    const std::string e = email.toStdString();
-    const nlohmann::ordered_json session{
-        {"access", server.api().issueAccessToken(e, QDateTime::currentSecsSinceEpoch() + 600)},
-        {"refresh", server.api().issueRefreshToken(e)}};
-    server.memory().put(StoreKey::Token, QString::fromStdString(session.dump()));
+    server.signIn(email.toStdString());
 }
 
 // Collects the diagnostic lines written while it lives.

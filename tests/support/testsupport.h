@@ -9,6 +9,8 @@
 #include <demoapi/DemoApi.h>
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <nlohmann/json.hpp>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
@@ -76,6 +78,15 @@ public:
     ~DemoServer() { api_->stop(); }
 
     demoapi::DemoApi &api() { return *api_; }
+
+    // A stored session as a sign-in leaves it: the demo's own tokens for this account, the access
+    // token valid for ten minutes.
+    void signIn(const std::string &email) {
+        const nlohmann::ordered_json session{
+            {"access", api_->issueAccessToken(email, QDateTime::currentSecsSinceEpoch() + 600)},
+            {"refresh", api_->issueRefreshToken(email)}};
+        store_->put(StoreKey::Token, QString::fromStdString(session.dump()));
+    }
     int port() const { return port_; }
 
     // A fresh empty store; returns it for direct inspection.
