@@ -107,12 +107,18 @@ void NetworkImage::timerEvent(QTimerEvent *) {
     update();
 }
 
+void NetworkImage::setCropToFill(bool on) {
+    crop_ = on;
+    update();
+}
+
 void NetworkImage::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     auto drawCentered = [&](const QPixmap &pm) {
-        const QPixmap scaled = pm.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QPixmap scaled =
+            pm.scaled(size(), crop_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio, Qt::SmoothTransformation);
         p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
     };
     if (state_ == ImageLoader::State::Ready) {

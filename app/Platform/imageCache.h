@@ -55,6 +55,8 @@ public:
     ImageLoader::State state() const { return state_; }
     QUrl url() const { return url_; }
     QSize sizeHint() const override { return size_; }
+    // Fill the whole area, cropping what overflows, instead of showing the whole picture.
+    void setCropToFill(bool on);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,6 +70,7 @@ private:
     ImageLoader::State state_ = ImageLoader::State::Loading;
     int angle_ = 0;
     int timer_ = 0;
+    bool crop_ = false;
 };
 
 // The local logo shown in place of a picture that cannot be loaded.

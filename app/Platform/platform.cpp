@@ -2,7 +2,9 @@
 
 #include <QDesktopServices>
 #include <QGeoPositionInfoSource>
+#include <QMutex>
 #include <QNetworkInformation>
+#include <QStandardPaths>
 
 LocationServices::~LocationServices() = default;
 UrlOpener::~UrlOpener() = default;
@@ -48,6 +50,27 @@ bool DesktopUrlOpener::canLaunch(const QUrl &url) {
 }
 
 bool DesktopUrlOpener::launch(const QUrl &url) { return QDesktopServices::openUrl(url); }
+
+namespace {
+QMutex downloadsMutex;
+QString downloadsOverride;
+}  // namespace
+
+QString downloadsFolder() {
+    {
+        QMutexLocker lock(&downloadsMutex);
+        if (!downloadsOverride.isEmpty()) return downloadsOverride;
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    // Systems without a downloads folder still have a home.
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    return folder;
+}
+
+void setDownloadsFolder(const QString &path) {
+    QMutexLocker lock(&downloadsMutex);
+    downloadsOverride = path;
+}
 
 PackageInfo PackageInfo::unknown() {
     const QString u = QStringLiteral("Unknown");

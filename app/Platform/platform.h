@@ -75,6 +75,13 @@ public:
     bool launch(const QUrl &url) override;
 };
 
+// --- downloads folder -----------------------------------------------------------------------
+
+// Where saved documents go: the folder set here, or the user's downloads folder when none is set
+// (tests point it at a temporary folder).
+APP_EXPORT QString downloadsFolder();
+APP_EXPORT void setDownloadsFolder(const QString &path);
+
 // --- package information --------------------------------------------------------------------
 
 struct APP_EXPORT PackageInfo {

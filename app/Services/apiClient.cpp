@@ -173,6 +173,17 @@ QString decodeText(const QByteArray &body, const QByteArray &contentType) {
     return text;
 }
 
+QNetworkRequest prepareRequest(const QUrl &url) {
+    QNetworkRequest req(url);
+    req.setSslConfiguration(tlsConfiguration());
+    req.setTransferTimeout(config().requestTimeoutMs);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    return req;
+}
+
+QNetworkAccessManager &networkManager() { return manager(); }
+
 QString Response::text() const { return decodeText(body, contentType); }
 QString Response::utf8() const { return decodeUtf8Strict(body); }
 

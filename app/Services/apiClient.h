@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QNetworkRequest>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@
 #include <optional>
 #include <type_traits>
 #include <variant>
+
+class QNetworkAccessManager;
 
 namespace api {
 
@@ -94,6 +97,12 @@ APP_EXPORT QString decodeUtf8Strict(const QByteArray &body);
 // status comes back, whatever the status; transport failures, time-outs included, throw
 // NetworkError.
 APP_EXPORT QCoro::Task<Response> send(Request request);
+
+// A request to an absolute address (a document link) with the client's trust, time-out and cache
+// rules; the caller adds its own headers.
+APP_EXPORT QNetworkRequest prepareRequest(const QUrl &url);
+// The calling thread's network manager (no cookies, no cache, same-origin redirects only).
+APP_EXPORT QNetworkAccessManager &networkManager();
 
 // Largest answer the client reads; anything longer is refused as undecodable.
 inline constexpr qint64 kMaxBodyBytes = 256LL * 1024 * 1024;

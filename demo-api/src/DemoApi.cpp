@@ -504,9 +504,12 @@ struct DemoApi::Impl {
         } else if (account->conto && !account->conto->empty()) {
             byConto(*account->conto);
         }
-        // Raw UTF-8 without a declared charset, as the production server sends it.
+        // The whole registry comes as raw UTF-8 without a declared charset (the client decodes
+        // it as UTF-8 itself); a single customer's record names its charset, since the client
+        // reads that one by the declared charset.
         res.status = 200;
-        res.set_content(dump(answer), "application/json");
+        const bool whole = field(call.query, "type") == "all";
+        res.set_content(dump(answer), whole ? "application/json" : "application/json; charset=utf-8");
     }
 
     // Raw UTF-8 without a declared charset, as the production server sends most answers.

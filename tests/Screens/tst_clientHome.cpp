@@ -6,6 +6,7 @@
 #include "Platform/imageCache.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
+#include "Screens/3_Clients/Order/SelectOrderScreen.h"
 #include "Screens/3_Clients/ClientNavDrawer.h"
 #include "Screens/homeScreens.h"
 #include "Services/versionAppServiceWindows.h"
@@ -139,9 +140,13 @@ private slots:
         click(home->findChild<QPushButton *>(tile));
 
         if (published.isEmpty()) {
-            QTRY_VERIFY(qobject_cast<AllArticoScreen *>(win->top()));
+            QTRY_VERIFY(qobject_cast<SelectOrderScreen *>(win->top()));
             QCOMPARE(win->nav()->depth(), 2);
             QVERIFY(!visibleUpdateDialog());
+            // The account fields reach the cart once a catalogue is chosen.
+            click(qobject_cast<SelectOrderScreen *>(win->top())->catalogueTile());
+            QTRY_VERIFY(qobject_cast<AllArticoScreen *>(win->top()));
+            QCOMPARE(win->nav()->depth(), 3);
             QCOMPARE(cart().conto, qint64(1001));
             QCOMPARE(cart().tipobf, qint64(2));
             QCOMPARE(cart().codpaga, qint64(31));
@@ -328,11 +333,11 @@ private slots:
         for (const QPushButton *b : drawer->findChildren<QPushButton *>()) order << b->objectName();
         QCOMPARE(order, (QStringList{"Home", "Ordini", "DDT", "Fatture", "Documentazione", "Parco installato", "Carrello",
                                      "Account", "Logout", "Info APP"}));
-        for (const char *soon : {"Ordini", "DDT", "Fatture", "Documentazione", "Parco installato", "Carrello", "Account"}) {
+        for (const char *soon : {"DDT", "Fatture", "Documentazione", "Parco installato", "Account"}) {
             QVERIFY2(!drawer->entry(soon)->isEnabled(), soon);
             QCOMPARE(drawer->entry(soon)->toolTip(), QString("Disponibile a breve"));
         }
-        for (const char *ready : {"Home", "Logout", "Info APP"}) QVERIFY2(drawer->entry(ready)->isEnabled(), ready);
+        for (const char *ready : {"Home", "Ordini", "Carrello", "Logout", "Info APP"}) QVERIFY2(drawer->entry(ready)->isEnabled(), ready);
         QVERIFY(drawer->entry("Logout")->font().bold() || drawer->entry("Logout")->styleSheet().contains("font-weight: 700"));
         // The home's drawer shares the home's version check instead of asking again.
         QCOMPARE(drawer->gate(), home->gate());

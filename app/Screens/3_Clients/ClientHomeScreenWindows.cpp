@@ -4,13 +4,13 @@
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
-#include "Models/anagraModel.h"
 #include "Models/errors.h"
-#include "Models/orderModel.h"
 #include "OrderApp.h"
 #include "Platform/imageCache.h"
+#include "Screens/3_Clients/Artico/ProductDetailWindows.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
 #include "Screens/3_Clients/ClientNavDrawer.h"
+#include "Screens/3_Clients/Order/SelectOrderScreen.h"
 #include "Services/versionAppServiceWindows.h"
 #include "constants.h"
 
@@ -255,6 +255,9 @@ ClientHomeScreenWindows::ClientHomeScreenWindows(QWidget *parent) : AppScreen(pa
     gate_ = new VersionGate(this);
     drawer_ = new ClientNavDrawer(this, gate_);
     setTitle(QStringLiteral("Home"));
+    connect(this, &ClientHomeScreenWindows::openDetail, this, [this](const ProductPtr &p) {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetailWindows(p), createRouteBTT());
+    });
 
     QVBoxLayout *col = body();
     col->setContentsMargins(32, 16, 32, 12);
@@ -523,25 +526,6 @@ void ClientHomeScreenWindows::openOrderFlow() {
     if (gate_->allows()) openNewOrder(this);
 }
 
-namespace {
-
-QCoro::Task<void> startNewOrder(QPointer<QWidget> from) {
-    Anagra customer;
-    try {
-        customer = co_await anagraModel::fetchAnagraFromPref();
-    } catch (const std::exception &e) {
-        // An unreadable stored customer would put the order on the wrong account.
-        logError(e);
-        co_return;
-    }
-    if (!from) co_return;
-    Order &cart = sharedCart(from);
-    cart.conto = customer.conto;
-    cart.tipobf = customer.tipoBF;
-    cart.codpaga = customer.codPaga;
-    if (Navigator *nav = Navigator::of(from)) nav->open(new AllArticoScreen, createRouteBTT());
+void openNewOrder(QWidget *from) {
+    if (Navigator *nav = Navigator::of(from)) nav->open(new SelectOrderScreen, createRouteBTT());
 }
-
-}  // namespace
-
-void openNewOrder(QWidget *from) { startNewOrder(QPointer<QWidget>(from)); }

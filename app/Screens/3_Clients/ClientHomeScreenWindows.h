@@ -62,6 +62,6 @@ private:
     QScrollArea *categories_;
 };
 
-// Starts a new order for the stored customer: the cart takes the customer's account, document
-// type and payment, then the catalogue opens on top of from.
+// Starts a new order: the choice between the full catalogue and the regularly bought products
+// opens on top of from.
 APP_EXPORT void openNewOrder(QWidget *from);

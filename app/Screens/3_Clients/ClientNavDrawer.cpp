@@ -6,6 +6,8 @@
 #include "Models/orderModel.h"
 #include "OrderApp.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
+#include "Screens/3_Clients/Order/OrderListScreen.h"
+#include "Screens/3_Clients/Order/ProcessBillWindows.h"
 #include "Screens/homeScreens.h"
 #include "Services/versionAppServiceWindows.h"
 #include "constants.h"
@@ -30,13 +32,18 @@ ClientNavDrawer::ClientNavDrawer(AppScreen *screen, VersionGate *gate)
     screen->setDrawer(this);
 
     addScreenEntry(QStringLiteral("Home"), QStringLiteral("home"), false, [this] { goHome(); });
-    addScreenEntry(QStringLiteral("Ordini"), QStringLiteral("orders"), false, {});
+    addScreenEntry(QStringLiteral("Ordini"), QStringLiteral("orders"), false, [this] {
+        if (Navigator *nav = Navigator::of(parentWidget())) nav->open(new OrderListScreen, createRouteBTT());
+    });
     addScreenEntry(QStringLiteral("DDT"), QStringLiteral("truck"), true, {});
     addScreenEntry(QStringLiteral("Fatture"), QStringLiteral("invoice"), true, {});
     addScreenEntry(QStringLiteral("Documentazione"), QStringLiteral("documents"), true, {});
     addScreenEntry(QStringLiteral("Parco installato"), QStringLiteral("loan"), false, {});
 
-    QPushButton *cart = addScreenEntry(QStringLiteral("Carrello"), QStringLiteral("cart"), false, {});
+    QPushButton *cart = addScreenEntry(QStringLiteral("Carrello"), QStringLiteral("cart"), false, [this] {
+        QWidget *screen = parentWidget();
+        if (Navigator *nav = Navigator::of(screen)) nav->open(new ProcessBillWindows(sharedCartHandle(screen)), createRouteBTT());
+    });
     // A button cannot colour part of its text, so a rich-text label stands in for it.
     cart->setText(QString());
     auto *cartRow = new QHBoxLayout(cart);

@@ -8,8 +8,11 @@
 #include "Models/orderModel.h"
 #include "Models/values.h"
 #include "OrderApp.h"
+#include "Screens/3_Clients/Artico/ProductDetail.h"
+#include "Screens/3_Clients/Artico/ProductDetailWindows.h"
 #include "Screens/3_Clients/Artico/catalogueModels.h"
 #include "Screens/3_Clients/ClientNavDrawer.h"
+#include "Screens/3_Clients/Order/ProcessBillWindows.h"
 #include "constants.h"
 
 #include <QHBoxLayout>
@@ -219,6 +222,9 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
         if (ProductPtr p = model_->productAt(i.row())) emit openDetail(p);
     });
     new QuantityKeys(list_, [this, change](int row, int delta) { change(model_->productAt(row), delta); });
+    connect(this, &AllArticoScreen::openDetail, this, [this](const ProductPtr &p) {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetailWindows(p), createRouteBTT());
+    });
     connect(categoryGrid_, &QListView::clicked, this, [this](const QModelIndex &i) {
         if (i.row() >= 0 && i.row() < categories_->categories().size()) openCategory(categories_->categories()[i.row()]);
     });
@@ -226,6 +232,10 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
         if (i.row() >= 0 && i.row() < categories_->categories().size()) openCategory(categories_->categories()[i.row()]);
     });
     setFocusProxy(search_);
+    // "Procedi" continues to the summary of the shared cart.
+    connect(this, &AllArticoScreen::proceed, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ProcessBillWindows(sharedCartHandle(this)), createRouteBTT());
+    });
 }
 
 void AllArticoScreen::showEvent(QShowEvent *event) {
@@ -422,6 +432,9 @@ ProductBuyList::ProductBuyList(Category category, QWidget *parent) : AppScreen(p
         if (ProductPtr p = model_->productAt(i.row())) emit openDetail(p);
     });
     new QuantityKeys(grid_, [change, this](int row, int delta) { change(model_->index(row), delta); });
+    connect(this, &ProductBuyList::openDetail, this, [this](const ProductPtr &p) {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetail(p), createRouteBTT());
+    });
     connect(this, &ProductBuyList::loaded, this, [this, pages] {
         pages->setCurrentWidget(message_->text().isEmpty() ? static_cast<QWidget *>(grid_) : message_);
     });

@@ -1,0 +1,118 @@
+#include "Platform/fileSaver.h"
+
+#include "Platform/platform.h"
+#include "Services/apiClient.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace {
+
+bool reservedDeviceName(const QString &name) {
+    // Windows maps these to devices whatever the extension, and ignores trailing blanks before it.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList fixed{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                   QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (fixed.contains(stem)) return true;
+    if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
+        const QChar d = stem.at(3);
+        return d.isDigit() || d == QChar(0xB9) || d == QChar(0xB2) || d == QChar(0xB3);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<QString> safeDownloadName(const QString &serverName) {
+    const qsizetype cut = std::max(serverName.lastIndexOf(QLatin1Char('/')), serverName.lastIndexOf(QLatin1Char('\\')));
+    const QString name = serverName.mid(cut + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return std::nullopt;
+    static const QString forbidden = QStringLiteral("<>:\"|?*");
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c)) return std::nullopt;
+    }
+    // Windows drops these silently, so the stored file would not have the name asked for.
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) return std::nullopt;
+    if (reservedDeviceName(name)) return std::nullopt;
+    if (name.toUtf8().size() > 255) return std::nullopt;
+    return name;
+}
+
+std::optional<QString> pathInsideFolder(const QString &folder, const QString &serverName) {
+    const std::optional<QString> name = safeDownloadName(serverName);
+    if (!name) return std::nullopt;
+    const QDir dir(folder);
+    const QString path = dir.absoluteFilePath(*name);
+    // The name has no separators left, but the check costs nothing and guards later changes.
+    if (QDir::cleanPath(QFileInfo(path).absolutePath()) != QDir::cleanPath(dir.absolutePath())) return std::nullopt;
+    return path;
+}
+
+QUrl documentRequestUrl(const QString &link) { return QUrl(link, QUrl::TolerantMode); }
+
+QCoro::Task<QString> saveDocument(QString link, QString fileName, HeaderList headers) {
+    const QString folder = downloadsFolder();
+    const std::optional<QString> target = pathInsideFolder(folder, fileName);
+    if (!target) throw DownloadError("nome di file non accettato");
+    const QUrl url = documentRequestUrl(link);
+    if (!url.isValid() || url.scheme() != QLatin1String("https")) throw DownloadError("indirizzo del documento non valido");
+
+    QNetworkRequest req = api::prepareRequest(url);
+    for (const auto &[name, value] : headers) req.setRawHeader(name, value);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(api::networkManager().get(req), [](QNetworkReply *p) {
+        p->disconnect();
+        p->abort();
+        p->deleteLater();
+    });
+
+    // The body goes to disk as it arrives; QSaveFile replaces the earlier file only at commit, so
+    // a failed transfer leaves the old file as it was and no partial one behind.
+    std::unique_ptr<QSaveFile> file;
+    bool writeFailed = false;
+    auto statusOk = [&reply] {
+        const QVariant s = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return s.isValid() && s.toInt() >= 200 && s.toInt() < 300;
+    };
+    auto drain = [&] {
+        if (writeFailed || !statusOk()) return;
+        if (!file) {
+            if (!QDir().mkpath(folder)) {
+                writeFailed = true;
+                return;
+            }
+            // A link planted under this name would carry the write elsewhere; replace the link itself.
+            if (QFileInfo(*target).isSymLink()) QFile::remove(*target);
+            file = std::make_unique<QSaveFile>(*target);
+            if (!file->open(QIODevice::WriteOnly)) {
+                writeFailed = true;
+                return;
+            }
+        }
+        const QByteArray chunk = reply->readAll();
+        if (file->write(chunk) != chunk.size()) writeFailed = true;
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), drain);
+
+    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const auto error = reply->error();
+    if (!status.isValid() || (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)) {
+        if (file) file->cancelWriting();
+        throw NetworkError("errore di rete nel download: " + reply->errorString().toStdString());
+    }
+    if (!statusOk()) throw DownloadError("download rifiutato dal server (HTTP " + std::to_string(status.toInt()) + ")");
+    drain();
+    if (writeFailed || !file || !file->commit()) {
+        if (file) file->cancelWriting();
+        throw DownloadError("file non scrivibile nella cartella dei download");
+    }
+    co_return *target;
+}

@@ -1,0 +1,41 @@
+// Saving a document from the API into the user's downloads folder, and the rule that keeps a
+// file name chosen by the server from deciding where the file goes.
+#pragma once
+
+#include "app_export.h"
+#include "Models/errors.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// The answer had an error status, or the file could not be stored.
+class APP_EXPORT DownloadError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// The last component of a server-sent name (either separator), or nullopt when that component
+// cannot be a plain file on every system: empty, "." or "..", control or reserved characters,
+// a trailing dot or blank, a device name such as "CON" or "lpt1.txt", or longer than 255 bytes.
+APP_EXPORT std::optional<QString> safeDownloadName(const QString &serverName);
+
+// folder + the safe name, checked to sit directly inside folder; nullopt when the name is refused.
+APP_EXPORT std::optional<QString> pathInsideFolder(const QString &folder, const QString &serverName);
+
+// The request address of a document link. The link carries the file name unescaped, so blanks
+// and other bytes are percent-encoded here.
+APP_EXPORT QUrl documentRequestUrl(const QString &link);
+
+// Fetches link with headers and stores the body in downloadsFolder() under fileName, replacing an
+// earlier file of that name only once the whole body has arrived. Answers the stored file's path.
+// Throws DownloadError for a refused name, an error status or a file that cannot be written (and
+// leaves nothing behind), NetworkError when no answer arrives.
+APP_EXPORT QCoro::Task<QString> saveDocument(QString link, QString fileName, HeaderList headers);

@@ -1,0 +1,279 @@
+#include "Screens/3_Clients/Artico/ProductDetailWindows.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/customDialogs.h"
+#include "Models/errors.h"
+#include "Models/orderModel.h"
+#include "Models/userModel.h"
+#include "Models/values.h"
+#include "OrderApp.h"
+#include "Platform/fileSaver.h"
+#include "Platform/imageCache.h"
+#include "Platform/platform.h"
+#include "constants.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace productDetail {
+
+namespace {
+
+const QColor kGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
+
+// A wrapped label that shows at most `lines` lines of its style.
+QLabel *limitedLabel(const QString &text, const TextStyle &style, int lines, const QString &objectName, QWidget *parent) {
+    auto *l = styledLabel(text, style, parent);
+    l->setObjectName(objectName);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setMaximumHeight(QFontMetrics(style.font()).lineSpacing() * lines + 2);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+}  // namespace
+
+QString priceText(double price) { return QStringLiteral("Prezzo - €") + values::shortestDecimal(price); }
+
+bool inCart(const Order &cart, const QString &codart) {
+    if (!cart.productList) return false;
+    for (const ProductPtr &line : *cart.productList) {
+        if (line && line->codart == codart) return true;
+    }
+    return false;
+}
+
+QWidget *infoBlock(const Product &product, bool trimName, QWidget *parent) {
+    auto *w = new QWidget(parent);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    col->addWidget(limitedLabel(trimName ? product.name.trimmed() : product.name, txtBlack26, 3, QStringLiteral("name"), w));
+    col->addWidget(styledLabel(QStringLiteral("Descrizione:"), txtGrey18Bold, w));
+    col->addWidget(limitedLabel(product.description, txtBlack17, 10, QStringLiteral("description"), w));
+    auto *code = styledLabel(QStringLiteral("Cod. ") + product.codart, txtBlack18, w);
+    code->setObjectName(QStringLiteral("code"));
+    col->addWidget(code);
+    auto *price = styledLabel(priceText(product.price), txtBlack19Bold, w);
+    price->setObjectName(QStringLiteral("price"));
+    col->addWidget(price);
+    const bool available = product.esistenza > 0;
+    auto *stock = styledLabel(available ? QStringLiteral("Disponibile") : QStringLiteral("Non disponibile"),
+                              TextStyle{available ? kGreen : redLogo, 18, 700}, w);
+    stock->setObjectName(QStringLiteral("availability"));
+    col->addWidget(stock);
+    return w;
+}
+
+void addToCart(QWidget *screen, const ProductPtr &product, Order &cart) {
+    product->quantita = 1;
+    cart.addProductQuantity(product);
+    CustomAlertDialog::show(screen, QStringLiteral("Prodotto inserito nel\ncarrello"), true);
+}
+
+QColor cartControlColor(bool inCart) { return inCart ? greyLogo : redLogo; }
+
+QIcon cartIcon(bool withPlus, const QColor &color) {
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath basket;
+    basket.moveTo(4, 8);
+    basket.lineTo(11, 8);
+    basket.lineTo(16, 32);
+    basket.lineTo(38, 32);
+    basket.lineTo(43, 14);
+    basket.lineTo(13, 14);
+    p.drawPath(basket);
+    p.setBrush(color);
+    p.drawEllipse(QPointF(19, 40), 3, 3);
+    p.drawEllipse(QPointF(35, 40), 3, 3);
+    if (withPlus) {
+        p.drawLine(28, 17, 28, 29);
+        p.drawLine(22, 23, 34, 23);
+    }
+    return QIcon(pm);
+}
+
+void backClosesWithTrue(AppScreen *screen) {
+    if (!screen->appbar()) return;
+    auto *back = screen->appbar()->findChild<QToolButton *>(QStringLiteral("back"));
+    if (!back) return;
+    QObject::disconnect(back, &QToolButton::clicked, screen, nullptr);
+    QObject::connect(back, &QToolButton::clicked, screen, [screen] {
+        if (Navigator *nav = Navigator::of(screen)) nav->popScreenOf(screen, true);
+    });
+}
+
+}  // namespace productDetail
+
+namespace {
+
+struct DocumentButton {
+    QString link;
+    QString fileName;
+    QString toolTip;
+    QString objectName;
+};
+
+QIcon downloadIcon(const QColor &color) {
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(24, 6, 24, 32);
+    p.drawLine(13, 21, 24, 32);
+    p.drawLine(35, 21, 24, 32);
+    p.drawLine(9, 41, 39, 41);
+    return QIcon(pm);
+}
+
+}  // namespace
+
+ProductDetailWindows::ProductDetailWindows(ProductPtr product, QWidget *parent)
+    : AppScreen(parent), product_(product ? std::move(product) : std::make_shared<Product>()) {
+    setObjectName(QStringLiteral("ProductDetailWindows"));
+    setTitle(QStringLiteral("Dettaglio"));
+    productDetail::backClosesWithTrue(this);
+
+    auto *content = new QWidget(this);
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto *pictureArea = new QWidget(content);
+    pictureArea->setObjectName(QStringLiteral("pictureArea"));
+    pictureArea->setAttribute(Qt::WA_StyledBackground);
+    pictureArea->setStyleSheet(QStringLiteral("#pictureArea { background: white; }"));
+    auto *pictureCol = new QVBoxLayout(pictureArea);
+    auto *picture = new NetworkImage(QUrl(product_->pictureUrlOrLogo()), QSize(250, 250), pictureArea);
+    picture->setObjectName(QStringLiteral("picture"));
+    pictureCol->addWidget(picture, 0, Qt::AlignCenter);
+    row->addWidget(pictureArea, 45);
+
+    auto *scroll = new QScrollArea(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *details = new QWidget(scroll);
+    auto *col = new QVBoxLayout(details);
+    col->setContentsMargins(24, 24, 24, 24);
+    col->setSpacing(12);
+    col->addWidget(productDetail::infoBlock(*product_, true, details));
+
+    col->addWidget(styledLabel(QStringLiteral("Allegati:"), txtGrey18Bold, details));
+    const QList<DocumentButton> documents{
+        {product_->sdsUrl, product_->sds, QStringLiteral("Scheda di sicurezza"), QStringLiteral("download_sds")},
+        {product_->tdsUrl, product_->tds, QStringLiteral("Scheda tecnica"), QStringLiteral("download_tds")},
+        {product_->mocaUrl, product_->moca, QStringLiteral("Scheda MOCA"), QStringLiteral("download_moca")},
+    };
+    auto *docRow = new QHBoxLayout;
+    for (const DocumentButton &d : documents) {
+        if (d.link.isEmpty()) continue;
+        auto *b = new QToolButton(details);
+        b->setObjectName(d.objectName);
+        b->setToolTip(d.toolTip);
+        b->setIcon(downloadIcon(redLogo));
+        b->setIconSize(QSize(36, 36));
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        // Each press is its own save: several can run side by side.
+        connect(b, &QToolButton::clicked, this, [this, link = d.link, file = d.fileName] { download(link, file); });
+        docRow->addWidget(b);
+        downloads_ << b;
+    }
+    docRow->addStretch();
+    if (downloads_.isEmpty()) {
+        auto *none = styledLabel(QStringLiteral("Non ci sono allegati disponibili"), txtBlack17, details);
+        none->setObjectName(QStringLiteral("noDocuments"));
+        col->addWidget(none);
+    }
+    col->addLayout(docRow);
+    col->addSpacing(12);
+
+    add_ = new QPushButton(details);
+    add_->setObjectName(QStringLiteral("addToCart"));
+    add_->setMinimumHeight(52);
+    add_->setIconSize(QSize(26, 26));
+    add_->setCursor(Qt::PointingHandCursor);
+    connect(add_, &QPushButton::clicked, this, [this] {
+        if (cart_) productDetail::addToCart(this, product_, *cart_);
+    });
+    col->addWidget(add_);
+    col->addStretch();
+    scroll->setWidget(details);
+    row->addWidget(scroll, 55);
+    body()->addWidget(content, 1);
+
+    if (OrderApp::of(parent)) cart_ = &sharedCart(parent);
+    refreshCart();
+}
+
+void ProductDetailWindows::showEvent(QShowEvent *event) {
+    AppScreen::showEvent(event);
+    if (!cart_ && OrderApp::of(this)) {
+        cart_ = &sharedCart(this);
+    }
+    if (cart_) {
+        connect(cart_.data(), &Order::changed, this, &ProductDetailWindows::refreshCart, Qt::UniqueConnection);
+    }
+    refreshCart();
+}
+
+void ProductDetailWindows::refreshCart() {
+    const bool present = cart_ && productDetail::inCart(*cart_, product_->codart);
+    add_->setText(present ? QStringLiteral("In carrello") : QStringLiteral("Aggiungi"));
+    add_->setIcon(productDetail::cartIcon(!present));
+    add_->setEnabled(cart_ && !present && !product_->bloccato);
+    add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; %2 }"
+                                       "QPushButton:focus { border: 2px solid %3; }")
+                            .arg(productDetail::cartControlColor(present).name(), txtWhite18Bold.css(), blackText.name()));
+}
+
+QCoro::Task<void> ProductDetailWindows::download(QString link, QString fileName) {
+    QPointer<ProductDetailWindows> self(this);
+    Token token;
+    try {
+        token = co_await userModel::refreshToken();
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    if (!self) co_return;
+    if (token.access.isEmpty()) {
+        emit downloadFinished();
+        co_return;
+    }
+    const HeaderList headers{{QByteArrayLiteral("authorization"), "Bearer " + token.access.toUtf8()}};
+    QString path;
+    QString failure;
+    try {
+        path = co_await saveDocument(link, fileName, headers);
+    } catch (const std::exception &e) {
+        failure = QString::fromStdString(e.what());
+    }
+    if (!self) co_return;
+    if (failure.isEmpty()) {
+        CustomSnackBar::show(this, QStringLiteral("Download in corso.."), 2000);
+        if (!path.isEmpty()) {
+            const QUrl url = QUrl::fromLocalFile(path);
+            if (!QFileInfo::exists(path)) failure = url.toString() + QStringLiteral(" does not exist!");
+            else if (!urlOpener().launch(url)) failure = QStringLiteral("Could not launch ") + url.toString();
+        }
+    }
+    if (!failure.isEmpty()) {
+        logError(failure);
+        CustomSnackBar::show(this, QStringLiteral("Errore durante il download"), 2000);
+    }
+    emit downloadFinished();
+}

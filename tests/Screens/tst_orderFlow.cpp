@@ -1,0 +1,756 @@
+// The order flow and the order history against the demo API: the new-order choice, the summary
+// with its quantity dialog, the destination step, the payment step with its date picker, the
+// body a sent order carries, the confirmation and the way home, failures while sending, the
+// past orders table and copying a past order into the cart.
+#include "Models/anagraModel.h"
+#include "Models/orderModel.h"
+#include "Screens/3_Clients/Artico/catalogueModels.h"
+#include "Screens/3_Clients/Artico/catalogueScreens.h"
+#include "Screens/3_Clients/ClientHomeScreenWindows.h"
+#include "Screens/3_Clients/ClientNavDrawer.h"
+#include "Screens/3_Clients/Order/ConfirmOrder.h"
+#include "Screens/3_Clients/Order/DestinationOrder.h"
+#include "Screens/3_Clients/Order/OrderListScreen.h"
+#include "Screens/3_Clients/Order/PaymentOrder.h"
+#include "Screens/3_Clients/Order/ProcessBillWindows.h"
+#include "Screens/3_Clients/Order/SelectOrderScreen.h"
+#include "Services/versionAppServiceWindows.h"
+#include "main.h"
+#include "screentesting.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+
+using namespace screentesting;
+using testsupport::await;
+
+namespace {
+
+const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
+
+ProductPtr line(const QString &codart, const QString &name, double price, std::int64_t quantity, const QString &category = {}) {
+    auto p = std::make_shared<Product>();
+    p->codart = codart;
+    p->name = name;
+    p->price = price;
+    p->quantita = quantity;
+    p->category.name = category;
+    return p;
+}
+
+QPushButton *buttonWithText(const QWidget *in, const QString &text) {
+    for (QPushButton *b : in->findChildren<QPushButton *>())
+        if (b->text() == text && b->isVisible()) return b;
+    return nullptr;
+}
+
+// A past order in the server's form with the given lines.
+nlohmann::ordered_json pastOrder(int number, const std::string &dataord, const std::string &totdoc, const nlohmann::ordered_json &righe) {
+    return {{"annoord", 2024}, {"serieord", "A"}, {"numord", number}, {"dataord", dataord}, {"datacons", "2024-03-12T00:00:00"},
+            {"totdoc", totdoc}, {"conto", 1001}, {"evaso", "Evaso"}, {"codice_destinazione", nullptr}, {"righe", righe}};
+}
+
+nlohmann::ordered_json riga(const std::string &codart, const std::string &name, const std::string &qty, const std::string &price) {
+    return {{"codart", codart}, {"descrizione", name}, {"quantita", qty}, {"listino", price}};
+}
+
+}  // namespace
+
+class TestOrderFlow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::DemoServer> server;
+    std::unique_ptr<AppWindow> win;
+    Config original;
+
+    demoapi::DemoApi &api() { return server->api(); }
+    QWidget *window() { return win->window(); }
+    Order &cart() { return win->app()->cart(); }
+    OrderPtr cartHandle() { return sharedCartHandle(win->app()); }
+
+    // Three lines whose total, 3 x 1.10 + 2 x 2.25 + 12.00, is a binary fraction a little off 19.80.
+    void fillCart() {
+        cart().addProductQuantity(line("PAN0001", "Panno in microfibra blu", 1.10, 3, "Panni e spugne"));
+        cart().addProductQuantity(line("DET0012", "Detergente pavimenti", 2.25, 2));
+        cart().addProductQuantity(line("CAF0001", QStringLiteral("Caffè in grani"), 12.0, 1, "Caffetteria"));
+    }
+
+    ProcessBillWindows *openSummary(OrderPtr order) {
+        auto *screen = new ProcessBillWindows(std::move(order));
+        win->nav()->open(screen);
+        return screen;
+    }
+
+    void clickRowButton(ProcessBillWindows *screen, int row, bool edit) {
+        auto *delegate = qobject_cast<BillRowDelegate *>(screen->list()->itemDelegate());
+        QVERIFY(delegate);
+        const QRect rect = screen->list()->visualRect(screen->model()->index(row));
+        const QRect target = edit ? delegate->editRect(rect) : delegate->deleteRect(rect);
+        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, target.center());
+    }
+
+    Overlay *editDialog() { return visibleOverlay(window(), QStringLiteral("EditQuantityDialog")); }
+    DeliveryDatePicker *picker() { return visibleOverlay<DeliveryDatePicker>(window(), QStringLiteral("DeliveryDatePicker")); }
+
+    PaymentOrder *openPayment() {
+        auto *screen = new PaymentOrder(cartHandle());
+        win->nav()->open(screen);
+        if (!QTest::qWaitFor([screen] { return screen->customer().conto == 1001; }, 5000)) qWarning("customer not read");
+        return screen;
+    }
+
+    static void setClock(const QDateTime &at) {
+        PaymentOrder::setClock([at] { return at; });
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        installLookAndLanguage();
+        platform().connectivity = std::make_unique<Connectivity>();
+        server = std::make_unique<testsupport::DemoServer>();
+        original = config();
+    }
+    void init() {
+        server->reset();
+        setConfig(original);
+        storeValidSession(*server, kCustomer);
+        Anagra customer;
+        customer.conto = 1001;
+        customer.ragSoc = QStringLiteral("Bar Centrale Srl");
+        customer.codPaga = 5;
+        customer.tipoBF = 1;
+        customer.descPaga = QStringLiteral("BONIFICO 30 GG DF");
+        QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
+        win = std::make_unique<AppWindow>();
+        win->show(new ClientHomeScreenWindows);
+    }
+    void cleanup() {
+        win.reset();
+        PaymentOrder::setClock({});
+        api().releaseStalls();
+        setConfig(original);
+        QTest::qWait(20);
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    // --- the start of a new order ------------------------------------------------------------
+
+    void newOrderChoice_data() {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("full catalogue") << "fullCatalogue" << "AllArticoScreen";
+        QTest::newRow("regularly bought") << "recurringProducts" << "ArticoScreen";
+    }
+    void newOrderChoice() {
+        QFETCH(QString, tile);
+        QFETCH(QString, opens);
+        auto *home = qobject_cast<ClientHomeScreenWindows *>(win->top());
+        QVERIFY(home);
+        QTRY_VERIFY(home->gate()->answered());
+        click(home->newOrderTile());
+        QTRY_TOP_IS(*win, "SelectOrderScreen");
+        auto *select = qobject_cast<SelectOrderScreen *>(win->top());
+        QCOMPARE(select->catalogueTile()->text(), QString("Catalogo\ncompleto"));
+        QCOMPARE(select->recurringTile()->text(), QString("Storico\nprodotti\nacquistati"));
+        // Nothing is written into the cart before a catalogue is chosen.
+        QCOMPARE(cart().conto, qint64(0));
+
+        select->findChild<QPushButton *>(tile)->setFocus();
+        QTest::keyClick(select->findChild<QPushButton *>(tile), Qt::Key_Return);
+        QTRY_TOP_IS(*win, opens);
+        QCOMPARE(cart().conto, qint64(1001));
+        QCOMPARE(cart().codpaga, qint64(5));
+        QCOMPARE(cart().tipobf, qint64(1));
+
+        // "Procedi" leads to the summary of the shared cart.
+        auto *list = qobject_cast<AllArticoScreen *>(win->top());
+        QTRY_VERIFY(list->model()->rowCount() > 0);
+        list->list()->setCurrentIndex(list->model()->index(0));
+        QTest::keyClick(list->list(), Qt::Key_Plus);
+        QVERIFY(list->proceedButton()->isEnabled());
+        click(list->proceedButton());
+        QTRY_TOP_IS(*win, "ProcessBillWindows");
+        auto *summary = qobject_cast<ProcessBillWindows *>(win->top());
+        QCOMPARE(summary->order().get(), &cart());
+        QCOMPARE(summary->model()->rowCount(), 1);
+        QCOMPARE(summary->model()->productAt(0).get(), list->model()->productAt(0).get());
+    }
+
+    // --- summary -----------------------------------------------------------------------------
+
+    void summaryShowsLinesAndTotals() {
+        fillCart();
+        auto *screen = openSummary(cartHandle());
+        QCOMPARE(screen->model()->rowCount(), 3);
+        const QModelIndex first = screen->model()->index(0);
+        QCOMPARE(first.data().toString(), QString("Panno in microfibra blu"));
+        QCOMPARE(first.data(BillModel::CategoryRole).toString(), QString("Panni e spugne"));
+        QCOMPARE(first.data(BillModel::LineTotalRole).toString(), QString(QStringLiteral("€3.30")));
+        QCOMPARE(screen->model()->index(1).data(BillModel::CategoryRole).toString(), QString("-----"));
+        QCOMPARE(screen->lineCountLabel()->text(), QString("Totale articoli: 3"));
+        QCOMPARE(screen->totalLabel()->text(), QString(QStringLiteral("Totale provvisorio: 19.80 €")));
+        QStringList headers;
+        for (QLabel *h : screen->findChildren<QLabel *>(QStringLiteral("header"))) headers << h->text();
+        QCOMPARE(headers, QStringList({"Descrizione", "Tot. riga", QStringLiteral("Quantità"), "Azioni"}));
+    }
+
+    void editDialogStopsAtOne_data() {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    void editDialogStopsAtOne() {
+        QFETCH(bool, keyboard);
+        fillCart();
+        auto *screen = openSummary(cartHandle());
+        const ProductPtr product = screen->model()->productAt(1);  // 2 x 2.25
+        if (keyboard) {
+            screen->list()->setFocus();
+            screen->list()->setCurrentIndex(screen->model()->index(1));
+            QTest::keyClick(screen->list(), Qt::Key_Return);
+        } else {
+            clickRowButton(screen, 1, true);
+        }
+        Overlay *dialog = editDialog();
+        QVERIFY(dialog);
+        auto *minus = dialog->findChild<QPushButton *>(QStringLiteral("minus"));
+        auto *plus = dialog->findChild<QPushButton *>(QStringLiteral("plus"));
+        auto *quantity = dialog->findChild<QLabel *>(QStringLiteral("quantity"));
+        QCOMPARE(quantity->text(), QString("2"));
+        QVERIFY(minus->isEnabled());
+
+        if (keyboard) QTest::keyClick(minus, Qt::Key_Space);
+        else click(minus);
+        QCOMPARE(product->quantita, 1);
+        QCOMPARE(quantity->text(), QString("1"));
+        QVERIFY(!minus->isEnabled());
+        // The cart follows each press.
+        QCOMPARE(cart().total, 3.3 + 2.25 + 12.0);
+        // At 1 neither the button nor a stray key press lowers it further.
+        click(minus);
+        QTest::keyClick(minus, Qt::Key_Space);
+        QCOMPARE(product->quantita, 1);
+        QCOMPARE(cart().lineCount(), 3);
+
+        if (keyboard) QTest::keyClick(plus, Qt::Key_Return);
+        else click(plus);
+        if (keyboard) QTest::keyClick(plus, Qt::Key_Return);
+        else click(plus);
+        QCOMPARE(product->quantita, 3);
+        QVERIFY(minus->isEnabled());
+
+        if (keyboard) pressEscape(dialog);
+        else click(dialog->findChild<QPushButton *>(QStringLiteral("close")));
+        QTRY_VERIFY(!editDialog());
+        QCOMPARE(screen->model()->index(1).data(BillModel::QuantityRole).toLongLong(), 3);
+        QTRY_COMPARE(screen->totalLabel()->text(), QString(QStringLiteral("Totale provvisorio: 22.05 €")));
+        QCOMPARE(screen->model()->index(1).data(BillModel::LineTotalRole).toString(), QString(QStringLiteral("€6.75")));
+    }
+
+    void deleteRemovesTheLine_data() {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("Delete key") << true;
+    }
+    void deleteRemovesTheLine() {
+        QFETCH(bool, keyboard);
+        fillCart();
+        auto *screen = openSummary(cartHandle());
+        const ProductPtr removed = screen->model()->productAt(0);
+        if (keyboard) {
+            screen->list()->setCurrentIndex(screen->model()->index(0));
+            QTest::keyClick(screen->list(), Qt::Key_Delete);
+        } else {
+            clickRowButton(screen, 0, false);
+        }
+        QCOMPARE(removed->quantita, 0);
+        QCOMPARE(cart().lineCount(), 2);
+        QCOMPARE(screen->model()->rowCount(), 2);
+        QCOMPARE(screen->model()->productAt(0)->codart, QString("DET0012"));
+        QCOMPARE(screen->lineCountLabel()->text(), QString("Totale articoli: 2"));
+        QCOMPARE(screen->totalLabel()->text(), QString(QStringLiteral("Totale provvisorio: 16.50 €")));
+    }
+
+    void emptyCartStaysOnTheSummary() {
+        cart().addProductQuantity(line("PAN0001", "Panno", 1.0, 1));
+        auto *screen = openSummary(cartHandle());
+        clickRowButton(screen, 0, false);
+        QCOMPARE(screen->model()->rowCount(), 0);
+        click(screen->destinationButton());
+        QTRY_COMPARE(alertText(window()), QString(QStringLiteral("Il carrello è vuoto.")));
+        QCOMPARE(win->top(), screen);
+        pressEscape(visibleAlert(window()));
+        QTRY_VERIFY(!visibleAlert(window()));
+        QCOMPARE(win->top(), screen);
+    }
+
+    void cancelGoesHomeKeepingTheCart_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("home");
+        QTest::newRow("Conferma") << "Conferma" << true;
+        QTest::newRow("Indietro") << "Indietro" << false;
+    }
+    void cancelGoesHomeKeepingTheCart() {
+        QFETCH(QString, answer);
+        QFETCH(bool, home);
+        fillCart();
+        auto *screen = openSummary(cartHandle());
+        click(screen->cancelButton());
+        Overlay *dialog = visibleOverlay(window(), QStringLiteral("CancelOrderDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(messageOf(dialog), QString("Vuoi annullare l'ordine?"));
+        click(buttonWithText(dialog, answer));
+        if (home) {
+            QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+            QCOMPARE(win->nav()->depth(), 1);
+        } else {
+            QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("CancelOrderDialog")));
+            QCOMPARE(win->top(), screen);
+        }
+        QCOMPARE(cart().lineCount(), 3);
+    }
+
+    // --- destination -------------------------------------------------------------------------
+
+    void destinationStep_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("telephone");  // typed over the destination's own; "-" keeps it
+        QTest::addColumn<QString>("outcome");    // the screen on top, or the message shown
+        QTest::newRow("first destination, its telephone") << 0 << "-" << "PaymentOrder";
+        QTest::newRow("second destination has no telephone") << 1 << "-" << "Verificare il telefono";
+        QTest::newRow("second destination, telephone typed") << 1 << "333 1234567" << "PaymentOrder";
+        QTest::newRow("telephone cleared") << 0 << "" << "Verificare il telefono";
+    }
+    void destinationStep() {
+        QFETCH(int, choice);
+        QFETCH(QString, telephone);
+        QFETCH(QString, outcome);
+        fillCart();
+        cart().conto = 1001;
+        auto *summary = openSummary(cartHandle());
+        click(summary->destinationButton());
+        QTRY_TOP_IS(*win, "DestinationOrder");
+        auto *screen = qobject_cast<DestinationOrder *>(win->top());
+        QTRY_COMPARE(screen->destinations().size(), 2);
+        QCOMPARE(api().requestsTo("GET", "/app/anagrafica").back().rawQuery(), std::string("conto=1001"));
+        // The first destination is chosen and shown at once.
+        QCOMPARE(screen->selector()->currentText(), QString("Bar Centrale - Chiosco Parco"));
+        QCOMPARE(screen->addressField()->text(), QString("Viale Spazzoli 3"));
+        QCOMPARE(screen->noteField()->hint(), QString("   note consegna ...."));
+        QVERIFY(screen->nameField()->edit()->isReadOnly());
+        QVERIFY(screen->postalCodeField()->edit()->isReadOnly());
+        QVERIFY(!screen->telephoneField()->edit()->isReadOnly());
+
+        screen->selector()->setCurrentIndex(choice);
+        const Destination chosen = screen->destinations().at(choice);
+        // The text box shows a no-break space as a plain one.
+        QCOMPARE(screen->nameField()->text(), QString(chosen.descrizione).replace(QChar(0xA0), QLatin1Char(' ')));
+        QCOMPARE(screen->townField()->text(), chosen.citta);
+        QCOMPARE(screen->postalCodeField()->text(), chosen.cap);
+        if (telephone != "-") {
+            screen->telephoneField()->edit()->clear();
+            QTest::keyClicks(screen->telephoneField()->edit(), telephone);
+        }
+        // Edits of the address reach nothing that is sent.
+        QTest::keyClicks(screen->addressField()->edit(), " bis");
+        QTest::keyClicks(screen->noteField()->edit(), "Suonare al retro");
+        click(screen->paymentButton());
+
+        if (outcome == "PaymentOrder") {
+            QTRY_TOP_IS(*win, "PaymentOrder");
+            auto *payment = qobject_cast<PaymentOrder *>(win->top());
+            QCOMPARE(payment->order().get(), &cart());
+            QCOMPARE(cart().destinazione, chosen.codiceDestinazione);
+            QCOMPARE(cart().destination.descrizione, chosen.descrizione);
+            QCOMPARE(cart().destination.indirizzo, chosen.indirizzo);
+            QCOMPARE(cart().destination.telefono, telephone == "-" ? chosen.telefono : telephone);
+            QCOMPARE(cart().destination.note, QString("Suonare al retro"));
+            QCOMPARE(cart().note, QString("Suonare al retro"));
+            QCOMPARE(cart().ragsoc, QString("Bar Centrale Srl"));
+            QCOMPARE(cart().conto, qint64(1001));
+            QCOMPARE(cart().codpaga, qint64(5));
+            QCOMPARE(cart().tipobf, qint64(1));
+        } else {
+            QTRY_COMPARE(screen->telephoneField()->errorText(), outcome);
+            QTest::qWait(100);
+            QCOMPARE(win->top(), screen);
+            QCOMPARE(cart().destinazione, qint64(0));
+            QCOMPARE(cart().note, QString());
+        }
+    }
+
+    void destinationFallbacks_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("server error: the placeholder") << 500 << "{}" << "PaymentOrder";
+        QTest::newRow("no destinations") << 200 << "[{\"destinazioni\":[]}]" << "Selezionare la destinazione";
+    }
+    void destinationFallbacks() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, outcome);
+        api().script("GET", "/app/anagrafica", {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
+        fillCart();
+        cart().destinazione = 7;
+        auto *screen = new DestinationOrder(cartHandle());
+        QSignalSpy arrived(screen, &DestinationOrder::destinationsArrived);
+        win->nav()->open(screen);
+        QVERIFY(arrived.wait(5000));
+        click(screen->paymentButton());
+        if (outcome == "PaymentOrder") {
+            QCOMPARE(screen->selector()->currentText(), QString("Sede principale"));
+            QTRY_TOP_IS(*win, "PaymentOrder");
+            QCOMPARE(cart().destinazione, qint64(0));
+        } else {
+            QCOMPARE(screen->selector()->count(), 0);
+            QCOMPARE(screen->nameField()->text(), QString());
+            QTRY_COMPARE(alertText(window()), outcome);
+            QCOMPARE(win->top(), screen);
+            QCOMPARE(cart().destinazione, qint64(7));
+        }
+    }
+
+    // --- payment: date picker ----------------------------------------------------------------
+
+    void datePickerLimitsMoveWithTheChoice() {
+        setClock(QDateTime(QDate(2026, 5, 10), QTime(12, 0)));
+        fillCart();
+        PaymentOrder *screen = openPayment();
+        QCOMPARE(screen->dateButton()->text(), QString("11-05-2026"));
+        QCOMPARE(screen->conditionsLabel()->text(), QString("BONIFICO 30 GG DF"));
+        QVERIFY(!screen->cardButton()->isEnabled());
+
+        click(screen->dateButton());
+        DeliveryDatePicker *first = picker();
+        QVERIFY(first);
+        QCOMPARE(first->calendar()->locale().language(), QLocale::Italian);
+        QCOMPARE(first->calendar()->minimumDate(), QDate(2026, 5, 11));
+        QCOMPARE(first->calendar()->maximumDate(), QDate(2026, 6, 30));
+        QCOMPARE(first->calendar()->selectedDate(), QDate(2026, 5, 11));
+        // A day past the end cannot be chosen.
+        first->calendar()->setSelectedDate(QDate(2026, 7, 1));
+        QCOMPARE(first->calendar()->selectedDate(), QDate(2026, 6, 30));
+        first->calendar()->setSelectedDate(QDate(2026, 6, 20));
+        click(first->findChild<QPushButton *>(QStringLiteral("ok")));
+        QTRY_COMPARE(screen->dateButton()->text(), QString("20-06-2026"));
+        QCOMPARE(screen->chosenDate(), values::DateTime::local(2026, 6, 20));
+
+        click(screen->dateButton());
+        DeliveryDatePicker *second = picker();
+        QVERIFY(second);
+        QCOMPARE(second->calendar()->minimumDate(), QDate(2026, 5, 11));
+        QCOMPARE(second->calendar()->maximumDate(), QDate(2026, 8, 9));
+        QCOMPARE(second->calendar()->selectedDate(), QDate(2026, 6, 20));
+        // Dismissed, the choice stays.
+        second->calendar()->setSelectedDate(QDate(2026, 8, 1));
+        pressEscape(second);
+        QTRY_VERIFY(!picker());
+        QTest::qWait(50);
+        QCOMPARE(screen->dateButton()->text(), QString("20-06-2026"));
+        QCOMPARE(screen->chosenDate(), values::DateTime::local(2026, 6, 20));
+    }
+
+    // --- sending -----------------------------------------------------------------------------
+
+    void sentOrderBody_data() {
+        QTest::addColumn<QDate>("picked");  // invalid: the date is not touched
+        QTest::addColumn<QString>("datacons");
+        QTest::newRow("date untouched") << QDate() << "2026-05-11 09:30:15.250";
+        QTest::newRow("date picked") << QDate(2026, 5, 20) << "2026-05-20 00:00:00.000";
+    }
+    void sentOrderBody() {
+        QFETCH(QDate, picked);
+        QFETCH(QString, datacons);
+        setClock(QDateTime(QDate(2026, 5, 10), QTime(9, 30, 15, 250)));
+        fillCart();
+        cart().conto = 1001;
+        auto *summary = openSummary(cartHandle());
+        click(summary->destinationButton());
+        QTRY_TOP_IS(*win, "DestinationOrder");
+        auto *destination = qobject_cast<DestinationOrder *>(win->top());
+        QTRY_COMPARE(destination->destinations().size(), 2);
+        QTest::keyClicks(destination->noteField()->edit(), "Consegnare dopo le 15");
+        click(destination->paymentButton());
+        QTRY_TOP_IS(*win, "PaymentOrder");
+        auto *payment = qobject_cast<PaymentOrder *>(win->top());
+        if (picked.isValid()) {
+            click(payment->dateButton());
+            QVERIFY(picker());
+            picker()->calendar()->setSelectedDate(picked);
+            // Enter on the calendar confirms the day.
+            QTest::keyClick(picker()->calendar()->findChild<QAbstractItemView *>(), Qt::Key_Return);
+            QTRY_VERIFY(!picker());
+            QTRY_COMPARE(payment->dateButton()->text(), picked.toString("dd-MM-yyyy"));
+        }
+        click(payment->sendButton());
+        QTRY_TOP_IS(*win, "ConfirmOrder");
+        auto *confirm = qobject_cast<ConfirmOrder *>(win->top());
+        QCOMPARE(confirm->numberLabel()->text(), QString("1240"));
+        QCOMPARE(messageOf(confirm), QString());
+        QVERIFY(buttonWithText(confirm, "Torna alla home"));
+        QVERIFY(!confirm->findChild<QToolButton *>(QStringLiteral("back")));
+
+        const auto posted = api().requestsTo("POST", "/app/ordini/");
+        QCOMPARE(posted.size(), size_t(1));
+        const QString expected =
+            QStringLiteral("{\"product_list\":["
+                           "{\"codart\":\"PAN0001\",\"descrizione\":\"Panno in microfibra blu\",\"prezzo\":1.1,\"quantita\":3},"
+                           "{\"codart\":\"DET0012\",\"descrizione\":\"Detergente pavimenti\",\"prezzo\":2.25,\"quantita\":2},"
+                           "{\"codart\":\"CAF0001\",\"descrizione\":\"Caffè in grani\",\"prezzo\":12.0,\"quantita\":1}],"
+                           "\"total\":\"19.80\",\"destinazione\":1,\"codpaga\":5,\"tipobf\":1,"
+                           "\"note\":\"Consegnare dopo le 15\",\"payment_type\":\"DEFAULT\",\"conto\":1001,"
+                           "\"ragsoc\":\"Bar Centrale Srl\",\"datacons\":\"%1\"}")
+                .arg(datacons);
+        QCOMPARE(QString::fromStdString(posted.front().body), expected);
+
+        // The new order heads the customer's history.
+        auto *history = new OrderListScreen;
+        QSignalSpy shown(history, &OrderListScreen::ordersShown);
+        win->nav()->open(history);
+        QTRY_COMPARE(history->model()->index(0, 0).data().toString().section('#', 2), QString("1240"));
+        QCOMPARE(history->model()->index(0, 4).data().toString(), QString("Da evadere"));
+    }
+
+    void backHomeEmptiesLinesAndNote() {
+        fillCart();
+        Destination chosen;
+        chosen.descrizione = QStringLiteral("Bar Centrale - Chiosco Parco");
+        chosen.codiceDestinazione = 1;
+        cart().destination = chosen;
+        cart().destinazione = 1;
+        cart().note = QStringLiteral("Suonare al retro");
+        cart().conto = 1001;
+        cart().codpaga = 5;
+        cart().tipobf = 1;
+        auto *confirm = new ConfirmOrder(QStringLiteral("1240"));
+        win->nav()->open(confirm);
+        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("sent"))->text(), QString("Ordine inviato correttamente n."));
+        confirm->homeButton()->setFocus();
+        QTest::keyClick(confirm->homeButton(), Qt::Key_Return);
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+        QCOMPARE(win->nav()->depth(), 1);
+        QCOMPARE(cart().lineCount(), 0);
+        QCOMPARE(cart().total, 0.0);
+        QCOMPARE(cart().note, QString());
+        QCOMPARE(cart().destinazione, qint64(0));
+        QCOMPARE(cart().conto, qint64(1001));
+        QCOMPARE(cart().codpaga, qint64(5));
+        QCOMPARE(cart().tipobf, qint64(1));
+        QVERIFY(cart().destination == chosen);
+    }
+
+    void sendFailureKeepsTheScreen_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused with 400") << "refused" << "Errore inserimento ordine";
+        QTest::newRow("no server") << "unreachable"
+                                   << QStringLiteral("Impossibile contattare il server: l'ordine non è stato confermato.");
+        QTest::newRow("no answer in time") << "stall"
+                                           << QStringLiteral("Impossibile contattare il server: l'ordine non è stato confermato.");
+    }
+    void sendFailureKeepsTheScreen() {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        setClock(QDateTime(QDate(2026, 5, 10), QTime(9, 0)));
+        fillCart();
+        cart().conto = 1001;
+        cart().ragsoc = QStringLiteral("Bar Centrale Srl");
+        cart().note = QStringLiteral("Suonare al retro");
+        PaymentOrder *screen = openPayment();
+        Config c = original;
+        if (failure == "refused") {
+            api().script("POST", "/app/ordini/", {.status = 400, .headers = {{"Content-Type", "application/json"}},
+                                                  .body = "{\"error\":\"Campo mancante o non valido: total\"}"});
+        } else if (failure == "unreachable") {
+            c.apiHost = QStringLiteral("127.0.0.1:1");
+        } else {
+            api().script("POST", "/app/ordini/", {.stall = true});
+            c.requestTimeoutMs = 400;
+        }
+        setConfig(c);
+        LogCapture log;
+        QSignalSpy finished(screen, &PaymentOrder::sendFinished);
+        click(screen->sendButton());
+        // The button stays usable while the request runs.
+        QVERIFY(screen->sendButton()->isEnabled());
+        QVERIFY(finished.wait(8000));
+        QTRY_COMPARE(alertText(window()), message);
+        QCOMPARE(win->top(), screen);
+        QCOMPARE(cart().lineCount(), 3);
+        QCOMPARE(cart().note, QString("Suonare al retro"));
+        QCOMPARE(cart().paymentType, QString("DEFAULT"));
+        QVERIFY(cart().deliveryOn.has_value());
+        QCOMPARE(values::localDateTimeText(*cart().deliveryOn), QString("2026-05-11 09:00:00.000"));
+        if (failure != "refused") {
+            bool logged = false;
+            for (const QString &l : LogCapture::lines()) logged = logged || l.startsWith("ERRORE ");
+            QVERIFY2(logged, qPrintable(LogCapture::lines().join('\n')));
+        }
+
+        // Once the alert is closed the same screen sends again.
+        click(buttonWithText(visibleAlert(window()), "ok"));
+        QTRY_VERIFY(!visibleAlert(window()));
+        api().clearScripts();
+        api().releaseStalls();
+        setConfig(original);
+        click(screen->sendButton());
+        QTRY_TOP_IS(*win, "ConfirmOrder");
+        QCOMPARE(qobject_cast<ConfirmOrder *>(win->top())->orderNumber(), QString("1240"));
+    }
+
+    // --- order history -----------------------------------------------------------------------
+
+    void historyStates_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no orders") << 200 << "[]" << "Non sono presenti ordini";
+        QTest::newRow("server error") << 500 << "{}" << "Non sono presenti ordini";
+        QTest::newRow("bad date") << 200
+                                  << "[{\"annoord\":2024,\"serieord\":\"A\",\"numord\":1,\"dataord\":\"05/03/2024\","
+                                     "\"datacons\":\"2024-03-12\",\"totdoc\":\"80\",\"conto\":1001,\"evaso\":\"Evaso\",\"righe\":[]}]"
+                                  << "errore";
+        QTest::newRow("missing total") << 200
+                                       << "[{\"annoord\":2024,\"serieord\":\"A\",\"numord\":1,\"dataord\":\"2024-03-05\","
+                                          "\"datacons\":\"2024-03-12\",\"conto\":1001,\"evaso\":\"Evaso\",\"righe\":[]}]"
+                                       << "errore";
+    }
+    void historyStates() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, message);
+        api().script("GET", "/app/ordini", {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
+        auto *screen = new OrderListScreen;
+        win->nav()->open(screen);
+        QVERIFY(screen->loading());
+        QTRY_COMPARE(screen->message(), message);
+        QCOMPARE(screen->model()->rowCount(), 0);
+    }
+
+    void historyTableAndDuplicate_data() {
+        QTest::addColumn<int>("lines");
+        QTest::newRow("three lines") << 3;
+        QTest::newRow("no lines") << 0;
+    }
+    void historyTableAndDuplicate() {
+        QFETCH(int, lines);
+        nlohmann::ordered_json righe = nlohmann::ordered_json::array();
+        if (lines == 3) {
+            righe.push_back(riga("PAN0001", "Panno in microfibra blu", "4.0", "1.10"));
+            righe.push_back(riga("DET0012", "Detergente pavimenti", "2.0", "12.00"));
+            righe.push_back(riga("CAF0001", "Caffè in grani", "1.0", "9.75"));
+        }
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        list.push_back(pastOrder(15, "2024-03-05", "80", righe));
+        list.push_back(pastOrder(14, "2024-02-01T00:00:00", "125.50", nlohmann::ordered_json::array()));
+        api().script("GET", "/app/ordini", {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = list.dump()});
+        // A line already in the cart is replaced by the past order's lines.
+        cart().addProductQuantity(line("OLD0001", "Vecchio", 1.0, 9));
+
+        auto *home = qobject_cast<ClientHomeScreenWindows *>(win->top());
+        click(home->findChild<QToolButton *>(QStringLiteral("menu")));
+        QVERIFY(home->clientDrawer()->isOpen());
+        QVERIFY(home->clientDrawer()->entry("Ordini")->isEnabled());
+        click(home->clientDrawer()->entry("Ordini"));
+        QTRY_TOP_IS(*win, "OrderListScreen");
+        auto *screen = qobject_cast<OrderListScreen *>(win->top());
+        QTRY_COMPARE(screen->customer().conto, qint64(1001));
+        QTRY_COMPARE(screen->model()->rowCount(), 2);
+        // The first drawing asks before the stored customer is read, the next with its number.
+        // (The two requests run side by side, so either may reach the server first.)
+        QTRY_VERIFY(api().requestsTo("GET", "/app/ordini").size() >= 2);
+        std::vector<std::string> queries;
+        for (const auto &r : api().requestsTo("GET", "/app/ordini")) queries.push_back(r.rawQuery());
+        QVERIFY(std::find(queries.begin(), queries.end(), "conto=0") != queries.end());
+        QVERIFY(std::find(queries.begin(), queries.end(), "conto=1001") != queries.end());
+
+        QStringList headers;
+        for (int c = 0; c < 5; ++c) headers << screen->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        QCOMPARE(headers, QStringList({"# Id", "data ordine", "Data Consegna", "Totale ord.", "Status"}));
+        QStringList first;
+        for (int c = 0; c < 5; ++c) first << screen->model()->index(0, c).data().toString();
+        QCOMPARE(first, QStringList({"2024#A#15", "5-3-2024", "12-3-2024", "80.0", "Evaso"}));
+        QCOMPARE(screen->model()->index(1, 3).data().toString(), QString("125.5"));
+
+        // Enter on the first row opens its lines.
+        screen->table()->setFocus();
+        screen->table()->setCurrentIndex(screen->model()->index(0, 0));
+        QTest::keyClick(screen->table(), Qt::Key_Return);
+        Overlay *detail = visibleOverlay(window(), QStringLiteral("OrderDetailDialog"));
+        QVERIFY(detail);
+        auto *table = detail->findChild<QTableWidget *>(QStringLiteral("lines"));
+        QCOMPARE(table->rowCount(), lines == 3 ? 3 : 1);
+        if (lines == 3) {
+            QCOMPARE(table->item(1, 0)->text(), QString("Detergente pavimenti"));
+            QCOMPARE(table->item(1, 1)->text(), QString("2"));
+            QCOMPARE(table->item(1, 2)->text(), QString("12.0"));
+        } else {
+            QVERIFY(!table->item(0, 0) || table->item(0, 0)->text().isEmpty());
+        }
+        click(detail->findChild<QPushButton *>(QStringLiteral("duplicate")));
+        QTRY_TOP_IS(*win, "ProcessBillWindows");
+        auto *summary = qobject_cast<ProcessBillWindows *>(win->top());
+        const OrderPtr past = screen->model()->orderAt(0);
+        QVERIFY(past);
+        QCOMPARE(summary->order().get(), past.get());
+        QCOMPARE(summary->model()->rowCount(), lines);
+        QCOMPARE(summary->lineCountLabel()->text(), QString("Totale articoli: %1").arg(lines));
+        // The summary shows the document total; the cart computes its own from the lines.
+        QCOMPARE(summary->totalLabel()->text(), QString(QStringLiteral("Totale provvisorio: 80.00 €")));
+        QCOMPARE(cart().lineCount(), lines);
+        QCOMPARE(cart().productList.get(), past->productList.get());
+        QCOMPARE(cart().conto, qint64(1001));
+
+        if (lines == 0) {
+            click(summary->destinationButton());
+            QTRY_COMPARE(alertText(window()), QString(QStringLiteral("Il carrello è vuoto.")));
+            return;
+        }
+        // Back home, the drawer counts the copied lines, and "Carrello" opens them again.
+        click(summary->cancelButton());
+        click(buttonWithText(visibleOverlay(window(), QStringLiteral("CancelOrderDialog")), "Conferma"));
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+        auto *newHome = qobject_cast<ClientHomeScreenWindows *>(win->top());
+        click(newHome->findChild<QToolButton *>(QStringLiteral("menu")));
+        QCOMPARE(newHome->clientDrawer()->cartEntryText(), QString("Carrello +3"));
+        click(newHome->clientDrawer()->entry("Carrello"));
+        QTRY_TOP_IS(*win, "ProcessBillWindows");
+        auto *again = qobject_cast<ProcessBillWindows *>(win->top());
+        QCOMPARE(again->order().get(), &cart());
+        QCOMPARE(again->model()->rowCount(), 3);
+        QCOMPARE(again->totalLabel()->text(), QString(QStringLiteral("Totale provvisorio: %1 €")).arg(values::twoDecimals(4 * 1.10 + 2 * 12.0 + 9.75)));
+    }
+
+    void detailCloseAsksAgain() {
+        auto *screen = new OrderListScreen;
+        win->nav()->open(screen);
+        QTRY_COMPARE(screen->customer().conto, qint64(1001));
+        QTRY_VERIFY(screen->model()->rowCount() == 8);
+        server->quiesce();
+        const size_t before = api().requestsTo("GET", "/app/ordini").size();
+        // A press held on a row opens it.
+        const QRect cell = screen->table()->visualRect(screen->model()->index(1, 1));
+        QTest::mousePress(screen->table()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTRY_VERIFY(visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));
+        QTest::mouseRelease(screen->table()->viewport(), Qt::LeftButton, {}, cell.center());
+        Overlay *detail = visibleOverlay(window(), QStringLiteral("OrderDetailDialog"));
+        const OrderPtr second = screen->model()->orderAt(1);
+        QCOMPARE(detail->findChild<QTableWidget *>(QStringLiteral("lines"))->rowCount(), int(second->productList->size()));
+        click(detail->findChild<QPushButton *>(QStringLiteral("close")));
+        QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));
+        QTRY_COMPARE(api().requestsTo("GET", "/app/ordini").size(), before + 1);
+        QCOMPARE(cart().lineCount(), 0);
+        QCOMPARE(win->top(), screen);
+    }
+};
+
+QTEST_MAIN(TestOrderFlow)
+#include "tst_orderFlow.moc"

@@ -1,0 +1,569 @@
+// The two product detail screens against the demo API: texts and documents as the product has
+// them, adding to the shared cart, the desktop save into the downloads folder with the bearer and
+// the system opener, and the compact rows following a slow download of the background manager.
+#include "GlobalWidgets/appbars.h"
+#include "Models/anagraModel.h"
+#include "Models/orderModel.h"
+#include "Models/productModel.h"
+#include "Models/values.h"
+#include "Platform/downloads.h"
+#include "Screens/3_Clients/Artico/ProductDetail.h"
+#include "Screens/3_Clients/Artico/ProductDetailWindows.h"
+#include "Screens/3_Clients/Artico/catalogueModels.h"
+#include "Screens/3_Clients/Artico/catalogueScreens.h"
+#include "Screens/3_Clients/Widgets/DownloadListItem.h"
+#include "constants.h"
+#include "main.h"
+#include "screentesting.h"
+
+#include <QDirIterator>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace screentesting;
+using testsupport::await;
+
+namespace {
+
+const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
+const std::string kPdf = "%PDF-1.4\n% Fieldora test document\n%%EOF\n";
+
+// A detergent as the catalogue sends it, with the documents asked for (file names the demo knows).
+ProductPtr detergent(bool sds, bool tds, bool moca) {
+    auto p = std::make_shared<Product>();
+    p->codart = QStringLiteral("DET0012");
+    p->name = QStringLiteral("Detergente pavimenti 5 kg");
+    p->description = QStringLiteral("Detergente neutro per pavimenti");
+    p->esistenza = 12;
+    p->price = 12.5;
+    if (sds) {
+        p->sds = QStringLiteral("SDS_DET0012.pdf");
+        p->sdsUrl = productModel::documentLink("SDS", p->sds);
+    }
+    if (tds) {
+        p->tds = QStringLiteral("TDS_DET0012.pdf");
+        p->tdsUrl = productModel::documentLink("TDS", p->tds);
+    }
+    if (moca) {
+        p->moca = QStringLiteral("MOCA_DET0012.pdf");
+        p->mocaUrl = productModel::documentLink("MOCA", p->moca);
+    }
+    return p;
+}
+
+QString textOf(QWidget *screen, const QString &name) {
+    auto *l = screen->findChild<QLabel *>(name);
+    return l ? l->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+// The control of this name the row shows now (replaced ones are hidden until they are deleted).
+template <typename T>
+T *shown(QWidget *in, const QString &name) {
+    for (T *w : in->findChildren<T *>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QStringList filesIn(const QString &folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) out << QFileInfo(it.next()).fileName();
+    out.sort();
+    return out;
+}
+
+QByteArray contentOf(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestProductDetail : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::DemoServer> server;
+    std::unique_ptr<AppWindow> win;
+    std::unique_ptr<QTemporaryDir> downloads;
+
+    demoapi::DemoApi &api() { return server->api(); }
+    Order &cart() { return win->app()->cart(); }
+
+    template <typename Screen>
+    Screen *open(Screen *screen) {
+        win->nav()->open(screen);
+        if (!QTest::qWaitFor([&] { return win->top() == screen; }, 5000)) qWarning("screen not on top");
+        return screen;
+    }
+
+    void scriptDocument(int status, std::chrono::milliseconds delay = {}) {
+        demoapi::Scripted s;
+        s.status = status;
+        s.headers = {{"Content-Type", status == 200 ? "application/pdf" : "application/json"}};
+        s.body = status == 200 ? kPdf : std::string("{\"detail\":\"no\"}");
+        s.delay = delay;
+        api().script("GET", "/app/download/", s);
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        installLookAndLanguage();
+        platform().connectivity = std::make_unique<Connectivity>();
+        server = std::make_unique<testsupport::DemoServer>();
+    }
+    void init() {
+        server->reset();
+        storeValidSession(*server, kCustomer);
+        Anagra customer;
+        customer.conto = 1001;
+        customer.ragSoc = QStringLiteral("Bar Centrale Srl");
+        QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
+        downloads = std::make_unique<QTemporaryDir>();
+        QVERIFY(downloads->isValid());
+        setDownloadsFolder(downloads->path());
+        setDownloadManager(std::make_unique<DownloadManager>(downloads->filePath(QStringLiteral(".tasks.ini"))));
+        win = std::make_unique<AppWindow>();
+    }
+    void cleanup() {
+        win.reset();
+        api().releaseStalls();
+        QTest::qWait(20);
+        setDownloadManager(nullptr);
+        setDownloadsFolder(QString());
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    // --- texts -------------------------------------------------------------------------------
+
+    void texts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("esistenza");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("wideTitle");
+        QTest::addColumn<QString>("availability");
+        QTest::addColumn<QString>("priceText");
+        QTest::newRow("in stock") << "Detergente" << 3.0 << 12.5 << "Detergente" << "Disponibile" << "Prezzo - €12.5";
+        QTest::newRow("none in stock") << "Detergente" << 0.0 << 7.0 << "Detergente" << "Non disponibile" << "Prezzo - €7.0";
+        QTest::newRow("half in stock") << "Detergente" << 0.5 << 0.1 << "Detergente" << "Disponibile" << "Prezzo - €0.1";
+        QTest::newRow("negative stock") << "Detergente" << -2.0 << 1000.25 << "Detergente" << "Non disponibile" << "Prezzo - €1000.25";
+        QTest::newRow("blanks around the name") << "  Detergente 5 kg  " << 1.0 << 3.0 << "Detergente 5 kg" << "Disponibile" << "Prezzo - €3.0";
+    }
+    void texts() {
+        QFETCH(QString, name);
+        QFETCH(double, esistenza);
+        QFETCH(double, price);
+        QFETCH(QString, wideTitle);
+        QFETCH(QString, availability);
+        QFETCH(QString, priceText);
+        auto product = detergent(true, false, false);
+        product->name = name;
+        product->esistenza = esistenza;
+        product->price = price;
+        for (bool wide : {true, false}) {
+            AppScreen *screen = wide ? static_cast<AppScreen *>(new ProductDetailWindows(product))
+                                     : static_cast<AppScreen *>(new ProductDetail(product));
+            open(screen);
+            // The compact layout shows the name exactly as the server sent it.
+            QCOMPARE(textOf(screen, QStringLiteral("name")), wide ? wideTitle : name);
+            QCOMPARE(textOf(screen, QStringLiteral("availability")), availability);
+            QCOMPARE(textOf(screen, QStringLiteral("price")), priceText);
+            QCOMPARE(textOf(screen, QStringLiteral("code")), QStringLiteral("Cod. DET0012"));
+            QCOMPARE(textOf(screen, QStringLiteral("description")), product->description);
+            QCOMPARE(qobject_cast<QLabel *>(screen->appbar()->titleWidget())->text(), QStringLiteral("Dettaglio"));
+            const QColor colour = screen->findChild<QLabel *>(QStringLiteral("availability"))->palette().color(QPalette::WindowText);
+            QCOMPARE(colour == redLogo, esistenza <= 0);
+            win->nav()->pop();
+        }
+    }
+
+    void documentControls_data() {
+        QTest::addColumn<bool>("sds");
+        QTest::addColumn<bool>("tds");
+        QTest::addColumn<bool>("moca");
+        QTest::addColumn<QStringList>("tooltips");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("all three") << true << true << true
+                                   << QStringList{"Scheda di sicurezza", "Scheda tecnica", "Scheda MOCA"}
+                                   << QStringList{"Scheda di sicurezza", "Scheda tecnica", "Dichiarazione MOCA"};
+        QTest::newRow("technical only") << false << true << false << QStringList{"Scheda tecnica"} << QStringList{"Scheda tecnica"};
+        QTest::newRow("safety and food contact") << true << false << true << QStringList{"Scheda di sicurezza", "Scheda MOCA"}
+                                                 << QStringList{"Scheda di sicurezza", "Dichiarazione MOCA"};
+        QTest::newRow("none") << false << false << false << QStringList{} << QStringList{};
+    }
+    void documentControls() {
+        QFETCH(bool, sds);
+        QFETCH(bool, tds);
+        QFETCH(bool, moca);
+        QFETCH(QStringList, tooltips);
+        QFETCH(QStringList, rows);
+        auto product = detergent(sds, tds, moca);
+        auto *wide = open(new ProductDetailWindows(product));
+        QStringList shownTips;
+        for (QToolButton *b : wide->downloadButtons()) shownTips << b->toolTip();
+        QCOMPARE(shownTips, tooltips);
+        auto *none = wide->findChild<QLabel *>(QStringLiteral("noDocuments"));
+        QCOMPARE(none != nullptr, tooltips.isEmpty());
+        if (none) QCOMPARE(none->text(), QStringLiteral("Non ci sono allegati disponibili"));
+
+        auto *compact = open(new ProductDetail(product));
+        QStringList shownRows;
+        for (DownloadListItem *r : compact->rows()) {
+            shownRows << r->findChild<QLabel *>(QStringLiteral("name"))->text();
+            // Every row starts as not downloaded, with its start button.
+            QVERIFY(shown<QToolButton>(r, QStringLiteral("start")));
+        }
+        QCOMPARE(shownRows, rows);
+        QCOMPARE(compact->findChild<QLabel *>(QStringLiteral("noDocuments")) != nullptr, rows.isEmpty());
+    }
+
+    // --- cart --------------------------------------------------------------------------------
+
+    void addToCartUpdatesCartAndListFooter() {
+        auto *list = new AllArticoScreen;
+        QSignalSpy loaded(list, &AllArticoScreen::loaded);
+        win->nav()->open(list);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() >= 1, 10000);
+        QVERIFY(list->model()->rowCount() > 0);
+        ProductPtr product;
+        for (int r = 0; r < list->model()->rowCount() && !product; ++r)
+            if (!list->model()->productAt(r)->bloccato) product = list->model()->productAt(r);
+        QVERIFY(product);
+        // A long press in the list opens the wide detail.
+        emit list->openDetail(product);
+        QTRY_TOP_IS(*win, "ProductDetailWindows");
+        auto *detail = qobject_cast<ProductDetailWindows *>(win->top());
+        QCOMPARE(detail->addButton()->text(), QStringLiteral("Aggiungi"));
+        QVERIFY(detail->addButton()->isEnabled());
+        click(detail->addButton());
+        QTRY_COMPARE(alertText(win->window()), QStringLiteral("Prodotto inserito nel\ncarrello"));
+        QCOMPARE(cart().lineCount(), 1);
+        QCOMPARE(cart().productList->at(0)->codart, product->codart);
+        QCOMPARE(cart().productList->at(0)->quantita, 1);
+        QCOMPARE(detail->addButton()->text(), QStringLiteral("In carrello"));
+        QVERIFY(!detail->addButton()->isEnabled());
+        QVERIFY(detail->addButton()->styleSheet().contains(greyLogo.name()));
+        visibleAlert(win->window())->finish(true);
+
+        click(detail->appbar()->findChild<QToolButton *>(QStringLiteral("back")));
+        QTRY_TOP_IS(*win, "AllArticoScreen");
+        QCOMPARE(list->totalLabel()->text(), values::euroCurrency(product->price));
+        QVERIFY(list->proceedButton()->isEnabled());
+    }
+
+    void cartControlFollowsCartAndBlock_data() {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("wide") << false << false;
+        QTest::newRow("wide blocked") << false << true;
+        QTest::newRow("compact") << true << false;
+        QTest::newRow("compact blocked") << true << true;
+    }
+    void cartControlFollowsCartAndBlock() {
+        QFETCH(bool, compact);
+        QFETCH(bool, blocked);
+        auto product = detergent(false, false, false);
+        product->bloccato = blocked;
+        QAbstractButton *add = nullptr;
+        if (compact) add = open(new ProductDetail(product))->addButton();
+        else add = open(new ProductDetailWindows(product))->addButton();
+        // Red while not in the cart; a blocked article cannot be pressed.
+        QVERIFY(add->styleSheet().contains(redLogo.name()));
+        QCOMPARE(add->isEnabled(), !blocked);
+        click(add);
+        QTest::qWait(50);
+        QCOMPARE(cart().lineCount(), blocked ? 0 : 1);
+        if (!blocked) {
+            QTRY_VERIFY(visibleAlert(win->window()));
+            visibleAlert(win->window())->finish(true);
+        }
+        // A cart line of the same code from elsewhere turns the control grey at once.
+        auto other = std::make_shared<Product>(*product);
+        other->quantita = 3;
+        cart().addProductQuantity(other);
+        QVERIFY(add->styleSheet().contains(greyLogo.name()));
+        QVERIFY(!add->isEnabled());
+        // Removing it makes the control red again.
+        other->quantita = 0;
+        cart().addProductQuantity(other);
+        QVERIFY(add->styleSheet().contains(redLogo.name()));
+        QCOMPARE(add->isEnabled(), !blocked);
+    }
+
+    void backClosesWithTrue_data() {
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("wide") << false;
+        QTest::newRow("compact") << true;
+    }
+    void backClosesWithTrue() {
+        QFETCH(bool, compact);
+        // Something to go back to: the last screen of the stack is never closed.
+        win->show(new AppScreen);
+        auto product = detergent(true, false, false);
+        AppScreen *screen = compact ? static_cast<AppScreen *>(new ProductDetail(product))
+                                    : static_cast<AppScreen *>(new ProductDetailWindows(product));
+        std::optional<QVariant> result;
+        auto pushing = [](Navigator *nav, QWidget *s, std::optional<QVariant> *out) -> QCoro::Task<void> {
+            QVariant v = co_await nav->push(s);
+            out->emplace(v);
+        };
+        auto running = pushing(win->nav(), screen, &result);
+        QTRY_VERIFY(win->top() == screen);
+        click(screen->appbar()->findChild<QToolButton *>(QStringLiteral("back")));
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, QVariant(true));
+    }
+
+    // --- wide documents ----------------------------------------------------------------------
+
+    void wideSavesWithBearerAndOpens() {
+        auto &opener = installUrlOpener(true);
+        const QString target = QDir(downloads->path()).absoluteFilePath(QStringLiteral("SDS_DET0012.pdf"));
+        {
+            QFile earlier(target);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier copy of the sheet");
+        }
+        auto *detail = open(new ProductDetailWindows(detergent(true, true, false)));
+        QSignalSpy finished(detail, &ProductDetailWindows::downloadFinished);
+        click(detail->findChild<QToolButton *>(QStringLiteral("download_sds")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(opener.launched, QList<QUrl>{QUrl::fromLocalFile(target)});
+        QCOMPARE(snackText(win->window()), QStringLiteral("Download in corso.."));
+        QCOMPARE(contentOf(target).left(5), QByteArray("%PDF-"));
+        QVERIFY(!contentOf(target).contains("earlier copy"));
+        QCOMPARE(filesIn(downloads->path()).filter(QStringLiteral(".pdf")), QStringList{QStringLiteral("SDS_DET0012.pdf")});
+        const auto requests = api().requestsTo("GET", "/app/download/");
+        QCOMPARE(requests.size(), size_t(1));
+        const Token session = await(userModel::fetchTokenFromPref());
+        QCOMPARE(requests[0].header("authorization").value_or(""), "Bearer " + session.access.toStdString());
+        QCOMPARE(requests[0].rawQuery(), std::string("tipo=SDS&file=SDS_DET0012.pdf"));
+    }
+
+    void wideFailuresShowError_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("404") << 404 << true;
+        QTest::newRow("401") << 401 << true;
+        QTest::newRow("saved but the system cannot open it") << 200 << false;
+    }
+    void wideFailuresShowError() {
+        QFETCH(int, status);
+        QFETCH(bool, opens);
+        scriptDocument(status);
+        struct Refusing : UrlOpener {
+            QList<QUrl> asked;
+            bool canLaunch(const QUrl &) override { return false; }
+            bool launch(const QUrl &u) override {
+                asked << u;
+                return false;
+            }
+        };
+        Refusing *refusing = nullptr;
+        RecordingUrlOpener *recording = nullptr;
+        if (opens) recording = &installUrlOpener(true);
+        else {
+            auto r = std::make_unique<Refusing>();
+            refusing = r.get();
+            platform().urlOpener = std::move(r);
+        }
+        LogCapture log;
+        auto *detail = open(new ProductDetailWindows(detergent(false, true, false)));
+        QSignalSpy finished(detail, &ProductDetailWindows::downloadFinished);
+        click(detail->findChild<QToolButton *>(QStringLiteral("download_tds")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(snackText(win->window()), QStringLiteral("Errore durante il download"));
+        if (opens) {
+            QVERIFY(recording->launched.isEmpty());
+            QCOMPARE(filesIn(downloads->path()).filter(QStringLiteral("TDS")), QStringList());
+        } else {
+            const QUrl file = QUrl::fromLocalFile(QDir(downloads->path()).absoluteFilePath(QStringLiteral("TDS_DET0012.pdf")));
+            QCOMPARE(refusing->asked, QList<QUrl>{file});
+            QVERIFY(log.lines().join('\n').contains(QStringLiteral("Could not launch ") + file.toString()));
+        }
+        // The screen stays usable: a second press asks again.
+        click(detail->findChild<QToolButton *>(QStringLiteral("download_tds")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+        QCOMPARE(api().requestsTo("GET", "/app/download/").size(), size_t(2));
+    }
+
+    void wideWithoutSessionAsksNothing() {
+        server->resetStore();
+        auto &opener = installUrlOpener(true);
+        auto *detail = open(new ProductDetailWindows(detergent(true, false, false)));
+        QSignalSpy finished(detail, &ProductDetailWindows::downloadFinished);
+        click(detail->findChild<QToolButton *>(QStringLiteral("download_sds")));
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(api().requestsTo("GET", "/app/download/").size(), size_t(0));
+        QVERIFY(opener.launched.isEmpty());
+        QCOMPARE(snackText(win->window()), QString());
+    }
+
+    // --- compact rows ------------------------------------------------------------------------
+
+    void compactRowsFollowSlowDownload() {
+        auto &opener = installUrlOpener(true);
+        scriptDocument(200, std::chrono::milliseconds(1500));
+        LogCapture log;
+        auto product = detergent(true, false, false);
+        auto *detail = open(new ProductDetail(product));
+        QCOMPARE(detail->rows().size(), 1);
+        DownloadListItem *row = detail->rows()[0];
+        const TaskPtr task = detail->tasks()[0];
+        QCOMPARE(task->link, product->sdsUrl);
+        QCOMPARE(task->status, DownloadTaskStatus::Undefined);
+        QVERIFY(!task->taskId);
+        QVERIFY(log.lines().contains(QStringLiteral("No tasks were retrieved from the database.")));
+        // Tapping a row that has not been downloaded does nothing.
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 30));
+        QVERIFY(opener.launched.isEmpty());
+
+        click(shown<QToolButton>(row, QStringLiteral("start")));
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, DownloadTaskStatus::Running, 5000);
+        QVERIFY(task->taskId);
+        QVERIFY(shown<QToolButton>(row, QStringLiteral("pause")));
+        QCOMPARE(shown<QLabel>(row, QStringLiteral("percent"))->text(), QStringLiteral("0%"));
+        QVERIFY(row->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible());
+        QVERIFY(log.lines().join('\n').contains(QStringLiteral("Callback on UI isolate: task (%1) is in status (2)").arg(*task->taskId)));
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 30));
+        QVERIFY(opener.launched.isEmpty());
+
+        const QString firstId = *task->taskId;
+        click(shown<QToolButton>(row, QStringLiteral("pause")));
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, DownloadTaskStatus::Paused, 5000);
+        QVERIFY(shown<QToolButton>(row, QStringLiteral("resume")));
+        QVERIFY(shown<QToolButton>(row, QStringLiteral("cancel")));
+        QVERIFY(!QFileInfo::exists(downloads->filePath(QStringLiteral("SDS_DET0012.pdf"))));
+
+        click(shown<QToolButton>(row, QStringLiteral("resume")));
+        QTRY_VERIFY_WITH_TIMEOUT(task->taskId && *task->taskId != firstId, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, DownloadTaskStatus::Complete, 10000);
+        QCOMPARE(task->progress, 100);
+        QCOMPARE(shown<QLabel>(row, QStringLiteral("state"))->text(), QStringLiteral("Apri"));
+        QVERIFY(shown<QToolButton>(row, QStringLiteral("delete")));
+        QVERIFY(!row->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible());
+        const QString saved = QDir(downloads->path()).absoluteFilePath(QStringLiteral("SDS_DET0012.pdf"));
+        QCOMPARE(contentOf(saved), QByteArray::fromStdString(kPdf));
+        // Every request, the resumed one too, carried a bearer.
+        for (const auto &r : api().requestsTo("GET", "/app/download/"))
+            QVERIFY(r.header("authorization").value_or("").rfind("Bearer ey", 0) == 0);
+
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 30));
+        QCOMPARE(opener.launched, QList<QUrl>{QUrl::fromLocalFile(saved)});
+
+        // A later opening of the screen finds the finished download.
+        win->nav()->pop();
+        auto *again = open(new ProductDetail(product));
+        QCOMPARE(again->tasks()[0]->status, DownloadTaskStatus::Complete);
+        QCOMPARE(again->tasks()[0]->taskId, task->taskId);
+        DownloadListItem *row2 = again->rows()[0];
+        QVERIFY(shown<QToolButton>(row2, QStringLiteral("delete")));
+
+        // Delete: the file goes and the row starts over.
+        click(shown<QToolButton>(row2, QStringLiteral("delete")));
+        QTRY_VERIFY(shown<QToolButton>(row2, QStringLiteral("start")));
+        QVERIFY(!QFileInfo::exists(saved));
+        QVERIFY(!again->tasks()[0]->taskId);
+        QVERIFY(downloadManager().loadTasks().isEmpty());
+    }
+
+    void compactFailedDownloadShowsErrorAndWritesNothing() {
+        auto &opener = installUrlOpener(true);
+        scriptDocument(404);
+        auto *detail = open(new ProductDetail(detergent(false, true, false)));
+        DownloadListItem *row = detail->rows()[0];
+        click(shown<QToolButton>(row, QStringLiteral("start")));
+        QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Failed, 10000);
+        QCOMPARE(shown<QLabel>(row, QStringLiteral("state"))->text(), QStringLiteral("Errore"));
+        QVERIFY(shown<QToolButton>(row, QStringLiteral("retry")));
+        QCOMPARE(filesIn(downloads->path()).filter(QStringLiteral("pdf")), QStringList());
+        detail->tapTask(detail->tasks()[0]);
+        QCOMPARE(snackText(win->window()), QStringLiteral("Errore apertura file."));
+        QVERIFY(opener.launched.isEmpty());
+
+        scriptDocument(200);
+        click(shown<QToolButton>(row, QStringLiteral("retry")));
+        QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Complete, 10000);
+        QVERIFY(QFileInfo::exists(downloads->filePath(QStringLiteral("TDS_DET0012.pdf"))));
+    }
+
+    void compactSecondScreenTakesThePort() {
+        auto product = detergent(true, false, false);
+        auto *first = open(new ProductDetail(product));
+        auto *firstPort = portRegistry::lookupPortByName(QString::fromLatin1(kDownloaderPortName));
+        QVERIFY(firstPort);
+        auto *second = open(new ProductDetail(product));
+        auto *secondPort = portRegistry::lookupPortByName(QString::fromLatin1(kDownloaderPortName));
+        QVERIFY(secondPort && secondPort != firstPort);
+        // Closing the older screen leaves the newer one's registration alone.
+        delete first;
+        QCOMPARE(portRegistry::lookupPortByName(QString::fromLatin1(kDownloaderPortName)), secondPort);
+        win->nav()->pop();
+        QTRY_COMPARE(portRegistry::lookupPortByName(QString::fromLatin1(kDownloaderPortName)), nullptr);
+        Q_UNUSED(second);
+    }
+
+    // --- the row on its own ------------------------------------------------------------------
+
+    void rowShowsEveryState_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("withCancel");
+        QTest::addColumn<QStringList>("tooltips");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("undefined") << int(DownloadTaskStatus::Undefined) << true << QStringList{"Start"} << "" << false;
+        QTest::newRow("enqueued") << int(DownloadTaskStatus::Enqueued) << true << QStringList{} << "Attendi" << false;
+        QTest::newRow("running") << int(DownloadTaskStatus::Running) << true << QStringList{"Pause"} << "42%" << true;
+        QTest::newRow("paused with cancel") << int(DownloadTaskStatus::Paused) << true << QStringList{"Riprendi", "Annulla"} << "42%" << true;
+        QTest::newRow("paused without cancel") << int(DownloadTaskStatus::Paused) << false << QStringList{"Riprendi"} << "42%" << true;
+        QTest::newRow("complete") << int(DownloadTaskStatus::Complete) << true << QStringList{"Elimina"} << "Apri" << false;
+        QTest::newRow("canceled") << int(DownloadTaskStatus::Canceled) << true << QStringList{"Annulla"} << "Annullato" << false;
+        QTest::newRow("failed") << int(DownloadTaskStatus::Failed) << true << QStringList{"Aggiorna"} << "Errore" << false;
+    }
+    void rowShowsEveryState() {
+        QFETCH(int, status);
+        QFETCH(bool, withCancel);
+        QFETCH(QStringList, tooltips);
+        QFETCH(QString, text);
+        QFETCH(bool, bar);
+        auto task = std::make_shared<TaskInfo>();
+        task->name = QStringLiteral("Scheda tecnica");
+        task->status = DownloadTaskStatus(status);
+        task->progress = 42;
+        QList<QString> calls;
+        auto record = [&calls](const QString &what) { return [&calls, what](const TaskPtr &) { calls << what; }; };
+        QWidget holder;
+        auto *layout = new QVBoxLayout(&holder);
+        auto *row = new DownloadListItem(ItemHolder{task->name, task}, record("tap"), record("action"),
+                                         withCancel ? DownloadListItem::Action(record("cancel")) : DownloadListItem::Action(), &holder);
+        layout->addWidget(row);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QCOMPARE(row->height(), 60);
+        QStringList tips;
+        QList<QToolButton *> buttons;
+        for (QToolButton *b : row->findChildren<QToolButton *>())
+            if (b->isVisible()) {
+                tips << b->toolTip();
+                buttons << b;
+            }
+        QCOMPARE(tips, tooltips);
+        QString trailing;
+        for (QLabel *l : row->findChildren<QLabel *>())
+            if (l->isVisible() && l->objectName() != QLatin1String("name")) trailing = l->text();
+        QCOMPARE(trailing, text);
+        QCOMPARE(row->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible(), bar);
+        for (QToolButton *b : buttons) QTest::mouseClick(b, Qt::LeftButton);
+        QStringList expected;
+        for (const QString &t : tooltips) expected << (t == QLatin1String("Annulla") && task->status == DownloadTaskStatus::Paused ? "cancel" : "action");
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 30));
+        if (task->status == DownloadTaskStatus::Complete) expected << "tap";
+        QCOMPARE(QStringList(calls), expected);
+    }
+};
+
+QTEST_MAIN(TestProductDetail)
+#include "tst_productDetail.moc"
