@@ -31,3 +31,4 @@ test: test-default test-asan
 bench: build
 	./build/default/bin/bench_parse
 	./build/default/bin/bench_ui
+	./build/default/bin/bench_registry

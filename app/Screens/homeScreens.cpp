@@ -31,14 +31,6 @@ NavDrawer *frameHome(AppScreen *screen, const QString &title) {
 
 }  // namespace
 
-AdminHomeScreen::AdminHomeScreen(QWidget *parent) : AppScreen(parent) {
-    setObjectName(QStringLiteral("AdminHomeScreen"));
-    NavDrawer *drawer = frameHome<AdminHomeScreen>(this, QStringLiteral("Home admin"));
-    drawer->addBlank();
-    drawer->addSignOutAndInfo();
-    drawer->finish();
-}
-
 WarehouseHomeScreen::WarehouseHomeScreen(QWidget *parent) : AppScreen(parent) {
     setObjectName(QStringLiteral("WarehouseHomeScreen"));
     NavDrawer *drawer = frameHome<WarehouseHomeScreen>(this, QStringLiteral("Logistica"));

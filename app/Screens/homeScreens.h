@@ -4,13 +4,8 @@
 
 #include "app_export.h"
 #include "GlobalWidgets/appScreen.h"
+#include "Screens/2_Admin/AdminHomeScreen.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
-
-class APP_EXPORT AdminHomeScreen : public AppScreen {
-    Q_OBJECT
-public:
-    explicit AdminHomeScreen(QWidget *parent = nullptr);
-};
 
 class APP_EXPORT WarehouseHomeScreen : public AppScreen {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "demoapi/DemoApi.h"
 
 #include "Catalogue.h"
+#include "Documents.h"
 #include "Files.h"
 #include "SampleData.h"
 
@@ -725,6 +726,124 @@ struct DemoApi::Impl {
             });
     }
 
+    // The back office's lists per customer: exactly one numeric "conto".
+    void customerList(const Call &call, httplib::Response &res,
+                      const std::map<std::int64_t, std::vector<json>> &lists)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const auto conto = queryIs(call.query, {"conto"}) ? integer(field(call.query, "conto").value_or(""))
+                                                          : std::nullopt;
+        if (!conto)
+            return badQuery(res);
+        const auto it = lists.find(*conto);
+        replyRaw(res, it == lists.end() ? json::array() : json(it->second));
+    }
+
+    void deliveryNotes(const Call &call, httplib::Response &res)
+    {
+        customerList(call, res, sampleDocuments().deliveryNotes);
+    }
+    void invoices(const Call &call, httplib::Response &res) { customerList(call, res, sampleDocuments().invoices); }
+    void loans(const Call &call, httplib::Response &res) { customerList(call, res, sampleDocuments().loans); }
+
+    void signedNoteLink(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const auto name = queryIs(call.query, {"nomeFileFirma"}) ? field(call.query, "nomeFileFirma") : std::nullopt;
+        if (!name)
+            return badQuery(res);
+        if (!findSignedNote(*name))
+            return reply(res, 404, {{"detail", "Documento firmato non trovato"}});
+        reply(res, 200, {{"link", signedLink(*name)}});
+    }
+
+    static std::vector<std::string> noteLines(const json &note)
+    {
+        const std::string signer = note.value("nomeCognome", json()).is_string()
+                                       ? note["nomeCognome"].get<std::string>()
+                                       : std::string();
+        const bool delivered = note["datacons"].get<std::string>().rfind("2000-", 0) != 0;
+        return {"Documento n. " + std::to_string(note["numdoc"].get<std::int64_t>()) + "/" +
+                    note["seriedoc"].get<std::string>() + " del " + note["datadoc"].get<std::string>().substr(0, 10),
+                "Cliente: " + std::to_string(note["conto"].get<std::int64_t>()),
+                "Totale documento: EUR " + note["importo"].get<std::string>(),
+                delivered ? "Consegnato il " + note["datacons"].get<std::string>().substr(0, 10) : "Non ancora consegnato",
+                signer.empty() ? "" : "Firmato da: " + signer};
+    }
+
+    static void replyPdf(httplib::Response &res, const std::string &fileName, const std::string &pdf)
+    {
+        res.status = 200;
+        res.set_header("Content-Disposition", "inline; filename=\"" + fileName + "\"");
+        res.set_content(pdf, "application/pdf");
+    }
+
+    // Document links are opened outside the client, so they carry no token.
+    void signedNote(const std::string &link, httplib::Response &res)
+    {
+        const json *note = findSignedLink(link);
+        if (!note)
+            return reply(res, 404, {{"detail", "Documento non trovato"}});
+        auto lines = noteLines(*note);
+        lines.push_back("Copia firmata: " + (*note)["nomefilefirma"].get<std::string>());
+        replyPdf(res, (*note)["nomefilefirma"].get<std::string>(),
+                 pdfDocument("Documento di trasporto - copia firmata", lines));
+    }
+
+    void unsignedNote(const std::string &keydoc, httplib::Response &res)
+    {
+        const json *note = findDeliveryNote(keydoc);
+        if (!note)
+            return reply(res, 404, {{"detail", "Documento non trovato"}});
+        replyPdf(res, keydoc + ".pdf", pdfDocument("Documento di trasporto", noteLines(*note)));
+    }
+
+    // "<first>/<last>/<conto>", days as yyyy-MM-dd.
+    void periodNotes(const std::string &rest, httplib::Response &res)
+    {
+        const auto slash1 = rest.find('/');
+        const auto slash2 = slash1 == std::string::npos ? slash1 : rest.find('/', slash1 + 1);
+        if (slash2 == std::string::npos)
+            return badQuery(res);
+        const std::string from = rest.substr(0, slash1), to = rest.substr(slash1 + 1, slash2 - slash1 - 1);
+        const auto conto = integer(rest.substr(slash2 + 1));
+        if (!shaped(from, "9999-99-99") || !shaped(to, "9999-99-99") || !conto)
+            return badQuery(res);
+        std::vector<std::string> lines;
+        if (const auto it = sampleDocuments().deliveryNotes.find(*conto); it != sampleDocuments().deliveryNotes.end())
+            for (const json &note : it->second) {
+                const std::string date = note["datadoc"].get<std::string>().substr(0, 10);
+                if (date >= from && date <= to)
+                    lines.push_back(date + "  n. " + std::to_string(note["numdoc"].get<std::int64_t>()) + "/" +
+                                    note["seriedoc"].get<std::string>() + "  EUR " + note["importo"].get<std::string>());
+            }
+        if (lines.empty())
+            lines.push_back("Nessun documento nel periodo.");
+        lines.insert(lines.begin(), {"Cliente: " + std::to_string(*conto), "Periodo: " + from + " - " + to, ""});
+        replyPdf(res, "DDT_" + from + "_" + to + ".pdf", pdfDocument("Documenti di trasporto del periodo", lines));
+    }
+
+    // Routes whose path ends in a document name; the longest prefix wins.
+    bool documentRoute(std::string_view method, const std::string &path, httplib::Response &res)
+    {
+        if (method != "GET")
+            return false;
+        const auto after = [&](std::string_view prefix) -> std::optional<std::string> {
+            if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
+                return path.substr(prefix.size());
+            return std::nullopt;
+        };
+        if (const auto rest = after("/api/documenti/get/"))
+            return signedNote(*rest, res), true;
+        if (const auto rest = after("/app/ddt/get/periodo/"))
+            return periodNotes(*rest, res), true;
+        if (const auto rest = after("/app/ddt/get/"))
+            return unsignedNote(*rest, res), true;
+        return false;
+    }
+
     void version(const Call &, httplib::Response &res) { reply(res, 200, options.appVersion); }
 
     void route(const Call &call, httplib::Response &res)
@@ -748,11 +867,17 @@ struct DemoApi::Impl {
             {"GET", "/app/ordini", &Impl::orderHistory},
             {"POST", "/app/ordini/", &Impl::placeOrder},
             {"GET", "/app/download/", &Impl::download},
+            {"GET", "/app/ddt", &Impl::deliveryNotes},
+            {"GET", "/app/fatture", &Impl::invoices},
+            {"GET", "/app/comodati", &Impl::loans},
+            {"GET", "/api/documenti", &Impl::signedNoteLink},
         };
         const std::string_view method = call.request.method == "HEAD" ? std::string_view("GET") : call.request.method;
         for (const auto &r : routes)
             if (r.method == method && r.path == call.request.path)
                 return (this->*r.handler)(call, res);
+        if (documentRoute(method, call.request.path, res))
+            return;
         reply(res, 404, {{"detail", "Not found"}});
     }
 

@@ -1,0 +1,131 @@
+#include "Screens/2_Admin/AdminHomeScreen.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/navDrawer.h"
+#include "GlobalWidgets/pages.h"
+#include "Screens/2_Admin/AdminNavDrawer.h"
+#include "Screens/3_Clients/ClientHomeScreenWindows.h"
+#include "Screens/homeScreens.h"
+#include "Services/versionAppServiceWindows.h"
+#include "constants.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLargeFrom = 640;
+const QString kSoon = QStringLiteral("Disponibile a breve");
+
+// Sizes follow the window, not the screen widget, so a home shown inside a smaller area still
+// picks the layout the user sees.
+QSize windowSize(const QWidget *screen) {
+    const QWidget *w = screen->window();
+    return w && w != screen ? w->size() : screen->size();
+}
+
+}  // namespace
+
+AdminHomeScreen::AdminHomeScreen(QWidget *parent) : AppScreen(parent) {
+    setObjectName(QStringLiteral("AdminHomeScreen"));
+    gate_ = new VersionGate(this);
+    drawer_ = new AdminNavDrawer(this);
+    setTitle(QStringLiteral("Home admin"));
+
+    customers_ = makeTile(QStringLiteral("Clienti"), QStringLiteral("sell"), QStringLiteral("customersTile"));
+    account_ = makeTile(QStringLiteral("Admin"), QStringLiteral("admin"), QStringLiteral("accountTile"));
+    warehouse_ = makeTile(QStringLiteral("Logistica"), QStringLiteral("truck"), QStringLiteral("warehouseTile"));
+    service_ = makeTile(QStringLiteral("Assistenza\nclienti"), QStringLiteral("service"), QStringLiteral("serviceTile"));
+
+    connect(customers_, &QPushButton::clicked, this, [this] {
+        if (!gate_->allows()) return;
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ClientHomeScreenWindows, createRouteBTT());
+    });
+    // The account screen is not part of the application yet; the tile stays in its place.
+    account_->setEnabled(false);
+    account_->setToolTip(kSoon);
+    connect(warehouse_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new WarehouseHomeScreen, createRouteBTT());
+    });
+    connect(service_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ServiceHomeScreen, createRouteBTT());
+    });
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(40);
+    const QList<QPushButton *> tiles{customers_, account_, warehouse_, service_};
+    for (int i = 0; i < tiles.size(); ++i) grid->addWidget(tiles[i], i / 4, i % 4);
+
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addLayout(grid);
+    row->addStretch();
+
+    QVBoxLayout *col = body();
+    col->addStretch();
+    col->addLayout(row);
+    col->addStretch();
+    col->addWidget(assetImage(QStringLiteral("assets/images/logo_rectangular.png"), 150, this), 0, Qt::AlignHCenter);
+    col->addSpacing(20);
+    fitTiles();
+}
+
+QPushButton *AdminHomeScreen::makeTile(const QString &text, const QString &icon, const QString &name) {
+    auto *b = new QPushButton(this);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setAccessibleName(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    b->setCursor(Qt::PointingHandCursor);
+    auto *col = new QVBoxLayout(b);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->addStretch();
+    auto *picture = new QLabel(b);
+    picture->setObjectName(QStringLiteral("icon"));
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setProperty("symbol", icon);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *label = new QLabel(text, b);
+    label->setObjectName(QStringLiteral("label"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    col->addWidget(picture);
+    col->addSpacing(8);
+    col->addWidget(label);
+    col->addStretch();
+    return b;
+}
+
+void AdminHomeScreen::fitTiles() {
+    const QSize win = windowSize(this);
+    const int side = win.width() >= kLargeFrom ? 230 : 150;
+    const int iconSide = win.height() >= kLargeFrom ? 45 : 25;
+    const TextStyle &style = win.height() >= kLargeFrom ? theme::headlineMedium : theme::headlineSmall;
+    for (QPushButton *tile : {customers_, account_, warehouse_, service_}) {
+        tile->setFixedSize(side, side);
+        // The button's own text would be drawn under the labels; it only names the tile.
+        tile->setStyleSheet(QStringLiteral("QPushButton { background: #EEEEEE; border: none; border-radius: 16px;"
+                                           " color: transparent; }"
+                                           "QPushButton:hover, QPushButton:focus { background: #E0E0E0; }"
+                                           "QPushButton:pressed { background: #D5D5D5; }"));
+        auto *picture = tile->findChild<QLabel *>(QStringLiteral("icon"));
+        const QColor colour = tile->isEnabled() ? greyLogo : QColor(0xC8, 0xC8, 0xC8);
+        picture->setPixmap(symbolIcon(picture->property("symbol").toString(), colour).pixmap(iconSide, iconSide));
+        auto *label = tile->findChild<QLabel *>(QStringLiteral("label"));
+        style.apply(label);
+        if (!tile->isEnabled()) label->setStyleSheet(QStringLiteral("color: #C8C8C8;"));
+    }
+}
+
+void AdminHomeScreen::resizeEvent(QResizeEvent *event) {
+    AppScreen::resizeEvent(event);
+    fitTiles();
+}
+
+void AdminHomeScreen::showEvent(QShowEvent *event) {
+    AppScreen::showEvent(event);
+    fitTiles();
+}

@@ -1,0 +1,200 @@
+#include "Documents.h"
+
+#include "Catalogue.h"
+#include "SampleData.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace demoapi {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::string_view kSignedPrefix = "firmati/";
+// The back office's "not delivered yet".
+constexpr const char *kNotDelivered = "2000-01-01T00:00:00";
+
+std::int64_t day(int y, unsigned m, unsigned d)
+{
+    using namespace std::chrono;
+    return sys_days{year{y} / month{m} / d}.time_since_epoch().count();
+}
+
+std::string keyOf(int year, const std::string &serie, int number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "DDT%d%s%05d", year, serie.c_str(), number);
+    return text;
+}
+
+std::string signedName(int year, const std::string &serie, int number)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "DDT_%d_%s_%05d_firmato.pdf", year, serie.c_str(), number);
+    return text;
+}
+
+struct Note {
+    std::int64_t day;
+    int number;
+    std::int64_t cents;
+    enum { Signed, Unsigned, Pending } state;
+    const char *signer;  // null: key left out
+};
+
+json deliveryNote(std::int64_t conto, const Note &n, bool withTime)
+{
+    const std::string serie = "B";
+    const std::string date = isoDate(n.day) + (withTime ? "T00:00:00" : "");
+    json j = {{"conto", conto},
+              {"keydoc", keyOf(2026, serie, n.number)},
+              {"nomefilefirma", n.state == Note::Signed ? signedName(2026, serie, n.number) : ""},
+              {"annodoc", 2026},
+              {"numdoc", n.number},
+              {"seriedoc", serie},
+              {"datadoc", date},
+              {"datacons", n.state == Note::Pending ? std::string(kNotDelivered) : isoDate(n.day + 1) + "T09:30:00"},
+              {"importo", money(n.cents)}};
+    if (n.signer)
+        j["nomeCognome"] = n.signer;
+    else if (n.state != Note::Signed)
+        j["nomeCognome"] = nullptr;
+    if (n.state != Note::Pending || withTime)  // the ERP leaves "cons" out on some pending notes
+        j["cons"] = n.state == Note::Pending ? "N" : "S";
+    return j;
+}
+
+json invoice(std::int64_t conto, const std::string &ragsoc, std::int64_t day, int number, const char *tipodoc,
+             std::int64_t cents, const std::string &saldo)
+{
+    return {{"conto", conto},          {"ragsoc", ragsoc}, {"annodoc", 2026},          {"numdoc", number},
+            {"seriedoc", "A"},         {"tipodoc", tipodoc}, {"datadoc", isoDate(day)}, {"importo", money(cents)},
+            {"saldo", saldo}};
+}
+
+json loan(const std::string &codart, const std::string &descrizione, int quantita, const std::string &ultagg)
+{
+    return {{"codart", codart}, {"descrizione", descrizione}, {"quantita", quantita}, {"ultagg", ultagg}};
+}
+
+std::string ragsocOf(std::int64_t conto)
+{
+    for (const json &c : sampleRegistry())
+        if (c["conto"] == conto)
+            return c["descrizione"].get<std::string>();
+    return "";
+}
+
+DocumentArchive build()
+{
+    DocumentArchive a;
+
+    // Bar Centrale: every case a screen has to show.
+    const std::vector<Note> bar = {
+        {day(2026, 11, 24), 1288, 31240, Note::Pending, nullptr},
+        {day(2026, 11, 21), 1265, 8960, Note::Pending, nullptr},
+        {day(2026, 11, 10), 1203, 45780, Note::Unsigned, nullptr},
+        {day(2026, 10, 27), 1139, 12650, Note::Signed, "Giulia Rinaldi"},
+        {day(2026, 10, 6), 1042, 27315, Note::Signed, "Marco Bellini"},
+        {day(2026, 9, 15), 955, 6480, Note::Signed, nullptr},
+        {day(2026, 8, 25), 871, 38990, Note::Unsigned, "Giulia Rinaldi"},
+        {day(2026, 7, 28), 760, 15420, Note::Signed, "Giulia Rinaldi"},
+        {day(2026, 6, 30), 642, 22105, Note::Signed, "Luca Ferri"},
+        {day(2026, 6, 2), 518, 9875, Note::Unsigned, nullptr},
+    };
+    for (std::size_t i = 0; i < bar.size(); ++i)
+        a.deliveryNotes[1001].push_back(deliveryNote(1001, bar[i], i % 2 == 0));
+
+    const std::string barName = ragsocOf(1001);
+    auto &barInvoices = a.invoices[1001];
+    barInvoices.push_back(invoice(1001, barName, day(2026, 11, 30), 2140, "Fattura differita", 40200, "402.00"));
+    barInvoices.push_back(invoice(1001, barName, day(2026, 11, 15), 2061, "Nota di credito", -4500, "-45.00"));
+    barInvoices.push_back(invoice(1001, barName, day(2026, 10, 31), 1985, "Fattura differita", 39965, "125.40"));
+    barInvoices.push_back(invoice(1001, barName, day(2026, 9, 30), 1810, "Fattura differita", 6480, "0"));
+    barInvoices.push_back(invoice(1001, barName, day(2026, 8, 31), 1644, "Fattura accompagnatoria", 38990, "0.00"));
+    barInvoices.push_back(invoice(1001, barName, day(2026, 7, 31), 1477, "Fattura differita", 15420, "0.0"));
+    barInvoices.push_back(invoice(1001, barName, day(2026, 6, 30), 1290, "Fattura differita", 31980, "0"));
+
+    a.loans[1001] = {loan("MAC0001", "Macchina caffè espresso 2 gruppi", 1, "2026-03-14T10:22:00"),
+                     loan("MAC0007", "Macinadosatore on demand", 2, "2026-03-14"),
+                     loan("FRI0003", "Vetrina frigo per bevande 380 l", 1, "2025-11-03T08:00:00"),
+                     loan("LAV0002", "Lavabicchieri 40x40 con addolcitore", 1, "2026-09-02T15:45:30")};
+
+    // The rest of the registry: a few documents for about one customer in seven.
+    Rng rng{20261130};
+    const std::int64_t first = day(2026, 5, 4);
+    const std::vector<std::string> machines = {"Macchina caffè espresso 1 gruppo", "Macinadosatore on demand",
+                                               "Lavastoviglie a capotta", "Dispenser sapone a parete",
+                                               "Fabbricatore di ghiaccio 25 kg"};
+    int number = 400;
+    int invoiceNumber = 1000;
+    const json &registry = sampleRegistry();
+    for (std::size_t i = 1; i < registry.size(); i += 7) {
+        const std::int64_t conto = registry[i]["conto"].get<std::int64_t>();
+        const std::string name = registry[i]["descrizione"].get<std::string>();
+        std::vector<Note> notes;
+        const int count = 1 + rng.below(5);
+        for (int k = 0; k < count; ++k) {
+            const int roll = rng.below(10);
+            notes.push_back({first + rng.below(200), number++, 1500 + rng.below(60000),
+                             roll < 5 ? Note::Signed : roll < 8 ? Note::Unsigned : Note::Pending,
+                             roll < 4 ? "Titolare" : nullptr});
+        }
+        std::sort(notes.begin(), notes.end(), [](const Note &x, const Note &y) { return x.day > y.day; });
+        for (const Note &n : notes) {
+            a.deliveryNotes[conto].push_back(deliveryNote(conto, n, rng.chance(50)));
+            const bool open = rng.chance(30);
+            a.invoices[conto].push_back(invoice(conto, name, n.day + 20, invoiceNumber++, "Fattura differita", n.cents,
+                                                open ? money(n.cents) : "0.00"));
+        }
+        if (rng.chance(50))
+            a.loans[conto].push_back(loan("MAC" + std::to_string(1000 + rng.below(9000)),
+                                          machines[static_cast<std::size_t>(rng.below(static_cast<int>(machines.size())))],
+                                          1 + rng.below(2), isoDate(first - rng.below(400))));
+    }
+    return a;
+}
+
+template <typename Match>
+const json *findNote(Match match)
+{
+    for (const auto &[conto, notes] : sampleDocuments().deliveryNotes)
+        for (const json &n : notes)
+            if (match(n))
+                return &n;
+    return nullptr;
+}
+
+}  // namespace
+
+const DocumentArchive &sampleDocuments()
+{
+    static const DocumentArchive archive = build();
+    return archive;
+}
+
+const json *findDeliveryNote(const std::string &keydoc)
+{
+    return findNote([&](const json &n) { return n["keydoc"] == keydoc; });
+}
+
+const json *findSignedNote(const std::string &fileName)
+{
+    if (fileName.empty())
+        return nullptr;
+    return findNote([&](const json &n) { return n["nomefilefirma"] == fileName; });
+}
+
+std::string signedLink(const std::string &fileName) { return std::string(kSignedPrefix) + fileName; }
+
+const json *findSignedLink(const std::string &link)
+{
+    if (link.rfind(kSignedPrefix, 0) != 0)
+        return nullptr;
+    return findSignedNote(link.substr(kSignedPrefix.size()));
+}
+
+}  // namespace demoapi

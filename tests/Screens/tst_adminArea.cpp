@@ -1,0 +1,332 @@
+// The administrator's area against the demo API: the home tiles and their version check, the
+// drawer, and the customer registry with its filter and the choice the customer area then reads.
+#include "Models/anagraModel.h"
+#include "Models/orderModel.h"
+#include "Screens/2_Admin/AdminHomeScreen.h"
+#include "Screens/2_Admin/AdminNavDrawer.h"
+#include "Screens/2_Admin/AnagraListScreen.h"
+#include "Screens/3_Clients/Artico/catalogueScreens.h"
+#include "Screens/3_Clients/ClientHomeScreenWindows.h"
+#include "Screens/3_Clients/Order/SelectOrderScreen.h"
+#include "Screens/homeScreens.h"
+#include "Services/versionAppServiceWindows.h"
+#include "main.h"
+#include "screentesting.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QToolButton>
+
+using namespace screentesting;
+using testsupport::await;
+
+namespace {
+
+const QString kAdmin = QStringLiteral("admin@fieldora.demo");
+
+enum class Gesture { LongPress, DoubleClick, Enter };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Gesture)
+
+class TestAdminArea : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::DemoServer> server;
+    std::unique_ptr<AppWindow> win;
+
+    demoapi::DemoApi &api() { return server->api(); }
+    QWidget *window() { return win->window(); }
+
+    UpdateDialog *visibleUpdateDialog() { return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog")); }
+
+    AnagraListScreen *showRegistry() {
+        auto *screen = win->show(new AnagraListScreen);
+        QSignalSpy loaded(screen, &AnagraListScreen::loaded);
+        if (!loaded.wait(10000)) return nullptr;
+        return screen;
+    }
+
+    QPushButton *okButton() {
+        CustomAlertDialog *alert = visibleAlert(window());
+        if (!alert) return nullptr;
+        for (QPushButton *b : alert->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("ok")) return b;
+        return nullptr;
+    }
+
+    static void perform(AnagraListScreen *screen, int row, Gesture gesture) {
+        QListView *list = screen->list();
+        const QModelIndex index = screen->model()->index(row, 0);
+        list->scrollTo(index);
+        const QPoint at = list->visualRect(index).center();
+        switch (gesture) {
+        case Gesture::LongPress:
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::qWait(AnagraListScreen::kLongPressMs + 150);
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            break;
+        case Gesture::DoubleClick:
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            break;
+        case Gesture::Enter:
+            list->setFocus();
+            list->setCurrentIndex(index);
+            QTest::keyClick(list, Qt::Key_Return);
+            break;
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        installLookAndLanguage();
+        platform().connectivity = std::make_unique<Connectivity>();
+        server = std::make_unique<testsupport::DemoServer>();
+    }
+    void init() {
+        server->reset();
+        storeValidSession(*server, kAdmin);
+        win = std::make_unique<AppWindow>();
+    }
+    void cleanup() {
+        win.reset();
+        api().releaseStalls();
+        QTest::qWait(30);
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    // --- home tiles and the version check ------------------------------------------------------
+
+    void tiles_data() {
+        QTest::addColumn<QString>("tile");
+        QTest::addColumn<QString>("published");  // "": the installed version; "stall": never answers
+        QTest::addColumn<QString>("expectedTop");
+        QTest::addColumn<QString>("dialogTitle");  // empty: no update dialog
+        QTest::newRow("customers, same version") << "customersTile" << "" << "ClientHomeScreenWindows" << "";
+        QTest::newRow("customers, newer version") << "customersTile" << "3.1.2" << "AdminHomeScreen"
+                                                  << "Nuova versione disponibile 3.1.2";
+        QTest::newRow("customers, version unknown") << "customersTile" << "stall" << "AdminHomeScreen"
+                                                    << "Nuova versione disponibile ";
+        QTest::newRow("warehouse, newer version") << "warehouseTile" << "3.1.2" << "WarehouseHomeScreen" << "";
+        QTest::newRow("service, newer version") << "serviceTile" << "3.1.2" << "ServiceHomeScreen" << "";
+    }
+    void tiles() {
+        QFETCH(QString, tile);
+        QFETCH(QString, published);
+        QFETCH(QString, expectedTop);
+        QFETCH(QString, dialogTitle);
+        if (published == QStringLiteral("stall"))
+            api().script("GET", "/app/version", {.stall = true});
+        else if (!published.isEmpty())
+            api().script("GET", "/app/version", {.status = 200, .body = "\"" + published.toStdString() + "\""});
+
+        auto *home = win->show(new AdminHomeScreen);
+        if (published != QStringLiteral("stall")) QTRY_VERIFY(home->gate()->answered());
+        QVERIFY(!home->accountTile()->isEnabled());
+        QCOMPARE(home->accountTile()->toolTip(), QStringLiteral("Disponibile a breve"));
+
+        click(home->findChild<QPushButton *>(tile));
+        if (dialogTitle.isEmpty()) {
+            QTRY_TOP_IS(*win, expectedTop);
+            QCOMPARE(win->nav()->depth(), 2);
+            QVERIFY(!visibleUpdateDialog());
+        } else {
+            QTRY_VERIFY(visibleUpdateDialog());
+            QCOMPARE(visibleUpdateDialog()->findChild<QLabel *>(QStringLiteral("title"))->text(), dialogTitle);
+            QCOMPARE(win->topName(), expectedTop);
+            QCOMPARE(win->nav()->depth(), 1);
+        }
+    }
+
+    void tilesFollowTheWindowSize_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("side");
+        QTest::newRow("wide") << QSize(1200, 800) << 230;
+        QTest::newRow("narrow") << QSize(600, 800) << 150;
+    }
+    void tilesFollowTheWindowSize() {
+        QFETCH(QSize, size);
+        QFETCH(int, side);
+        window()->setFixedSize(size);
+        auto *home = win->show(new AdminHomeScreen);
+        QTRY_COMPARE(home->customersTile()->size(), QSize(side, side));
+        QCOMPARE(home->serviceTile()->size(), QSize(side, side));
+    }
+
+    // --- drawer --------------------------------------------------------------------------------
+
+    void drawerEntries_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("expectedTop");
+        QTest::newRow("home") << "Home" << "AdminHomeScreen";
+        // The newer version the server publishes here does not stop the drawer's entry.
+        QTest::newRow("customers without version check") << "Clienti" << "ClientHomeScreenWindows";
+        QTest::newRow("warehouse") << "Logistica" << "WarehouseHomeScreen";
+        QTest::newRow("service") << "Service" << "ServiceHomeScreen";
+    }
+    void drawerEntries() {
+        QFETCH(QString, entry);
+        QFETCH(QString, expectedTop);
+        api().script("GET", "/app/version", {.status = 200, .body = "\"3.1.2\""});
+        auto *home = win->show(new AdminHomeScreen);
+        QTRY_VERIFY(home->gate()->answered());
+        win->nav()->open(new WarehouseHomeScreen, Transition::Plain);
+        win->nav()->open(home = new AdminHomeScreen, Transition::Plain);
+        QTRY_COMPARE(win->nav()->depth(), 3);
+
+        click(home->findChild<QToolButton *>(QStringLiteral("menu")));
+        QVERIFY(home->adminDrawer()->isOpen());
+        QPushButton *account = home->adminDrawer()->entry(QStringLiteral("Account"));
+        QVERIFY(account && !account->isEnabled());
+        click(home->adminDrawer()->entry(entry));
+
+        QTRY_TOP_IS(*win, expectedTop);
+        QCOMPARE(win->nav()->depth(), 1);
+        QVERIFY(!visibleUpdateDialog());
+    }
+
+    // --- registry ------------------------------------------------------------------------------
+
+    void registryFilter() {
+        AnagraListScreen *screen = showRegistry();
+        QVERIFY(screen);
+        const QList<Anagra> all = screen->model()->customers();
+        QVERIFY(all.size() > 2);
+        QCOMPARE(screen->model()->rowCount(), all.size());
+        QCOMPARE(screen->model()->index(0, 0).data(AnagraListModel::RagSocRole).toString(), all.first().ragSoc);
+
+        typeInto(screen->searchField(), QStringLiteral("CENTRALE"));
+        QStringList shown;
+        for (int r = 0; r < screen->model()->rowCount(); ++r)
+            shown << screen->model()->index(r, 0).data(AnagraListModel::RagSocRole).toString();
+        QStringList expected;
+        for (const Anagra &a : all)
+            if (a.ragSoc.toLower().contains(QStringLiteral("centrale")) ||
+                a.nomeDestinazione.toLower().contains(QStringLiteral("centrale")))
+                expected << a.ragSoc;
+        QCOMPARE(shown, expected);
+        QVERIFY(shown.contains(QStringLiteral("Bar Centrale Srl")));
+        const bool byDestinationOnly = std::any_of(all.begin(), all.end(), [&](const Anagra &a) {
+            return !a.ragSoc.toLower().contains(QStringLiteral("centrale")) &&
+                   a.nomeDestinazione.toLower().contains(QStringLiteral("centrale"));
+        });
+        QVERIFY(byDestinationOnly);
+        QVERIFY(shown.size() < all.size());
+
+        // A filter that matches nobody empties the list; clearing it brings every customer back.
+        typeInto(screen->searchField(), QStringLiteral("zzzqqq"));
+        QCOMPARE(screen->model()->rowCount(), 0);
+        screen->searchField()->edit()->clear();
+        QCOMPARE(screen->model()->rowCount(), all.size());
+    }
+
+    void selection_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("destinationOnly");  // pick a row listed only for its destination
+        QTest::addColumn<Gesture>("gesture");
+        QTest::addColumn<QString>("opening");
+        QTest::newRow("no filter, long press") << "" << false << Gesture::LongPress << "Cliente impostato\n";
+        QTest::newRow("no filter, double click") << "" << false << Gesture::DoubleClick << "Cliente impostato\n";
+        QTest::newRow("filter, business name, long press") << "CENTRALE" << false << Gesture::LongPress
+                                                           << "cliente impostato\n";
+        QTest::newRow("filter, destination name, long press") << "CENTRALE" << true << Gesture::LongPress
+                                                              << "cliente impostato\n";
+        QTest::newRow("filter, destination name, Enter") << "CENTRALE" << true << Gesture::Enter
+                                                         << "cliente impostato\n";
+    }
+    void selection() {
+        QFETCH(QString, filter);
+        QFETCH(bool, destinationOnly);
+        QFETCH(Gesture, gesture);
+        QFETCH(QString, opening);
+        AnagraListScreen *screen = showRegistry();
+        QVERIFY(screen);
+        if (!filter.isEmpty()) typeInto(screen->searchField(), filter);
+
+        int row = screen->model()->rowCount() > 3 ? 3 : 0;
+        if (filter.isEmpty()) row = 1;  // not the first, so a wrong row would show
+        if (destinationOnly) {
+            row = -1;
+            for (int r = 0; r < screen->model()->rowCount() && row < 0; ++r)
+                if (!screen->model()->customerAt(r).ragSoc.toLower().contains(filter.toLower())) row = r;
+        } else if (!filter.isEmpty()) {
+            row = -1;
+            for (int r = 0; r < screen->model()->rowCount() && row < 0; ++r)
+                if (screen->model()->customerAt(r).ragSoc == QStringLiteral("Bar Centrale Srl")) row = r;
+        }
+        QVERIFY(row >= 0);
+        const Anagra chosen = screen->model()->customerAt(row);
+
+        // A plain click selects nothing.
+        const QPoint at = screen->list()->visualRect(screen->model()->index(row, 0)).center();
+        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(AnagraListScreen::kLongPressMs + 100);
+        QVERIFY(!visibleAlert(window()));
+
+        perform(screen, row, gesture);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleAlert(window()), 5000);
+        QCOMPARE(alertText(window()), opening + chosen.ragSoc.toUpper());
+        QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, chosen.conto);
+
+        // Only "ok" closes the alert.
+        clickOutside(visibleAlert(window()));
+        QVERIFY(visibleAlert(window()));
+        QSignalSpy confirmed(screen, &AnagraListScreen::selectionConfirmed);
+        click(okButton());
+        QTRY_COMPARE(confirmed.size(), 1);
+        QVERIFY(!visibleAlert(window()));
+    }
+
+    // The customer area opened after the choice works on the chosen customer's account.
+    void customerScreenReadsTheChoice() {
+        AnagraListScreen *screen = showRegistry();
+        QVERIFY(screen);
+        int row = -1;
+        for (int r = 0; r < screen->model()->rowCount() && row < 0; ++r)
+            if (screen->model()->customerAt(r).conto != 1001) row = r;
+        QVERIFY(row >= 0);
+        const Anagra chosen = screen->model()->customerAt(row);
+        perform(screen, row, Gesture::DoubleClick);
+        QTRY_VERIFY_WITH_TIMEOUT(okButton(), 5000);
+        click(okButton());
+
+        auto *home = win->show(new ClientHomeScreenWindows);
+        QTRY_VERIFY(home->gate()->answered());
+        click(home->newOrderTile());
+        QTRY_VERIFY(qobject_cast<SelectOrderScreen *>(win->top()));
+        click(qobject_cast<SelectOrderScreen *>(win->top())->catalogueTile());
+        QTRY_VERIFY(qobject_cast<AllArticoScreen *>(win->top()));
+        QCOMPARE(win->app()->cart().conto, chosen.conto);
+        QCOMPARE(win->app()->cart().tipobf, chosen.tipoBF);
+    }
+
+    void registryFailureShowsErrore() {
+        LogCapture log;
+        api().script("GET", "/app/anagrafica", {.status = 200, .body = "[{\"conto\": 1}]"});
+        AnagraListScreen *screen = showRegistry();
+        QVERIFY(screen);
+        QCOMPARE(screen->messageLabel()->text(), QStringLiteral("errore"));
+        QVERIFY(screen->messageLabel()->isVisible());
+        QVERIFY(std::any_of(log.lines().begin(), log.lines().end(),
+                            [](const QString &l) { return l.startsWith(QStringLiteral("ERRORE ")); }));
+    }
+
+    // A refresh asks again and keeps the rows on screen while the answer is on its way.
+    void refreshKeepsRowsWhileLoading() {
+        AnagraListScreen *screen = showRegistry();
+        QVERIFY(screen);
+        const int rows = screen->model()->rowCount();
+        api().clearRequests();
+        api().script("GET", "/app/anagrafica", {.stall = true});
+        click(screen->refreshButton());
+        QTRY_VERIFY(!api().requests().empty());
+        QVERIFY(screen->list()->isVisible());
+        QCOMPARE(screen->model()->rowCount(), rows);
+    }
+};
+
+QTEST_MAIN(TestAdminArea)
+#include "tst_adminArea.moc"
