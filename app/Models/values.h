@@ -58,7 +58,7 @@ struct APP_EXPORT DateTime {
     static DateTime utc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
                         int second = 0, int millisecond = 0, int microsecond = 0);
 
-    // Qt::LocalTime stays local; any other time spec is an instant and becomes UTC. Qt keeps
+    // Qt::LocalTime stays local; any other time zone setting is an instant and becomes UTC. Qt keeps
     // milliseconds only, so microseconds are dropped on the way out. An invalid QDateTime gives
     // the epoch.
     static DateTime fromQDateTime(const QDateTime &dt);
