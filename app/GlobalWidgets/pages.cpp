@@ -16,6 +16,20 @@ QLabel *assetImage(const QString &path, int width, QWidget *parent) {
     return label;
 }
 
+QWidget *inlineLoader(const QString &caption, QWidget *parent) {
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("loader"));
+    auto *col = new QVBoxLayout(w);
+    col->addStretch();
+    col->addWidget(new Spinner(w), 0, Qt::AlignHCenter);
+    auto *text = styledLabel(caption, TextStyle{greyLogo, 17, 500}, w);
+    text->setObjectName(QStringLiteral("loaderCaption"));
+    text->setAlignment(Qt::AlignCenter);
+    col->addWidget(text);
+    col->addStretch();
+    return w;
+}
+
 LoadingPage::LoadingPage(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("LoadingPage"));
     setAutoFillBackground(true);

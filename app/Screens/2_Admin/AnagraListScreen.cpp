@@ -1,5 +1,6 @@
 #include "Screens/2_Admin/AnagraListScreen.h"
 
+#include "GlobalWidgets/pages.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/formFields.h"
@@ -25,19 +26,6 @@ constexpr int kRowPadding = 10;
 constexpr int kFadeWidth = 48;
 
 const QString kDestPrefix = QStringLiteral("Dest: ");
-
-QWidget *inlineLoader(const QString &caption, QWidget *parent) {
-    auto *w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("loader"));
-    auto *col = new QVBoxLayout(w);
-    col->addStretch();
-    col->addWidget(new Spinner(w), 0, Qt::AlignHCenter);
-    auto *text = styledLabel(caption, TextStyle{greyLogo, 17, 500}, w);
-    text->setAlignment(Qt::AlignCenter);
-    col->addWidget(text);
-    col->addStretch();
-    return w;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
 
 #include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/pages.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/anagraModel.h"
@@ -47,20 +48,6 @@ void decreaseQuantity(const ProductPtr &product, Order &cart) {
 }
 
 namespace {
-
-// The loader of a body: the spinner and its caption in place of content that has not arrived.
-QWidget *inlineLoader(const QString &caption, QWidget *parent) {
-    auto *w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("loader"));
-    auto *col = new QVBoxLayout(w);
-    col->addStretch();
-    col->addWidget(new Spinner(w), 0, Qt::AlignHCenter);
-    auto *text = styledLabel(caption, TextStyle{greyLogo, 17, 500}, w);
-    text->setAlignment(Qt::AlignCenter);
-    col->addWidget(text);
-    col->addStretch();
-    return w;
-}
 
 QListView *makeList(QWidget *parent) {
     auto *list = new QListView(parent);

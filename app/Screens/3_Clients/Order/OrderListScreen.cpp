@@ -1,6 +1,7 @@
 #include "Screens/3_Clients/Order/OrderListScreen.h"
 
 #include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/pages.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/errors.h"
@@ -65,20 +66,6 @@ private:
     QTimer timer_;
     int row_ = -1;
 };
-
-QWidget *inlineLoader(const QString &caption, QWidget *parent) {
-    auto *w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("loader"));
-    auto *col = new QVBoxLayout(w);
-    col->addStretch();
-    col->addWidget(new Spinner(w), 0, Qt::AlignHCenter);
-    auto *text = styledLabel(caption, TextStyle{greyLogo, 17, 500}, w);
-    text->setObjectName(QStringLiteral("message"));
-    text->setAlignment(Qt::AlignCenter);
-    col->addWidget(text);
-    col->addStretch();
-    return w;
-}
 
 }  // namespace
 
