@@ -130,6 +130,32 @@ private:
     bool pressed_ = false;
 };
 
+QString tileCss(const QString &name);
+
+// One tile of a home strip: a clickable frame of the given width.
+ClickableFrame *stripTile(const QString &objectName, const QString &toolTip, int width, std::function<void()> onClick,
+                          QWidget *parent) {
+    auto *tile = new ClickableFrame(std::move(onClick), parent);
+    tile->setObjectName(objectName);
+    tile->setStyleSheet(tileCss(objectName));
+    tile->setToolTip(toolTip);
+    tile->setFixedWidth(width);
+    return tile;
+}
+
+// The tile's picture above its name of at most two lines.
+void addTileContent(QWidget *tile, QWidget *picture, const QString &text) {
+    auto *col = new QVBoxLayout(tile);
+    col->setContentsMargins(6, 8, 6, 6);
+    col->setSpacing(6);
+    picture->setObjectName(QStringLiteral("picture"));
+    auto *name = new ClampedLabel(text, TextStyle{blackText, 14, 600}, 2, tile);
+    name->setObjectName(QStringLiteral("name"));
+    name->setAlignment(Qt::AlignHCenter);
+    col->addWidget(picture, 0, Qt::AlignHCenter);
+    col->addWidget(name);
+}
+
 // The small logo with the busy circle around it, shown while a list is on its way.
 QWidget *loadingMark(QWidget *parent) {
     auto *mark = new QWidget(parent);
@@ -441,21 +467,9 @@ QCoro::Task<void> ClientHomeScreenWindows::loadMostSold() {
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(14);
     for (const ProductPtr &product : products) {
-        auto *tile = new ClickableFrame([this, product] { showDetail(product); }, content);
-        tile->setObjectName(QStringLiteral("mostSoldTile"));
-        tile->setStyleSheet(tileCss(QStringLiteral("mostSoldTile")));
-        tile->setToolTip(product->name);
-        tile->setFixedWidth(std::max(140, pictureWidth + 12));
-        auto *tileCol = new QVBoxLayout(tile);
-        tileCol->setContentsMargins(6, 8, 6, 6);
-        tileCol->setSpacing(6);
-        auto *picture = new NetworkImage(QUrl(product->pictureUrl()), QSize(pictureWidth, 110), tile);
-        picture->setObjectName(QStringLiteral("picture"));
-        auto *name = new ClampedLabel(product->name, TextStyle{blackText, 14, 600}, 2, tile);
-        name->setObjectName(QStringLiteral("name"));
-        name->setAlignment(Qt::AlignHCenter);
-        tileCol->addWidget(picture, 0, Qt::AlignHCenter);
-        tileCol->addWidget(name);
+        auto *tile = stripTile(QStringLiteral("mostSoldTile"), product->name, std::max(140, pictureWidth + 12),
+                               [this, product] { showDetail(product); }, content);
+        addTileContent(tile, new NetworkImage(QUrl(product->pictureUrl()), QSize(pictureWidth, 110), tile), product->name);
         row->addWidget(tile);
     }
     row->addStretch();
@@ -485,25 +499,14 @@ QCoro::Task<void> ClientHomeScreenWindows::loadCategories() {
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(14);
     for (const Category &category : list) {
-        auto *tile = new ClickableFrame([this, category] { openCategory(category); }, content);
-        tile->setObjectName(QStringLiteral("categoryTile"));
-        tile->setStyleSheet(tileCss(QStringLiteral("categoryTile")));
-        tile->setToolTip(category.name);
-        tile->setFixedWidth(pictureWidth + 12);
-        auto *tileCol = new QVBoxLayout(tile);
-        tileCol->setContentsMargins(6, 8, 6, 6);
-        tileCol->setSpacing(6);
+        auto *tile = stripTile(QStringLiteral("categoryTile"), category.name, pictureWidth + 12,
+                               [this, category] { openCategory(category); }, content);
         // Categories carry no picture address, so the area always shows the local logo.
         auto *picture = new QLabel(tile);
-        picture->setObjectName(QStringLiteral("picture"));
         picture->setFixedSize(pictureWidth, 110);
         picture->setAlignment(Qt::AlignCenter);
         picture->setPixmap(fallbackLogo().scaled(picture->size() * 0.85, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        auto *name = new ClampedLabel(category.name, TextStyle{blackText, 14, 600}, 2, tile);
-        name->setObjectName(QStringLiteral("name"));
-        name->setAlignment(Qt::AlignHCenter);
-        tileCol->addWidget(picture, 0, Qt::AlignHCenter);
-        tileCol->addWidget(name);
+        addTileContent(tile, picture, category.name);
         row->addWidget(tile);
     }
     row->addStretch();
