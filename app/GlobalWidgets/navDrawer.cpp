@@ -149,6 +149,14 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         p.drawPolyline(QPolygon({QPoint(4, 10), QPoint(14, 10), QPoint(20, 42), QPoint(52, 42), QPoint(58, 18), QPoint(16, 18)}));
         p.drawEllipse(QPointF(24, 52), 4, 4);
         p.drawEllipse(QPointF(48, 52), 4, 4);
+    } else if (name == QLatin1String("print")) {
+        p.drawPolyline(QPolygon({QPoint(18, 22), QPoint(18, 6), QPoint(46, 6), QPoint(46, 22)}));
+        p.drawRoundedRect(QRectF(6, 22, 52, 24), 4, 4);
+        p.drawRect(18, 38, 28, 20);
+    } else if (name == QLatin1String("download")) {
+        p.drawLine(32, 6, 32, 40);
+        p.drawPolyline(QPolygon({QPoint(18, 28), QPoint(32, 42), QPoint(46, 28)}));
+        p.drawPolyline(QPolygon({QPoint(8, 44), QPoint(8, 56), QPoint(56, 56), QPoint(56, 44)}));
     } else {
         // Documents and lists: a sheet with lines.
         p.drawRoundedRect(QRectF(14, 6, 36, 52), 4, 4);

@@ -9,6 +9,8 @@
 LocationServices::~LocationServices() = default;
 UrlOpener::~UrlOpener() = default;
 
+bool UrlOpener::launchPage(const QUrl &url, const InAppPageOptions &) { return launch(url); }
+
 namespace {
 
 bool positionAvailable() {

@@ -7,6 +7,9 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QUrl>
 
 #include <memory>
@@ -61,12 +64,24 @@ public:
 
 // --- URL opener -----------------------------------------------------------------------------
 
+// What an opener that shows a page inside the application would honour (a request header such as
+// the bearer, page scripts, local storage). A system browser gets the bare address: a header is
+// never folded into the address, where it would end up in the browser's history and logs.
+struct APP_EXPORT InAppPageOptions {
+    QList<QPair<QByteArray, QByteArray>> headers;
+    bool javaScript = true;
+    bool domStorage = true;
+};
+
 class APP_EXPORT UrlOpener {
 public:
     virtual ~UrlOpener();
     virtual bool canLaunch(const QUrl &url) = 0;
     // Hands the address to the system (browser, dialer, file viewer); false when it refused.
     virtual bool launch(const QUrl &url) = 0;
+    // The same, with options for openers that show the page themselves; the desktop opener hands
+    // the address to the browser and drops them.
+    virtual bool launchPage(const QUrl &url, const InAppPageOptions &options);
 };
 
 class APP_EXPORT DesktopUrlOpener : public UrlOpener {

@@ -169,7 +169,12 @@ public:
         launched.append(url);
         return true;
     }
+    bool launchPage(const QUrl &url, const InAppPageOptions &options) override {
+        offered.append(options);
+        return launch(url);
+    }
     QList<QUrl> launched;
+    QList<InAppPageOptions> offered;  // one per launchPage call
 
 private:
     bool can_;

@@ -3,6 +3,7 @@
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
+#include "Screens/2_Admin/AdminAccountScreenWindows.h"
 #include "Screens/2_Admin/AdminNavDrawer.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "Screens/homeScreens.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int kLargeFrom = 640;
-const QString kSoon = QStringLiteral("Disponibile a breve");
 
 // Sizes follow the window, not the screen widget, so a home shown inside a smaller area still
 // picks the layout the user sees.
@@ -44,9 +44,9 @@ AdminHomeScreen::AdminHomeScreen(QWidget *parent) : AppScreen(parent) {
         if (!gate_->allows()) return;
         if (Navigator *nav = Navigator::of(this)) nav->open(new ClientHomeScreenWindows, createRouteBTT());
     });
-    // The account screen is not part of the application yet; the tile stays in its place.
-    account_->setEnabled(false);
-    account_->setToolTip(kSoon);
+    connect(account_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new AdminAccountScreenWindows, createRouteBTT());
+    });
     connect(warehouse_, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(this)) nav->open(new WarehouseHomeScreen, createRouteBTT());
     });

@@ -2,17 +2,12 @@
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appScreen.h"
+#include "Screens/2_Admin/AccountScreen.h"
 #include "Screens/2_Admin/AdminHomeScreen.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "Screens/homeScreens.h"
 
 #include <QPushButton>
-
-namespace {
-
-const QString kSoon = QStringLiteral("Disponibile a breve");
-
-}  // namespace
 
 AdminNavDrawer::AdminNavDrawer(AppScreen *screen) : NavDrawer(screen) {
     screen->setDrawer(this);
@@ -29,7 +24,9 @@ AdminNavDrawer::AdminNavDrawer(AppScreen *screen) : NavDrawer(screen) {
                    replaceAllWith([] { return new WarehouseHomeScreen; }));
     addScreenEntry(QStringLiteral("Service"), QStringLiteral("service"),
                    replaceAllWith([] { return new ServiceHomeScreen; }));
-    addScreenEntry(QStringLiteral("Account"), QStringLiteral("account"), {});
+    addScreenEntry(QStringLiteral("Account"), QStringLiteral("account"), [this] {
+        if (Navigator *nav = Navigator::of(parentWidget())) nav->open(new AccountScreen);
+    });
     addBlank();
     addSignOutAndInfo();
     finish();
@@ -37,11 +34,6 @@ AdminNavDrawer::AdminNavDrawer(AppScreen *screen) : NavDrawer(screen) {
 
 QPushButton *AdminNavDrawer::addScreenEntry(const QString &text, const QString &icon, std::function<void()> open) {
     QPushButton *b = addEntry(text, symbolIcon(icon));
-    if (!open) {
-        b->setEnabled(false);
-        b->setToolTip(kSoon);
-        return b;
-    }
     connect(b, &QPushButton::clicked, this, std::move(open));
     return b;
 }

@@ -5,7 +5,12 @@
 #include "Models/errors.h"
 #include "Models/orderModel.h"
 #include "OrderApp.h"
+#include "Screens/3_Clients/Account/AccountScreenWindows.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
+#include "Screens/3_Clients/Documents/DDTListScreen.h"
+#include "Screens/3_Clients/Documents/ProductsDocsListWindows.h"
+#include "Screens/3_Clients/Invoice/InvoiceListScreen.h"
+#include "Screens/3_Clients/LoanToUse/LoanListScreen.h"
 #include "Screens/3_Clients/Order/OrderListScreen.h"
 #include "Screens/3_Clients/Order/ProcessBillWindows.h"
 #include "Screens/homeScreens.h"
@@ -19,8 +24,6 @@
 
 namespace {
 
-const QString kSoon = QStringLiteral("Disponibile a breve");
-
 // Where a QPushButton with a left-aligned 28 px icon and 20 px padding starts its text, so the
 // cart's two-coloured text lines up with the other entries.
 constexpr int kEntryTextIndent = 20 + 28 + 4;
@@ -33,16 +36,16 @@ ClientNavDrawer::ClientNavDrawer(AppScreen *screen, VersionGate *gate)
 
     addScreenEntry(QStringLiteral("Home"), QStringLiteral("home"), false, [this] { goHome(); });
     addScreenEntry(QStringLiteral("Ordini"), QStringLiteral("orders"), false, [this] {
-        if (Navigator *nav = Navigator::of(parentWidget())) nav->open(new OrderListScreen, createRouteBTT());
+        openScreen(new OrderListScreen);
     });
-    addScreenEntry(QStringLiteral("DDT"), QStringLiteral("truck"), true, {});
-    addScreenEntry(QStringLiteral("Fatture"), QStringLiteral("invoice"), true, {});
-    addScreenEntry(QStringLiteral("Documentazione"), QStringLiteral("documents"), true, {});
-    addScreenEntry(QStringLiteral("Parco installato"), QStringLiteral("loan"), false, {});
+    addScreenEntry(QStringLiteral("DDT"), QStringLiteral("truck"), true, [this] { openScreen(new DDTListScreen); });
+    addScreenEntry(QStringLiteral("Fatture"), QStringLiteral("invoice"), true, [this] { openScreen(new InvoiceListScreen); });
+    addScreenEntry(QStringLiteral("Documentazione"), QStringLiteral("documents"), true, [this] { openDocumentation(); });
+    addScreenEntry(QStringLiteral("Parco installato"), QStringLiteral("loan"), false, [this] { openScreen(new LoanListScreen); });
 
     QPushButton *cart = addScreenEntry(QStringLiteral("Carrello"), QStringLiteral("cart"), false, [this] {
         QWidget *screen = parentWidget();
-        if (Navigator *nav = Navigator::of(screen)) nav->open(new ProcessBillWindows(sharedCartHandle(screen)), createRouteBTT());
+        openScreen(new ProcessBillWindows(sharedCartHandle(screen)));
     });
     // A button cannot colour part of its text, so a rich-text label stands in for it.
     cart->setText(QString());
@@ -58,7 +61,7 @@ ClientNavDrawer::ClientNavDrawer(AppScreen *screen, VersionGate *gate)
     cartText_ = QStringLiteral("Carrello");
     cartLabel_->setText(cartText_);
 
-    addScreenEntry(QStringLiteral("Account"), QStringLiteral("account"), false, {});
+    addScreenEntry(QStringLiteral("Account"), QStringLiteral("account"), false, [this] { openScreen(new AccountScreenWindows); });
     addBlank();
     addSignOutAndInfo();
     finish();
@@ -69,11 +72,6 @@ ClientNavDrawer::ClientNavDrawer(AppScreen *screen, VersionGate *gate)
 QPushButton *ClientNavDrawer::addScreenEntry(const QString &text, const QString &icon, bool versionGated,
                                              std::function<void()> open) {
     QPushButton *b = addEntry(text, symbolIcon(icon));
-    if (!open) {
-        b->setEnabled(false);
-        b->setToolTip(kSoon);
-        return b;
-    }
     connect(b, &QPushButton::clicked, this, [this, versionGated, open = std::move(open)] {
         if (versionGated && !gate_->allows()) return;
         open();
@@ -112,6 +110,30 @@ QCoro::Task<void> ClientNavDrawer::readUser() {
     user_ = user;
     userRead_ = true;
     emit userArrived();
+}
+
+void ClientNavDrawer::openScreen(QWidget *screen) {
+    Navigator *nav = Navigator::of(parentWidget());
+    if (!nav) {
+        delete screen;
+        return;
+    }
+    nav->open(screen);
+}
+
+// The documentation screen is opened only after the stored profile has been read once more, so
+// it always works for the user signed in now.
+QCoro::Task<void> ClientNavDrawer::openDocumentation() {
+    QPointer<ClientNavDrawer> self(this);
+    User user;
+    try {
+        user = co_await userModel::fetchUserFromPref();
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    if (!self) co_return;
+    user_ = user;
+    openScreen(new ProductsDocsListWindows);
 }
 
 void ClientNavDrawer::goHome() {

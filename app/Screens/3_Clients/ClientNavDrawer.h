@@ -36,9 +36,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // open is empty for a screen that is not available yet: the entry then stays disabled.
     QPushButton *addScreenEntry(const QString &text, const QString &icon, bool versionGated,
                                 std::function<void()> open);
+    // Opens screen on top of the drawer's screen with the plain transition.
+    void openScreen(QWidget *screen);
+    QCoro::Task<void> openDocumentation();
     QCoro::Task<void> readUser();
     void goHome();
 

@@ -3,6 +3,7 @@
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
+#include "Screens/3_Clients/Widgets/saveAndOpen.h"
 #include "Models/errors.h"
 #include "Models/orderModel.h"
 #include "Models/userModel.h"
@@ -243,37 +244,6 @@ void ProductDetailWindows::refreshCart() {
 
 QCoro::Task<void> ProductDetailWindows::download(QString link, QString fileName) {
     QPointer<ProductDetailWindows> self(this);
-    Token token;
-    try {
-        token = co_await userModel::refreshToken();
-    } catch (const std::exception &e) {
-        logError(e);
-    }
-    if (!self) co_return;
-    if (token.access.isEmpty()) {
-        emit downloadFinished();
-        co_return;
-    }
-    const HeaderList headers{{QByteArrayLiteral("authorization"), "Bearer " + token.access.toUtf8()}};
-    QString path;
-    QString failure;
-    try {
-        path = co_await saveDocument(link, fileName, headers);
-    } catch (const std::exception &e) {
-        failure = QString::fromStdString(e.what());
-    }
-    if (!self) co_return;
-    if (failure.isEmpty()) {
-        CustomSnackBar::show(this, QStringLiteral("Download in corso.."), 2000);
-        if (!path.isEmpty()) {
-            const QUrl url = QUrl::fromLocalFile(path);
-            if (!QFileInfo::exists(path)) failure = url.toString() + QStringLiteral(" does not exist!");
-            else if (!urlOpener().launch(url)) failure = QStringLiteral("Could not launch ") + url.toString();
-        }
-    }
-    if (!failure.isEmpty()) {
-        logError(failure);
-        CustomSnackBar::show(this, QStringLiteral("Errore durante il download"), 2000);
-    }
-    emit downloadFinished();
+    co_await saveAndOpenDocument(this, link, fileName);
+    if (self) emit downloadFinished();
 }

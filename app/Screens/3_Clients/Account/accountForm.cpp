@@ -1,0 +1,263 @@
+#include "Screens/3_Clients/Account/accountForm.h"
+
+#include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/pages.h"
+#include "Models/errors.h"
+#include "constants.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFieldWidth = 450;
+
+// The order in which every field is filled and shown when a screen lists them all.
+const QStringList kEditable{QStringLiteral("Nome"), QStringLiteral("Cognome"), QStringLiteral("Email"),
+                            QStringLiteral("Telefono")};
+
+}  // namespace
+
+// --- field ------------------------------------------------------------------------------------
+
+AccountField::AccountField(const QString &label, bool editable, QWidget *parent) : QWidget(parent) {
+    setObjectName(label);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 4, 0, 4);
+    col->setSpacing(0);
+    label_ = styledLabel(label, TextStyle{greyLogo, 17, 500}, this);
+    edit_ = new QLineEdit(this);
+    edit_->setObjectName(QStringLiteral("edit"));
+    edit_->setAccessibleName(label);
+    edit_->setEnabled(editable);
+    edit_->setFont(TextStyle{greyLogo, 19, 700}.font());
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: none; "
+                                        "border-bottom: 1px solid %2; padding: 4px 0; }"
+                                        "QLineEdit:focus { border-bottom: 2px solid #2196F3; }"
+                                        "QLineEdit:disabled { color: %3; }")
+                             .arg(greyLogo.name(), greyFormText.name(), greyFormText.name()));
+    col->addWidget(label_);
+    col->addWidget(edit_);
+    setFixedWidth(kFieldWidth);
+    setFocusProxy(edit_);
+}
+
+QString AccountField::label() const { return label_->text(); }
+
+// --- screen -----------------------------------------------------------------------------------
+
+AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(parent), vatLabel_(layout.vatLabel) {
+    refresh_ = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
+    connect(refresh_, &QToolButton::clicked, this, &AccountForm::redraw);
+    setTitle(layout.title, {refresh_});
+
+    pages_ = new QStackedWidget(this);
+    auto *scroll = new QScrollArea(pages_);
+    scroll->setObjectName(QStringLiteral("content"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    content_ = new QWidget(scroll);
+    content_->setObjectName(QStringLiteral("contentBody"));
+    auto *row = new QHBoxLayout(content_);
+    row->setContentsMargins(40, 24, 40, 24);
+    row->setSpacing(40);
+    const QStringList readOnly{QStringLiteral("Username"), QStringLiteral("Ragione sociale"), layout.vatLabel,
+                               QStringLiteral("Indirizzo"), QStringLiteral("Città"), QStringLiteral("CAP"),
+                               QStringLiteral("Agente")};
+    for (int c = 0; c < layout.columns.size(); ++c) {
+        auto *col = new QVBoxLayout;
+        col->setSpacing(6);
+        if (c == layout.headerColumn) {
+            col->addWidget(buildHeader(layout.pictureSize, layout.underlineBusiness));
+            col->addSpacing(12);
+        }
+        for (const QString &label : layout.columns.at(c)) {
+            auto *f = new AccountField(label, kEditable.contains(label), content_);
+            fields_.insert(label, f);
+            col->addWidget(f);
+        }
+        if (c == layout.saveColumn) {
+            save_ = greyButton(QStringLiteral("Salva"), content_);
+            save_->setObjectName(QStringLiteral("save"));
+            save_->setFixedSize(layout.saveSize);
+            save_->setAutoDefault(true);
+            col->addSpacing(16);
+            col->addWidget(save_);
+        }
+        columns_.append(col);
+        row->addLayout(col, layout.columnStretch.value(c, 1));
+        col->addStretch();
+    }
+    scroll->setWidget(content_);
+    scroll_ = scroll;
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
+
+    error_ = styledLabel(QStringLiteral("Errore ricezione dati!"), txtBlack18Bold, pages_);
+    error_->setObjectName(QStringLiteral("error"));
+    error_->setAlignment(Qt::AlignCenter);
+    auto *spinnerPage = new QWidget(pages_);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    spinnerLayout->addWidget(new Spinner(spinnerPage), 0, Qt::AlignCenter);
+    spinner_ = spinnerPage;
+    pages_->addWidget(scroll);
+    pages_->addWidget(error_);
+    pages_->addWidget(spinner_);
+    pages_->setCurrentWidget(spinner_);
+    body()->addWidget(pages_, 1);
+}
+
+QWidget *AccountForm::buildHeader(int pictureSize, bool underlineBusiness) {
+    auto *header = new QWidget(content_);
+    header->setObjectName(QStringLiteral("header"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
+    auto *picture = new QLabel(header);
+    picture->setObjectName(QStringLiteral("picture"));
+    picture->setFixedSize(pictureSize, pictureSize);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setPixmap(QPixmap(QStringLiteral(":/assets/images/logoFD.png"))
+                           .scaled(pictureSize * 2 / 3, pictureSize * 2 / 3, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: %1px; }").arg(pictureSize / 2));
+    auto *shadow = new QGraphicsDropShadowEffect(picture);
+    shadow->setBlurRadius(12);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 50));
+    picture->setGraphicsEffect(shadow);
+    row->addWidget(picture);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    name_ = styledLabel(QString(), TextStyle{greyLogo, 20, 600}, header);
+    name_->setObjectName(QStringLiteral("name"));
+    QFont businessFont = TextStyle{greyFormText, 17, 500}.font();
+    businessFont.setUnderline(underlineBusiness);
+    business_ = styledLabel(QString(), TextStyle{greyFormText, 17, 500}, header);
+    business_->setObjectName(QStringLiteral("business"));
+    business_->setFont(businessFont);
+    texts->addStretch();
+    texts->addWidget(name_);
+    texts->addWidget(business_);
+    texts->addStretch();
+    row->addLayout(texts, 1);
+    return header;
+}
+
+void AccountForm::addToColumn(int index, QWidget *w, Qt::Alignment alignment) {
+    QVBoxLayout *col = columns_.value(index);
+    if (!col) return;
+    w->setParent(content_);
+    // Above the stretch that closes the column.
+    col->insertWidget(col->count() - 1, w, 0, alignment);
+}
+
+void AccountForm::start() {
+    open();
+    redraw();
+}
+
+QString AccountForm::text(const QString &label) const {
+    const AccountField *f = field(label);
+    return f ? f->edit()->text() : QString();
+}
+
+QString AccountForm::errorText() const { return pages_->currentWidget() == error_ ? error_->text() : QString(); }
+
+bool AccountForm::loading() const { return pages_->currentWidget() == spinner_; }
+
+void AccountForm::showHeader() {
+    name_->setText(shownProfile_.first_name + QLatin1Char(' ') + shownProfile_.last_name);
+    business_->setText(customer_.ragSoc.toUpper());
+}
+
+QCoro::Task<void> AccountForm::open() {
+    QPointer<AccountForm> self(this);
+    Anagra customer;
+    try {
+        customer = co_await anagraModel::fetchAnagraFromPref();
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    if (!self) co_return;
+    customer_ = customer;
+    showHeader();
+    User user;
+    try {
+        user = co_await userModel::fetchUserdata();
+    } catch (const std::exception &e) {
+        logError(e);
+        co_return;
+    }
+    if (!self) co_return;
+    profile_ = user;
+    const QMap<QString, QString> values{
+        {QStringLiteral("Username"), user.username},      {QStringLiteral("Nome"), user.first_name},
+        {QStringLiteral("Cognome"), user.last_name},      {QStringLiteral("Ragione sociale"), customer_.ragSoc},
+        {vatLabel_, customer_.parIva},                    {QStringLiteral("Email"), user.email},
+        {QStringLiteral("Telefono"), customer_.telefono}, {QStringLiteral("Indirizzo"), customer_.indir},
+        {QStringLiteral("Città"), customer_.citta},       {QStringLiteral("CAP"), customer_.cap},
+        {QStringLiteral("Agente"), customer_.nomeAgente}};
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (AccountField *f = field(it.key())) f->edit()->setText(it.value());
+    emit filled();
+}
+
+void AccountForm::redraw() { draw(); }
+
+QCoro::Task<void> AccountForm::draw() {
+    QPointer<AccountForm> self(this);
+    const int drawing = ++drawing_;
+    pages_->setCurrentWidget(spinner_);
+    User user;
+    bool failed = false;
+    try {
+        user = co_await userModel::fetchUserdata();
+    } catch (const std::exception &e) {
+        logError(e);
+        failed = true;
+    }
+    if (!self || drawing != drawing_) co_return;
+    if (failed) {
+        pages_->setCurrentWidget(error_);
+    } else {
+        shownProfile_ = user;
+        showHeader();
+        profileDrawn(user);
+        pages_->setCurrentWidget(scroll_);
+    }
+    emit drawn();
+}
+
+QCoro::Task<void> AccountForm::save() {
+    QPointer<AccountForm> self(this);
+    CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Attendere..."), false);
+    QPointer<CustomLoader> guard(loader);
+    // The form's fields carry no rules, so its validation always passes.
+    User user = profile_;
+    user.telephone = text(QStringLiteral("Telefono"));
+    user.first_name = text(QStringLiteral("Nome"));
+    user.last_name = text(QStringLiteral("Cognome"));
+    // The address sent is the profile's own: changing it is not done from here.
+    bool ok = false;
+    try {
+        ok = co_await userModel::updateUserdata(user);
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    if (guard) guard->finish();
+    if (!self) co_return;
+    if (ok) {
+        profile_ = user;
+        redraw();
+        CustomSnackBar::show(this, QStringLiteral("Aggiornamento effettuato"), 2000);
+    }
+    emit saved(ok);
+}

@@ -1,0 +1,86 @@
+#include "Screens/3_Clients/Documents/ProductsDocsListWindows.h"
+
+#include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/formFields.h"
+#include "GlobalWidgets/navDrawer.h"
+#include "Screens/3_Clients/Widgets/saveAndOpen.h"
+#include "constants.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+
+ProductsDocsListWindows::ProductsDocsListWindows(QWidget *parent)
+    : CustomerTableScreen(QStringLiteral("Documentazione Articoli"), QStringLiteral("Non sono presenti articoli"),
+                          {QStringLiteral("Codice"), QStringLiteral("Descrizione"), QStringLiteral("Scheda di\nsicurezza"),
+                           QStringLiteral("Scheda tecnica"), QStringLiteral("Dichiarazione\nMOCA")},
+                          parent) {
+    setObjectName(QStringLiteral("ProductsDocsListWindows"));
+    model()->setCentredColumns({Sds, Tds, Moca});
+
+    search_ = new CustomTextField(QStringLiteral("Ricerca prodotto"), false, {}, this, searchIcon(greyLogo));
+    search_->setObjectName(QStringLiteral("search"));
+    search_->setFixedSize(450, 60);
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 4, 0, 8);
+    row->addWidget(search_);
+    row->addStretch();
+    addAboveTable(bar);
+    connect(search_->edit(), &QLineEdit::textChanged, this, &ProductsDocsListWindows::redraw);
+    setFocusProxy(search_);
+    start();
+}
+
+ProductList ProductsDocsListWindows::filtered(const ProductList &products, const QString &text) {
+    if (text.isEmpty()) return products;
+    const QString wanted = text.toUpper();
+    ProductList out;
+    for (const ProductPtr &p : products)
+        if (p->name.toUpper().contains(wanted)) out.append(p);
+    return out;
+}
+
+QCoro::Task<std::function<int()>> ProductsDocsListWindows::fetch(std::int64_t conto) {
+    ProductList products = co_await productModel::fetchProductsByDocs(QString::number(conto));
+    std::function<int()> apply = [this, products = std::move(products)] {
+        // The search text of the moment the answer is shown, not of when it was asked for.
+        shown_ = filtered(products, search_->text());
+        const QIcon download = symbolIcon(QStringLiteral("download"), redLogo);
+        auto button = [&](const QString &url, const QString &what) {
+            return url.isEmpty() ? TableCell{} : TableCell{QString(), download, QStringLiteral("Scarica ") + what};
+        };
+        QVector<TableRow> rows;
+        rows.reserve(shown_.size());
+        for (const ProductPtr &p : shown_) {
+            TableRow r;
+            r.cells = {{p->codart},
+                       {p->name},
+                       button(p->sdsUrl, QStringLiteral("scheda di sicurezza")),
+                       button(p->tdsUrl, QStringLiteral("scheda tecnica")),
+                       button(p->mocaUrl, QStringLiteral("dichiarazione MOCA"))};
+            rows.append(std::move(r));
+        }
+        model()->setRows(std::move(rows));
+        return int(shown_.size());
+    };
+    co_return apply;
+}
+
+void ProductsDocsListWindows::cellAction(int row, int column) { download(row, column); }
+
+QCoro::Task<void> ProductsDocsListWindows::download(int row, int column) {
+    QPointer<ProductsDocsListWindows> self(this);
+    if (row < 0 || row >= shown_.size()) co_return;
+    const ProductPtr product = shown_.at(row);
+    QString link;
+    QString fileName;
+    switch (column) {
+    case Sds: link = product->sdsUrl; fileName = product->sds; break;
+    case Tds: link = product->tdsUrl; fileName = product->tds; break;
+    case Moca: link = product->mocaUrl; fileName = product->moca; break;
+    default: co_return;
+    }
+    if (link.isEmpty()) co_return;
+    co_await saveAndOpenDocument(this, link, fileName);
+    if (self) emit downloadFinished();
+}

@@ -1,0 +1,213 @@
+#include "Screens/3_Clients/Documents/documentTable.h"
+
+#include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/pages.h"
+#include "Models/errors.h"
+#include "constants.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// --- model ------------------------------------------------------------------------------------
+
+DocumentTableModel::DocumentTableModel(QStringList headers, QObject *parent)
+    : QAbstractTableModel(parent), headers_(std::move(headers)) {}
+
+void DocumentTableModel::setRows(QVector<TableRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+QString DocumentTableModel::textAt(int row, int column) const {
+    if (row < 0 || row >= rows_.size() || column < 0 || column >= rows_.at(row).cells.size()) return {};
+    return rows_.at(row).cells.at(column).text;
+}
+
+int DocumentTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int DocumentTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(headers_.size()); }
+
+QVariant DocumentTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const TableRow &row = rows_.at(index.row());
+    if (index.column() >= row.cells.size()) return {};
+    const TableCell &cell = row.cells.at(index.column());
+    const TextStyle &style = row.red ? TEXTSTYLE_FORM_RED_FIELD : TEXTSTYLE_FORM_FIELD;
+    switch (role) {
+    case Qt::DisplayRole: return cell.text;
+    case Qt::DecorationRole: return cell.hasAction() ? QVariant(cell.icon) : QVariant();
+    case Qt::ToolTipRole: return cell.toolTip.isEmpty() ? QVariant() : QVariant(cell.toolTip);
+    case Qt::AccessibleTextRole: return cell.hasAction() ? cell.toolTip : cell.text;
+    case Qt::ForegroundRole: return style.color;
+    case Qt::FontRole: return style.font();
+    case Qt::TextAlignmentRole:
+        return centred_.contains(index.column()) || cell.hasAction() ? QVariant(Qt::AlignCenter)
+                                                                     : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
+    }
+}
+
+QVariant DocumentTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= headers_.size()) return {};
+    switch (role) {
+    case Qt::DisplayRole: return headers_.at(section);
+    case Qt::TextAlignmentRole:
+        return centred_.contains(section) ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    default: return {};
+    }
+}
+
+// --- screen -----------------------------------------------------------------------------------
+
+CustomerTableScreen::CustomerTableScreen(const QString &title, QString emptyText, const QStringList &headers,
+                                         QWidget *parent)
+    : AppScreen(parent), emptyText_(std::move(emptyText)) {
+    refresh_ = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
+    connect(refresh_, &QToolButton::clicked, this, &CustomerTableScreen::redraw);
+    setTitle(title, {refresh_});
+
+    model_ = new DocumentTableModel(headers, this);
+    pages_ = new QStackedWidget(this);
+    table_ = new QTableView(pages_);
+    table_->setObjectName(QStringLiteral("table"));
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setShowGrid(false);
+    table_->setWordWrap(false);
+    table_->setIconSize(QSize(28, 28));
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(48);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->horizontalHeader()->setHighlightSections(false);
+    // Selection keeps the cell's own colour (red rows stay red), marked by a light band.
+    table_->setStyleSheet(QStringLiteral("QTableView { border: none; background: white; selection-background-color: #EEEEEE; }"
+                                         "QTableView::item { padding: 0 10px; border-bottom: 1px solid #F0F0F0; }"
+                                         "QHeaderView::section { %1 padding: 6px 10px; border: none; "
+                                         "border-bottom: 1px solid #E2E2E2; background: white; }")
+                              .arg(txtGrey18Bold.css()));
+    table_->viewport()->setCursor(Qt::ArrowCursor);
+    table_->installEventFilter(this);
+    connect(table_, &QTableView::clicked, this, &CustomerTableScreen::triggerAt);
+
+    message_ = styledLabel(QString(), TextStyle{greyLogo, 17, 600}, pages_);
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setAlignment(Qt::AlignCenter);
+    loader_ = inlineLoader(QStringLiteral("Caricamento..."), pages_);
+    pages_->addWidget(table_);
+    pages_->addWidget(message_);
+    pages_->addWidget(loader_);
+    pages_->setCurrentWidget(loader_);
+    body()->setContentsMargins(24, 12, 24, 8);
+    body()->addWidget(pages_, 1);
+    setFocusProxy(table_);
+}
+
+void CustomerTableScreen::start() {
+    redraw();
+    readCustomer();
+}
+
+void CustomerTableScreen::addAboveTable(QWidget *w) { body()->insertWidget(aboveTable_++, w); }
+
+QString CustomerTableScreen::message() const { return pages_->currentWidget() == message_ ? message_->text() : QString(); }
+
+bool CustomerTableScreen::loading() const { return pages_->currentWidget() == loader_; }
+
+void CustomerTableScreen::cellAction(int, int) {}
+
+void CustomerTableScreen::triggerAt(const QModelIndex &index) {
+    if (!index.isValid() || index.row() >= model_->rowCount()) return;
+    const TableRow &row = model_->rowAt(index.row());
+    if (index.column() < row.cells.size() && row.cells.at(index.column()).hasAction()) cellAction(index.row(), index.column());
+}
+
+bool CustomerTableScreen::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            const QModelIndex current = table_->currentIndex();
+            if (current.isValid()) {
+                // With row selection the current cell may be a plain one: use the row's first
+                // action then, so a keyboard user reaches it without a mouse.
+                const TableRow &row = model_->rowAt(current.row());
+                int column = current.column();
+                if (column >= row.cells.size() || !row.cells.at(column).hasAction()) {
+                    column = -1;
+                    for (int c = 0; c < row.cells.size() && column < 0; ++c)
+                        if (row.cells.at(c).hasAction()) column = c;
+                }
+                if (column >= 0) cellAction(current.row(), column);
+                return true;
+            }
+        }
+    }
+    return AppScreen::eventFilter(watched, event);
+}
+
+void CustomerTableScreen::redraw() {
+    if (running_) {
+        again_ = true;
+        return;
+    }
+    load();
+}
+
+QCoro::Task<void> CustomerTableScreen::readCustomer() {
+    QPointer<CustomerTableScreen> self(this);
+    Anagra customer;
+    try {
+        customer = co_await anagraModel::fetchAnagraFromPref();
+    } catch (const std::exception &e) {
+        logError(e);
+        co_return;
+    }
+    if (!self) co_return;
+    customer_ = customer;
+    redraw();
+    emit customerRead();
+}
+
+QCoro::Task<void> CustomerTableScreen::load() {
+    QPointer<CustomerTableScreen> self(this);
+    running_ = true;
+    // What is on screen stays while a refresh runs; only a screen with nothing yet shows the loader.
+    if (model_->rowCount() == 0 && message_->text().isEmpty()) pages_->setCurrentWidget(loader_);
+    for (;;) {
+        again_ = false;
+        std::function<int()> apply;
+        bool failed = false;
+        try {
+            apply = co_await fetch(customer_.conto);
+        } catch (const std::exception &e) {
+            logError(e);
+            failed = true;
+        }
+        if (!self) co_return;
+        // A newer request is due (another customer, a refresh): this answer is already stale.
+        if (again_) continue;
+        const int shown = failed ? 0 : apply();
+        if (failed || shown == 0) {
+            if (failed) model_->setRows({});
+            message_->setText(failed ? QStringLiteral("errore") : emptyText_);
+            pages_->setCurrentWidget(message_);
+        } else {
+            message_->clear();
+            pages_->setCurrentWidget(table_);
+        }
+        break;
+    }
+    running_ = false;
+    emit tableShown();
+}

@@ -1,0 +1,43 @@
+#include "Screens/3_Clients/Widgets/saveAndOpen.h"
+
+#include "GlobalWidgets/customDialogs.h"
+#include "Models/errors.h"
+#include "Models/userModel.h"
+#include "Platform/fileSaver.h"
+#include "Platform/platform.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
+
+QCoro::Task<void> saveAndOpenDocument(QWidget *context, QString link, QString fileName) {
+    QPointer<QWidget> self(context);
+    Token token;
+    try {
+        token = co_await userModel::refreshToken();
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    if (!self || token.access.isEmpty()) co_return;
+    const HeaderList headers{{QByteArrayLiteral("authorization"), "Bearer " + token.access.toUtf8()}};
+    QString path;
+    QString failure;
+    try {
+        path = co_await saveDocument(link, fileName, headers);
+    } catch (const std::exception &e) {
+        failure = QString::fromStdString(e.what());
+    }
+    if (!self) co_return;
+    if (failure.isEmpty()) {
+        CustomSnackBar::show(self, QStringLiteral("Download in corso.."), 2000);
+        if (!path.isEmpty()) {
+            const QUrl url = QUrl::fromLocalFile(path);
+            if (!QFileInfo::exists(path)) failure = url.toString() + QStringLiteral(" does not exist!");
+            else if (!urlOpener().launch(url)) failure = QStringLiteral("Could not launch ") + url.toString();
+        }
+    }
+    if (!failure.isEmpty()) {
+        logError(failure);
+        CustomSnackBar::show(self, QStringLiteral("Errore durante il download"), 2000);
+    }
+}
