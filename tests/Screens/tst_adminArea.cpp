@@ -125,8 +125,7 @@ private slots:
 
         auto *home = win->show(new AdminHomeScreen);
         if (published != QStringLiteral("stall")) QTRY_VERIFY(home->gate()->answered());
-        QVERIFY(!home->accountTile()->isEnabled());
-        QCOMPARE(home->accountTile()->toolTip(), QStringLiteral("Disponibile a breve"));
+        QVERIFY(home->accountTile()->isEnabled());
 
         click(home->findChild<QPushButton *>(tile));
         if (dialogTitle.isEmpty()) {
@@ -179,8 +178,6 @@ private slots:
 
         click(home->findChild<QToolButton *>(QStringLiteral("menu")));
         QVERIFY(home->adminDrawer()->isOpen());
-        QPushButton *account = home->adminDrawer()->entry(QStringLiteral("Account"));
-        QVERIFY(account && !account->isEnabled());
         click(home->adminDrawer()->entry(entry));
 
         QTRY_TOP_IS(*win, expectedTop);

@@ -333,16 +333,49 @@ private slots:
         for (const QPushButton *b : drawer->findChildren<QPushButton *>()) order << b->objectName();
         QCOMPARE(order, (QStringList{"Home", "Ordini", "DDT", "Fatture", "Documentazione", "Parco installato", "Carrello",
                                      "Account", "Logout", "Info APP"}));
-        for (const char *soon : {"DDT", "Fatture", "Documentazione", "Parco installato", "Account"}) {
-            QVERIFY2(!drawer->entry(soon)->isEnabled(), soon);
-            QCOMPARE(drawer->entry(soon)->toolTip(), QString("Disponibile a breve"));
-        }
-        for (const char *ready : {"Home", "Ordini", "Carrello", "Logout", "Info APP"}) QVERIFY2(drawer->entry(ready)->isEnabled(), ready);
+        for (const QString &entry : order) QVERIFY2(drawer->entry(entry)->isEnabled(), qPrintable(entry));
         QVERIFY(drawer->entry("Logout")->font().bold() || drawer->entry("Logout")->styleSheet().contains("font-weight: 700"));
         // The home's drawer shares the home's version check instead of asking again.
         QCOMPARE(drawer->gate(), home->gate());
         QTRY_VERIFY(home->gate()->answered());
         QCOMPARE(api().requestsTo("GET", "/app/version").size(), size_t(1));
+    }
+
+    void drawerEntryOpensItsScreen_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("published");  // the version the server publishes
+        QTest::addColumn<QString>("expectedTop");  // empty: the update dialog instead
+        QTest::newRow("DDT") << "DDT" << "3.1.1" << "DDTListScreen";
+        QTest::newRow("DDT, newer version") << "DDT" << "3.1.2" << "";
+        QTest::newRow("Fatture") << "Fatture" << "3.1.1" << "InvoiceListScreen";
+        QTest::newRow("Fatture, newer version") << "Fatture" << "3.1.2" << "";
+        QTest::newRow("Documentazione") << "Documentazione" << "3.1.1" << "ProductsDocsListWindows";
+        QTest::newRow("Documentazione, newer version") << "Documentazione" << "3.1.2" << "";
+        QTest::newRow("Parco installato, newer version") << "Parco installato" << "3.1.2" << "LoanListScreen";
+        QTest::newRow("Account, newer version") << "Account" << "3.1.2" << "AccountScreenWindows";
+        QTest::newRow("Ordini, newer version") << "Ordini" << "3.1.2" << "OrderListScreen";
+    }
+    void drawerEntryOpensItsScreen() {
+        QFETCH(QString, entry);
+        QFETCH(QString, published);
+        QFETCH(QString, expectedTop);
+        api().script("GET", "/app/version", {.status = 200, .body = "\"" + published.toStdString() + "\""});
+        ClientHomeScreenWindows *home = showHome();
+        QTRY_VERIFY(home->gate()->answered());
+        ClientNavDrawer *drawer = openDrawer(home);
+        QVERIFY(drawer);
+        click(drawer->entry(entry));
+        if (expectedTop.isEmpty()) {
+            QTRY_VERIFY(visibleUpdateDialog());
+            QCOMPARE(win->top(), static_cast<QWidget *>(home));
+            return;
+        }
+        QTRY_TOP_IS(*win, expectedTop);
+        QCOMPARE(win->nav()->depth(), 2);
+        QVERIFY(!visibleUpdateDialog());
+        // Back leads to the home again.
+        win->nav()->pop();
+        QTRY_COMPARE(win->top(), static_cast<QWidget *>(home));
     }
 
     void drawerCartEntryCountsLines_data() {
