@@ -53,6 +53,7 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
         row->addWidget(icon);
     }
     edit_ = new QLineEdit(box);
+    setFocusProxy(edit_);
     edit_->setPlaceholderText(hint);
     edit_->setFrame(false);
     edit_->setMinimumHeight(40);

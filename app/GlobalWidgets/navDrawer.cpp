@@ -149,6 +149,41 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         p.drawPolyline(QPolygon({QPoint(4, 10), QPoint(14, 10), QPoint(20, 42), QPoint(52, 42), QPoint(58, 18), QPoint(16, 18)}));
         p.drawEllipse(QPointF(24, 52), 4, 4);
         p.drawEllipse(QPointF(48, 52), 4, 4);
+    } else if (name == QLatin1String("truck")) {
+        p.drawRect(4, 16, 34, 28);
+        p.drawPolyline(QPolygon({QPoint(38, 24), QPoint(50, 24), QPoint(60, 36), QPoint(60, 44), QPoint(38, 44)}));
+        p.drawEllipse(QPointF(16, 50), 5, 5);
+        p.drawEllipse(QPointF(48, 50), 5, 5);
+    } else if (name == QLatin1String("invoice")) {
+        p.drawRoundedRect(QRectF(14, 6, 36, 52), 4, 4);
+        p.drawArc(QRectF(22, 20, 22, 24), 50 * 16, 260 * 16);
+        p.drawLine(20, 29, 34, 29);
+        p.drawLine(20, 36, 34, 36);
+    } else if (name == QLatin1String("loan")) {
+        // A machine on its counter: the installed base.
+        p.drawRoundedRect(QRectF(12, 8, 40, 36), 4, 4);
+        p.drawEllipse(QPointF(32, 26), 8, 8);
+        p.drawLine(6, 52, 58, 52);
+        p.drawLine(20, 44, 20, 52);
+        p.drawLine(44, 44, 44, 52);
+    } else if (name == QLatin1String("sell")) {
+        p.drawPolygon(QPolygon({QPoint(8, 8), QPoint(30, 8), QPoint(58, 36), QPoint(36, 58), QPoint(8, 30)}));
+        p.drawEllipse(QPointF(20, 20), 4, 4);
+    } else if (name == QLatin1String("admin")) {
+        p.drawPolygon(QPolygon({QPoint(32, 4), QPoint(56, 14), QPoint(52, 40), QPoint(32, 60), QPoint(12, 40), QPoint(8, 14)}));
+        p.drawEllipse(QRectF(25, 18, 14, 14));
+        p.drawArc(QRectF(20, 34, 24, 20), 0, 180 * 16);
+    } else if (name == QLatin1String("service")) {
+        // A wrench.
+        p.drawLine(14, 50, 38, 26);
+        p.drawArc(QRectF(32, 8, 24, 24), -135 * 16, 270 * 16);
+        p.drawEllipse(QPointF(14, 50), 4, 4);
+    } else if (name == QLatin1String("orders") || name == QLatin1String("history")) {
+        p.drawRoundedRect(QRectF(14, 6, 36, 52), 4, 4);
+        for (int y : {20, 30, 40}) {
+            p.drawPoint(22, y);
+            p.drawLine(28, y, 42, y);
+        }
     } else if (name == QLatin1String("print")) {
         p.drawPolyline(QPolygon({QPoint(18, 22), QPoint(18, 6), QPoint(46, 6), QPoint(46, 22)}));
         p.drawRoundedRect(QRectF(6, 22, 52, 24), 4, 4);

@@ -246,11 +246,19 @@ private slots:
         // showing the customer it read when it opened.
         click(screen->changeCustomerButton());
         QTRY_TOP_IS(*win, "AnagraListScreen");
+        Anagra other = storedCustomer();
+        other.conto = 1002;
+        other.ragSoc = QStringLiteral("Trattoria Da Franco Snc");
+        QVERIFY(await(anagraModel::saveAnagraPrefs(other)));
         QSignalSpy drawn(screen, &AccountForm::drawn);
         win->nav()->pop();
         QTRY_COMPARE(win->top(), static_cast<QWidget *>(screen));
         QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 1, 10000);
         QCOMPARE(screen->businessLabel()->text(), QStringLiteral("BAR CENTRALE SRL"));
+        QCOMPARE(screen->text(QStringLiteral("Ragione sociale")), QStringLiteral("Bar Centrale Srl"));
+        // The next opening shows the new choice.
+        auto *reopened = open(Kind::Admin);
+        QCOMPARE(reopened->businessLabel()->text(), QStringLiteral("TRATTORIA DA FRANCO SNC"));
     }
 
     void adminWaysIn() {

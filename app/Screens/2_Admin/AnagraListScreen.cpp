@@ -156,6 +156,8 @@ AnagraListScreen::AnagraListScreen(QWidget *parent) : AppScreen(parent) {
     list_ = new QListView(pages_);
     list_->setObjectName(QStringLiteral("list"));
     list_->setUniformItemSizes(true);
+    // Rows elide their texts, so the list never needs to scroll sideways.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -172,6 +174,7 @@ AnagraListScreen::AnagraListScreen(QWidget *parent) : AppScreen(parent) {
     pages_->addWidget(message_);
     pages_->addWidget(loader_);
     pages_->setCurrentWidget(loader_);
+    setFocusProxy(search_);
 
     QVBoxLayout *col = body();
     col->setContentsMargins(24, 16, 24, 8);

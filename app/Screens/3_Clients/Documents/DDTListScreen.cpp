@@ -42,7 +42,6 @@ DDTListScreen::DDTListScreen(QWidget *parent)
     auto *header = new QWidget(this);
     header->setFixedHeight(130);
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(40);
     startButton_ = greyButton(QString(), header);
     startButton_->setObjectName(QStringLiteral("startDate"));
@@ -60,8 +59,9 @@ DDTListScreen::DDTListScreen(QWidget *parent)
     printButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; %2 }"
                                                "QPushButton:focus { border: 2px solid %3; }")
                                     .arg(redLogo.name(), txtWhite18Bold.css(), blackText.name()));
-    row->addWidget(dateColumn(QStringLiteral("Selezione data di partenza"), startButton_, header), 0, Qt::AlignVCenter);
-    row->addWidget(dateColumn(QStringLiteral("Selezione data di fine"), endButton_, header), 0, Qt::AlignVCenter);
+    row->setContentsMargins(0, 0, 0, 24);
+    row->addWidget(dateColumn(QStringLiteral("Selezione data di partenza"), startButton_, header), 0, Qt::AlignBottom);
+    row->addWidget(dateColumn(QStringLiteral("Selezione data di fine"), endButton_, header), 0, Qt::AlignBottom);
     row->addWidget(printButton_, 0, Qt::AlignBottom);
     row->addStretch();
     addAboveTable(header);

@@ -5,7 +5,10 @@
 #include "Models/errors.h"
 #include "constants.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +16,57 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Action cells hold only an icon, drawn in the middle of the cell like a button; no cell draws the
+// dotted focus frame, the selected row's band already shows where the keyboard is.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        QStyleOptionViewItem opt(option);
+        opt.state &= ~QStyle::State_HasFocus;
+        // The light selection band keeps each cell's own text colour.
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        opt.palette.setColor(QPalette::HighlightedText,
+                             foreground.isValid() ? foreground.value<QColor>() : opt.palette.color(QPalette::Text));
+        const QVariant icon = index.data(Qt::DecorationRole);
+        if (!icon.isValid()) return QStyledItemDelegate::paint(painter, opt, index);
+        initStyleOption(&opt, index);
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        const QRect area = QStyle::alignedRect(opt.direction, Qt::AlignCenter, opt.decorationSize, opt.rect);
+        icon.value<QIcon>().paint(painter, area, Qt::AlignCenter, opt.state & QStyle::State_Enabled ? QIcon::Normal : QIcon::Disabled);
+    }
+};
+
+}  // namespace
+
+void setUpDocumentTable(QTableView *table) {
+    table->setItemDelegate(new CellDelegate(table));
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setIconSize(QSize(28, 28));
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(48);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setHighlightSections(false);
+    // Selection keeps the cell's own colour (red rows stay red), marked by a light band.
+    table->setStyleSheet(QStringLiteral("QTableView { %1 color: %2; border: none; background: white; "
+                                        "selection-background-color: #EEEEEE; }"
+                                        "QTableView::item { padding: 0 10px; border-bottom: 1px solid #F0F0F0; }"
+                                        "QHeaderView::section { %3 padding: 6px 10px; border: none; "
+                                        "border-bottom: 1px solid #E2E2E2; background: white; }")
+                             .arg(TEXTSTYLE_FORM_FIELD.css(), TEXTSTYLE_FORM_FIELD.color.name(), txtGrey18Bold.css()));
+}
 
 // --- model ------------------------------------------------------------------------------------
 
@@ -78,26 +132,7 @@ CustomerTableScreen::CustomerTableScreen(const QString &title, QString emptyText
     table_ = new QTableView(pages_);
     table_->setObjectName(QStringLiteral("table"));
     table_->setModel(model_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table_->setShowGrid(false);
-    table_->setWordWrap(false);
-    table_->setIconSize(QSize(28, 28));
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(48);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table_->horizontalHeader()->setHighlightSections(false);
-    // Selection keeps the cell's own colour (red rows stay red), marked by a light band.
-    table_->setStyleSheet(QStringLiteral("QTableView { border: none; background: white; selection-background-color: #EEEEEE; }"
-                                         "QTableView::item { padding: 0 10px; border-bottom: 1px solid #F0F0F0; }"
-                                         "QHeaderView::section { %1 padding: 6px 10px; border: none; "
-                                         "border-bottom: 1px solid #E2E2E2; background: white; }")
-                              .arg(txtGrey18Bold.css()));
-    table_->viewport()->setCursor(Qt::ArrowCursor);
+    setUpDocumentTable(table_);
     table_->installEventFilter(this);
     connect(table_, &QTableView::clicked, this, &CustomerTableScreen::triggerAt);
 

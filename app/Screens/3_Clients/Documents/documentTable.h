@@ -32,6 +32,10 @@ struct APP_EXPORT TableRow {
     bool red = false;  // the whole row in the red form style
 };
 
+// The look and behaviour every document table shares: whole-row selection, no grid, grey header
+// titles, cells in the form field style, action icons centred in their cells.
+APP_EXPORT void setUpDocumentTable(QTableView *table);
+
 class APP_EXPORT DocumentTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/pages.h"
+#include "Screens/3_Clients/Documents/documentTable.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/errors.h"
@@ -116,17 +117,8 @@ OrderListScreen::OrderListScreen(QWidget *parent) : AppScreen(parent) {
     table_ = new QTableView(pages_);
     table_->setObjectName(QStringLiteral("orders"));
     table_->setModel(model_);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    setUpDocumentTable(table_);
     table_->setToolTip(QStringLiteral("Tenere premuto o premere Invio per il dettaglio"));
-    table_->setStyleSheet(QStringLiteral("QTableView { %1 } QHeaderView::section { %2 padding: 6px; border: none; "
-                                         "border-bottom: 1px solid #E2E2E2; background: white; }")
-                              .arg(txtBlack17.css(), txtGrey18Bold.css()));
     message_ = styledLabel(QString(), TEXTSTYLE_FORM_FIELD, pages_);
     message_->setObjectName(QStringLiteral("message"));
     message_->setAlignment(Qt::AlignCenter);
