@@ -7,6 +7,7 @@ AccountScreenWindows::AccountScreenWindows(QWidget *parent)
               l.title = QStringLiteral("Gestione Account");
               l.pictureSize = 130;
               l.underlineBusiness = false;
+              l.pencilBadge = true;
               l.columns = {{QStringLiteral("Username"), QStringLiteral("Nome"), QStringLiteral("Cognome"),
                             QStringLiteral("Ragione sociale")},
                            {QStringLiteral("P. Iva/Cod. fiscale"), QStringLiteral("Email"), QStringLiteral("Telefono"),

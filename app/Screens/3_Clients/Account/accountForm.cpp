@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -77,7 +78,7 @@ AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(pare
         auto *col = new QVBoxLayout;
         col->setSpacing(6);
         if (c == layout.headerColumn) {
-            col->addWidget(buildHeader(layout.pictureSize, layout.underlineBusiness));
+            col->addWidget(buildHeader(layout));
             col->addSpacing(12);
         }
         for (const QString &label : layout.columns.at(c)) {
@@ -115,7 +116,9 @@ AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(pare
     body()->addWidget(pages_, 1);
 }
 
-QWidget *AccountForm::buildHeader(int pictureSize, bool underlineBusiness) {
+QWidget *AccountForm::buildHeader(const Layout &layout) {
+    const int pictureSize = layout.pictureSize;
+    const bool underlineBusiness = layout.underlineBusiness;
     auto *header = new QWidget(content_);
     header->setObjectName(QStringLiteral("header"));
     auto *row = new QHBoxLayout(header);
@@ -133,7 +136,29 @@ QWidget *AccountForm::buildHeader(int pictureSize, bool underlineBusiness) {
     shadow->setOffset(0, 2);
     shadow->setColor(QColor(0, 0, 0, 50));
     picture->setGraphicsEffect(shadow);
-    row->addWidget(picture);
+    auto *pictureBox = new QWidget(header);
+    pictureBox->setFixedSize(pictureSize + 4, pictureSize + 4);
+    picture->setParent(pictureBox);
+    picture->move(2, 2);
+    if (layout.pencilBadge) {
+        // No picture of the user is stored anywhere, so the badge only marks the spot.
+        QPixmap pm(64, 64);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(greyLogo);
+        p.drawEllipse(QRectF(2, 2, 60, 60));
+        p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygon({QPoint(20, 44), QPoint(22, 36), QPoint(40, 18), QPoint(46, 24), QPoint(28, 42), QPoint(20, 44)}));
+        p.end();
+        auto *badge = new QLabel(pictureBox);
+        badge->setObjectName(QStringLiteral("pencilBadge"));
+        badge->setPixmap(pm.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        badge->setFixedSize(32, 32);
+        badge->move(pictureSize - 30, pictureSize - 30);
+    }
+    row->addWidget(pictureBox);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
     name_ = styledLabel(QString(), TextStyle{greyLogo, 20, 600}, header);

@@ -63,6 +63,7 @@ protected:
         QString title;
         int pictureSize = 90;
         bool underlineBusiness = true;
+        bool pencilBadge = false;  // a badge on the picture (the picture itself never changes)
         QString vatLabel = QStringLiteral("P. Iva/Cod. fiscale");
         QList<QStringList> columns;  // field labels per column, left to right
         QList<int> columnStretch;
@@ -81,7 +82,7 @@ protected:
 private:
     QCoro::Task<void> open();
     QCoro::Task<void> draw();
-    QWidget *buildHeader(int pictureSize, bool underlineBusiness);
+    QWidget *buildHeader(const Layout &layout);
     void showHeader();
 
     QMap<QString, AccountField *> fields_;

@@ -120,7 +120,8 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(search_);
         row->addStretch();
-        appbar()->layout()->replaceWidget(title, holder);
+        // The layout hands back the old item, which is ours to free.
+        delete appbar()->layout()->replaceWidget(title, holder);
         title->deleteLater();
     }
     connect(search_, &QLineEdit::textChanged, this, &AllArticoScreen::setFilter);

@@ -7,6 +7,8 @@
 #include "constants.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
 #include <QPointer>
 
 ProductsDocsListWindows::ProductsDocsListWindows(QWidget *parent)
@@ -16,10 +18,16 @@ ProductsDocsListWindows::ProductsDocsListWindows(QWidget *parent)
                           parent) {
     setObjectName(QStringLiteral("ProductsDocsListWindows"));
     model()->setCentredColumns({Sds, Tds, Moca});
+    // The description takes the room the code and the three buttons leave.
+    QHeaderView *header = table()->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(Code, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(Name, QHeaderView::Stretch);
+    for (int c : {Sds, Tds, Moca}) header->resizeSection(c, 170);
 
     search_ = new CustomTextField(QStringLiteral("Ricerca prodotto"), false, {}, this, searchIcon(greyLogo));
     search_->setObjectName(QStringLiteral("search"));
-    search_->setFixedSize(450, 60);
+    search_->setFixedWidth(450);
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 4, 0, 8);

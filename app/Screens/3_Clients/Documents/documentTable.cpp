@@ -59,6 +59,7 @@ void setUpDocumentTable(QTableView *table) {
     table->verticalHeader()->setDefaultSectionSize(48);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->horizontalHeader()->setHighlightSections(false);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Selection keeps the cell's own colour (red rows stay red), marked by a light band.
     table->setStyleSheet(QStringLiteral("QTableView { %1 color: %2; border: none; background: white; "
                                         "selection-background-color: #EEEEEE; }"

@@ -126,6 +126,7 @@ OrderListScreen::OrderListScreen(QWidget *parent) : AppScreen(parent) {
     pages_->addWidget(table_);
     pages_->addWidget(message_);
     pages_->addWidget(loader_);
+    body()->setContentsMargins(24, 12, 24, 8);
     body()->addWidget(pages_, 1);
     connect(table_, &QTableView::activated, this, [this](const QModelIndex &i) { showDetail(i.row()); });
     new LongPress(table_, [this](int row) { showDetail(row); });
