@@ -1,5 +1,6 @@
 #include "Models/anagraModel.h"
 
+#include "Models/errors.h"
 #include "Models/jsonread.h"
 #include "Models/userModel.h"
 #include "Platform/store.h"
@@ -117,6 +118,15 @@ QCoro::Task<Anagra> fetchAnagraFromPref() {
     const std::optional<QString> stored = co_await store().read(StoreKey::Anagra);
     if (!stored || stored->isEmpty()) co_return Anagra{};
     co_return Anagra::fromJsonShared(parse(*stored));
+}
+
+QCoro::Task<std::optional<Anagra>> readStoredAnagra() {
+    try {
+        co_return co_await fetchAnagraFromPref();
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<bool> saveAnagraPrefs(Anagra anagra) {

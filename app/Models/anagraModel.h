@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 struct APP_EXPORT Anagra {
@@ -41,6 +42,8 @@ APP_EXPORT QList<Anagra> parseAnagraAll(const QString &text);
 APP_EXPORT QCoro::Task<Anagra> fetchAnagra();
 APP_EXPORT QCoro::Task<QList<Anagra>> fetchAnagraAll();
 APP_EXPORT QCoro::Task<Anagra> fetchAnagraFromPref();
+// What screens use: the stored record, or nullopt (the reason logged) when it cannot be read.
+APP_EXPORT QCoro::Task<std::optional<Anagra>> readStoredAnagra();
 APP_EXPORT QCoro::Task<bool> saveAnagraPrefs(Anagra anagra);
 
 }  // namespace anagraModel

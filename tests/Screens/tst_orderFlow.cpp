@@ -513,7 +513,7 @@ private slots:
 
         // The new order heads the customer's history.
         auto *history = new OrderListScreen;
-        QSignalSpy shown(history, &OrderListScreen::ordersShown);
+        QSignalSpy shown(history, &OrderListScreen::tableShown);
         win->nav()->open(history);
         QTRY_COMPARE(history->model()->index(0, 0).data().toString().section('#', 2), QString("1240"));
         QCOMPARE(history->model()->index(0, 4).data().toString(), QString("Da evadere"));
@@ -698,7 +698,7 @@ private slots:
         click(detail->findChild<QPushButton *>(QStringLiteral("duplicate")));
         QTRY_TOP_IS(*win, "ProcessBillWindows");
         auto *summary = qobject_cast<ProcessBillWindows *>(win->top());
-        const OrderPtr past = screen->model()->orderAt(0);
+        const OrderPtr past = screen->orderAt(0);
         QVERIFY(past);
         QCOMPARE(summary->order().get(), past.get());
         QCOMPARE(summary->model()->rowCount(), lines);
@@ -742,7 +742,7 @@ private slots:
         QTRY_VERIFY(visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));
         QTest::mouseRelease(screen->table()->viewport(), Qt::LeftButton, {}, cell.center());
         Overlay *detail = visibleOverlay(window(), QStringLiteral("OrderDetailDialog"));
-        const OrderPtr second = screen->model()->orderAt(1);
+        const OrderPtr second = screen->orderAt(1);
         QCOMPARE(detail->findChild<QTableWidget *>(QStringLiteral("lines"))->rowCount(), int(second->productList->size()));
         click(detail->findChild<QPushButton *>(QStringLiteral("close")));
         QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));

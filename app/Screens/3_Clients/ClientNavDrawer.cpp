@@ -125,15 +125,8 @@ void ClientNavDrawer::openScreen(QWidget *screen) {
 // it always works for the user signed in now.
 QCoro::Task<void> ClientNavDrawer::openDocumentation() {
     QPointer<ClientNavDrawer> self(this);
-    User user;
-    try {
-        user = co_await userModel::fetchUserFromPref();
-    } catch (const std::exception &e) {
-        logError(e);
-    }
-    if (!self) co_return;
-    user_ = user;
-    openScreen(new ProductsDocsListWindows);
+    co_await readUser();
+    if (self) openScreen(new ProductsDocsListWindows);
 }
 
 void ClientNavDrawer::goHome() {

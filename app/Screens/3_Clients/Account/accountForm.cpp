@@ -205,14 +205,9 @@ void AccountForm::showHeader() {
 
 QCoro::Task<void> AccountForm::open() {
     QPointer<AccountForm> self(this);
-    Anagra customer;
-    try {
-        customer = co_await anagraModel::fetchAnagraFromPref();
-    } catch (const std::exception &e) {
-        logError(e);
-    }
+    const std::optional<Anagra> customer = co_await anagraModel::readStoredAnagra();
     if (!self) co_return;
-    customer_ = customer;
+    customer_ = customer.value_or(Anagra{});
     showHeader();
     User user;
     try {

@@ -163,6 +163,8 @@ bool CustomerTableScreen::loading() const { return pages_->currentWidget() == lo
 
 void CustomerTableScreen::cellAction(int, int) {}
 
+void CustomerTableScreen::rowChosen(int) {}
+
 void CustomerTableScreen::triggerAt(const QModelIndex &index) {
     if (!index.isValid() || index.row() >= model_->rowCount()) return;
     const TableRow &row = model_->rowAt(index.row());
@@ -185,6 +187,7 @@ bool CustomerTableScreen::eventFilter(QObject *watched, QEvent *event) {
                         if (row.cells.at(c).hasAction()) column = c;
                 }
                 if (column >= 0) cellAction(current.row(), column);
+                else rowChosen(current.row());
                 return true;
             }
         }
@@ -202,15 +205,9 @@ void CustomerTableScreen::redraw() {
 
 QCoro::Task<void> CustomerTableScreen::readCustomer() {
     QPointer<CustomerTableScreen> self(this);
-    Anagra customer;
-    try {
-        customer = co_await anagraModel::fetchAnagraFromPref();
-    } catch (const std::exception &e) {
-        logError(e);
-        co_return;
-    }
-    if (!self) co_return;
-    customer_ = customer;
+    const std::optional<Anagra> customer = co_await anagraModel::readStoredAnagra();
+    if (!self || !customer) co_return;
+    customer_ = *customer;
     redraw();
     emit customerRead();
 }

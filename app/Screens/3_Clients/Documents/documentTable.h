@@ -89,6 +89,8 @@ protected:
     virtual QCoro::Task<std::function<int()>> fetch(std::int64_t conto) = 0;
     // A click (or Enter/Space) on a cell that holds an action.
     virtual void cellAction(int row, int column);
+    // Enter or Space on a row without an action cell.
+    virtual void rowChosen(int row);
     // Puts w between the title bar and the table.
     void addAboveTable(QWidget *w);
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -147,15 +147,10 @@ void DestinationOrder::select(int index) {
 
 QCoro::Task<void> DestinationOrder::goToPayment() {
     QPointer<DestinationOrder> self(this);
-    Anagra customer;
-    try {
-        customer = co_await anagraModel::fetchAnagraFromPref();
-    } catch (const std::exception &e) {
-        // Without the stored customer the order would carry no account: stay here.
-        logError(e);
-        co_return;
-    }
-    if (!self) co_return;
+    const std::optional<Anagra> stored = co_await anagraModel::readStoredAnagra();
+    // Without the stored customer the order would carry no account: stay here.
+    if (!self || !stored) co_return;
+    const Anagra &customer = *stored;
     if (selected_ < 0 || selected_ >= destinations_.size()) {
         co_await CustomAlertDialog::show(this, kSelectDestination, true);
         co_return;

@@ -1,8 +1,6 @@
 #include "Screens/3_Clients/Order/OrderListScreen.h"
 
 #include "GlobalAnimation/navigator.h"
-#include "GlobalWidgets/pages.h"
-#include "Screens/3_Clients/Documents/documentTable.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/errors.h"
@@ -17,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -70,127 +67,41 @@ private:
 
 }  // namespace
 
-// --- model ------------------------------------------------------------------------------------
-
-void OrdersTableModel::setOrders(QList<OrderPtr> orders) {
-    beginResetModel();
-    orders_ = std::move(orders);
-    endResetModel();
-}
-
-OrderPtr OrdersTableModel::orderAt(int row) const { return row >= 0 && row < orders_.size() ? orders_.at(row) : nullptr; }
-
-int OrdersTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(orders_.size()); }
-
-int OrdersTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 5; }
-
-QVariant OrdersTableModel::data(const QModelIndex &index, int role) const {
-    const OrderPtr o = orderAt(index.row());
-    if (!o || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
-    switch (index.column()) {
-    case 0: return o->id;
-    case 1: return dateCell(o->createdOn);
-    case 2: return dateCell(o->deliveryOn);
-    case 3: return values::shortestDecimal(o->total);
-    case 4: return o->status;
-    default: return {};
-    }
-}
-
-QVariant OrdersTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
-    static const QStringList titles{QStringLiteral("# Id"), QStringLiteral("data ordine"), QStringLiteral("Data Consegna"),
-                                    QStringLiteral("Totale ord."), QStringLiteral("Status")};
-    return section >= 0 && section < titles.size() ? titles.at(section) : QVariant();
-}
-
-// --- screen -----------------------------------------------------------------------------------
-
-OrderListScreen::OrderListScreen(QWidget *parent) : AppScreen(parent) {
+OrderListScreen::OrderListScreen(QWidget *parent)
+    : CustomerTableScreen(QStringLiteral("Elenco Ordini"), QStringLiteral("Non sono presenti ordini"),
+                          {QStringLiteral("# Id"), QStringLiteral("data ordine"), QStringLiteral("Data Consegna"),
+                           QStringLiteral("Totale ord."), QStringLiteral("Status")},
+                          parent) {
     setObjectName(QStringLiteral("OrderListScreen"));
-    auto *refresh = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
-    connect(refresh, &QToolButton::clicked, this, &OrderListScreen::redraw);
-    setTitle(QStringLiteral("Elenco Ordini"), {refresh});
-
-    model_ = new OrdersTableModel(this);
-    pages_ = new QStackedWidget(this);
-    table_ = new QTableView(pages_);
-    table_->setObjectName(QStringLiteral("orders"));
-    table_->setModel(model_);
-    setUpDocumentTable(table_);
-    table_->setToolTip(QStringLiteral("Tenere premuto o premere Invio per il dettaglio"));
-    message_ = styledLabel(QString(), TEXTSTYLE_FORM_FIELD, pages_);
-    message_->setObjectName(QStringLiteral("message"));
-    message_->setAlignment(Qt::AlignCenter);
-    loader_ = inlineLoader(QStringLiteral("Caricamento..."), pages_);
-    pages_->addWidget(table_);
-    pages_->addWidget(message_);
-    pages_->addWidget(loader_);
-    body()->setContentsMargins(24, 12, 24, 8);
-    body()->addWidget(pages_, 1);
-    connect(table_, &QTableView::activated, this, [this](const QModelIndex &i) { showDetail(i.row()); });
-    new LongPress(table_, [this](int row) { showDetail(row); });
-    setFocusProxy(table_);
-
-    redraw();
-    readCustomer();
+    table()->setToolTip(QStringLiteral("Tenere premuto o premere Invio per il dettaglio"));
+    new LongPress(table(), [this](int row) { showDetail(row); });
+    start();
 }
 
-QString OrderListScreen::message() const { return pages_->currentWidget() == message_ ? message_->text() : QString(); }
+OrderPtr OrderListScreen::orderAt(int row) const { return row >= 0 && row < orders_.size() ? orders_.at(row) : nullptr; }
 
-bool OrderListScreen::loading() const { return pages_->currentWidget() == loader_; }
+void OrderListScreen::rowChosen(int row) { showDetail(row); }
 
-void OrderListScreen::redraw() { load(); }
-
-QCoro::Task<void> OrderListScreen::readCustomer() {
-    QPointer<OrderListScreen> self(this);
-    Anagra customer;
-    try {
-        customer = co_await anagraModel::fetchAnagraFromPref();
-    } catch (const std::exception &e) {
-        logError(e);
-        co_return;
-    }
-    if (!self) co_return;
-    customer_ = customer;
-    redraw();
-}
-
-QCoro::Task<void> OrderListScreen::load() {
-    QPointer<OrderListScreen> self(this);
-    const int generation = ++generation_;
-    // What is on screen stays while a refresh runs; only a screen with nothing yet shows the loader.
-    if (model_->rowCount() == 0 && message_->text().isEmpty()) pages_->setCurrentWidget(loader_);
-    const QString conto = QString::number(customer_.conto);
-    QList<OrderPtr> orders;
-    bool failed = false;
-    try {
-        orders = co_await orderModel::fetchOrders(conto);
-    } catch (const std::exception &e) {
-        logError(e);
-        failed = true;
-    }
-    // The newest request wins: the customer's list must not be replaced by the answer for "0".
-    if (!self || generation != generation_) co_return;
-    if (failed) {
-        model_->setOrders({});
-        message_->setText(QStringLiteral("errore"));
-        pages_->setCurrentWidget(message_);
-    } else if (orders.isEmpty()) {
-        model_->setOrders({});
-        message_->setText(QStringLiteral("Non sono presenti ordini"));
-        pages_->setCurrentWidget(message_);
-    } else {
-        message_->clear();
-        model_->setOrders(std::move(orders));
-        pages_->setCurrentWidget(table_);
-    }
-    emit ordersShown();
+QCoro::Task<std::function<int()>> OrderListScreen::fetch(std::int64_t conto) {
+    QList<OrderPtr> orders = co_await orderModel::fetchOrders(QString::number(conto));
+    std::function<int()> apply = [this, orders = std::move(orders)]() mutable {
+        QVector<TableRow> rows;
+        rows.reserve(orders.size());
+        for (const OrderPtr &o : orders) {
+            TableRow r;
+            r.cells = {{o->id}, {dateCell(o->createdOn)}, {dateCell(o->deliveryOn)}, {values::shortestDecimal(o->total)}, {o->status}};
+            rows.append(std::move(r));
+        }
+        orders_ = std::move(orders);
+        model()->setRows(std::move(rows));
+        return int(orders_.size());
+    };
+    co_return apply;
 }
 
 QCoro::Task<void> OrderListScreen::showDetail(int row) {
     QPointer<OrderListScreen> self(this);
-    const OrderPtr order = model_->orderAt(row);
+    const OrderPtr order = orderAt(row);
     if (!order) co_return;
     auto *dialog = new Overlay(this, true);
     dialog->setObjectName(QStringLiteral("OrderDetailDialog"));

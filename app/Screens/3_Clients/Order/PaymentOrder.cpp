@@ -142,14 +142,9 @@ void PaymentOrder::redraw() {
 
 QCoro::Task<void> PaymentOrder::readCustomer() {
     QPointer<PaymentOrder> self(this);
-    Anagra customer;
-    try {
-        customer = co_await anagraModel::fetchAnagraFromPref();
-    } catch (const std::exception &e) {
-        logError(e);
-    }
+    const std::optional<Anagra> customer = co_await anagraModel::readStoredAnagra();
     if (!self) co_return;
-    customer_ = customer;
+    customer_ = customer.value_or(Anagra{});
     redraw();
     emit customerArrived();
 }

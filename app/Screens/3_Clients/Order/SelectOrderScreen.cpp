@@ -56,15 +56,10 @@ SelectOrderScreen::SelectOrderScreen(QWidget *parent) : AppScreen(parent) {
 
 QCoro::Task<void> SelectOrderScreen::choose(Choice choice) {
     QPointer<SelectOrderScreen> self(this);
-    Anagra customer;
-    try {
-        customer = co_await anagraModel::fetchAnagraFromPref();
-    } catch (const std::exception &e) {
-        // An unreadable stored customer would put the order on the wrong account.
-        logError(e);
-        co_return;
-    }
-    if (!self) co_return;
+    const std::optional<Anagra> stored = co_await anagraModel::readStoredAnagra();
+    // An unreadable stored customer would put the order on the wrong account.
+    if (!self || !stored) co_return;
+    const Anagra &customer = *stored;
     Order &cart = sharedCart(this);
     cart.conto = customer.conto;
     cart.tipobf = customer.tipoBF;
