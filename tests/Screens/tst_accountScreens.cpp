@@ -199,6 +199,42 @@ private slots:
         QCOMPARE(onServer.telephone, QStringLiteral("+39 333 1234567"));
     }
 
+    void telephoneStartsWithTheCustomers() {
+        // Saved untouched, the customer's telephone becomes the user's.
+        signInAs(kCustomer);
+        AccountForm *screen = open(Kind::Plain);
+        QVERIFY(screen);
+        QCOMPARE(screen->text(QStringLiteral("Telefono")), QStringLiteral("0543 27 81 45"));
+        api().clearRequests();
+        QSignalSpy saved(screen, &AccountForm::saved);
+        click(screen->saveButton());
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
+        const auto posts = api().requestsTo("POST", "/users/update-user-data/");
+        QCOMPARE(posts.size(), size_t(1));
+        QCOMPARE(formField(posts.front(), "telephone"), std::string("0543 27 81 45"));
+        QCOMPARE(formField(posts.front(), "first_name"), std::string("Giulia"));
+    }
+
+    void profileMissingAtOpening() {
+        // Without a profile at opening nothing can be saved (it would send empty names); the
+        // refresh that gets one fills the fields and allows saving.
+        signInAs(kCustomer);
+        api().script("GET", "/users/get-user-data/", {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
+        auto *screen = new AccountScreenWindows;
+        win->nav()->open(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading() && api().requestsTo("GET", "/users/get-user-data/").size() >= 2, 10000);
+        QTest::qWait(100);
+        QVERIFY(!screen->saveButton()->isEnabled());
+        QCOMPARE(screen->text(QStringLiteral("Nome")), QString());
+        api().clearScripts();
+        QSignalSpy filled(screen, &AccountForm::filled);
+        click(screen->refreshButton());
+        QTRY_COMPARE_WITH_TIMEOUT(filled.size(), 1, 10000);
+        QVERIFY(screen->saveButton()->isEnabled());
+        QCOMPARE(screen->text(QStringLiteral("Nome")), QStringLiteral("Giulia"));
+        QCOMPARE(screen->text(QStringLiteral("Telefono")), QStringLiteral("0543 27 81 45"));
+    }
+
     void failures() {
         signInAs(kCustomer);
         AccountForm *screen = open(Kind::Customer);

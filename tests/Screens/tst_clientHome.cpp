@@ -354,6 +354,7 @@ private slots:
         QTest::newRow("Parco installato, newer version") << "Parco installato" << "3.1.2" << "LoanListScreen";
         QTest::newRow("Account, newer version") << "Account" << "3.1.2" << "AccountScreenWindows";
         QTest::newRow("Ordini, newer version") << "Ordini" << "3.1.2" << "OrderListScreen";
+        QTest::newRow("Carrello, newer version") << "Carrello" << "3.1.2" << "ProcessBillWindows";
     }
     void drawerEntryOpensItsScreen() {
         QFETCH(QString, entry);

@@ -208,7 +208,6 @@ private slots:
     void emptyFailureAndRefresh() {
         QFETCH(Kind, kind);
         QFETCH(QString, emptyText);
-        LogCapture log;
         api().script("GET", pathOf(kind), {.status = 200, .headers = kJson, .body = "[]"});
         auto *screen = open(kind);
         QVERIFY(screen);
@@ -216,7 +215,9 @@ private slots:
 
         // One element that lacks a key fails the whole list.
         api().script("GET", pathOf(kind), {.status = 200, .headers = kJson, .body = "[{\"conto\":1001}]"});
+        LogCapture log;
         click(screen->refreshButton());
+        QVERIFY(screen->loading());
         QTRY_COMPARE_WITH_TIMEOUT(screen->message(), QStringLiteral("errore"), 10000);
         QTRY_VERIFY(!screen->busy());
         QVERIFY(log.lines().filter(QStringLiteral("ERRORE ")).size() > 0);
@@ -332,6 +333,37 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
         QVERIFY(static_cast<RecordingUrlOpener &>(urlOpener()).launched.isEmpty());
         QVERIFY(!visibleAlert(window()));
+    }
+
+    void doubleClickOpensOnce() {
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        auto *screen = open<DDTListScreen>(Kind::Ddt);
+        QVERIFY(screen);
+        QSignalSpy done(screen, &DDTListScreen::documentActionDone);
+        // Two clicks in a row on the print icon, as a double click delivers them.
+        const QModelIndex index = screen->model()->index(9, 4);
+        const QPoint at = screen->table()->visualRect(index).center();
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY_WITH_TIMEOUT(done.size() >= 1, 10000);
+        QTest::qWait(300);
+        QCOMPARE(opener.launched.size(), 1);
+    }
+
+    void signedCopyWithoutLink() {
+        // The server hands out no link for the signed copy: nothing opens and nothing is said.
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        api().script("GET", "/api/documenti", {.status = 404, .headers = kJson, .body = "{}"});
+        auto *screen = open<DDTListScreen>(Kind::Ddt);
+        QVERIFY(screen);
+        QSignalSpy done(screen, &DDTListScreen::documentActionDone);
+        clickCell(screen->table(), 3, 4);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+        QCOMPARE(api().requestsTo("GET", "/api/documenti").size(), size_t(1));
+        QVERIFY(opener.launched.isEmpty());
+        QVERIFY(!visibleAlert(window()));
+        QVERIFY(!visibleSnackBar(window()));
     }
 
     void printPeriod_data() {
@@ -475,7 +507,9 @@ private slots:
         QStringList shown;
         for (int r = 0; r < screen->model()->rowCount(); ++r) shown << screen->model()->textAt(r, 0);
         QCOMPARE(shown, codes);
-        if (codes.isEmpty()) QCOMPARE(screen->message(), QStringLiteral("Non sono presenti articoli"));
+        // A search without a match keeps the table and its titles; the empty text is for an empty answer.
+        QCOMPARE(screen->message(), QString());
+        QVERIFY(screen->table()->isVisible());
     }
 
     void productDocumentButtons() {
@@ -497,21 +531,25 @@ private slots:
         RecordingUrlOpener &opener = installUrlOpener(true);
         api().clearRequests();
         clickCell(screen->table(), 0, ProductsDocsListWindows::Tds);
-        QTest::qWait(200);
+        QTest::qWait(500);
         QVERIFY(opener.launched.isEmpty());
         QVERIFY(api().requestsTo("GET", "/app/download/").empty());
     }
 
     void productDownload_data() {
         QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("openerAccepts");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("saved and opened") << 200 << "Download in corso..";
-        QTest::newRow("error status") << 404 << "Errore durante il download";
+        QTest::newRow("saved and opened") << 200 << true << "Download in corso..";
+        QTest::newRow("error status") << 404 << true << "Errore durante il download";
+        QTest::newRow("no application opens it") << 200 << false << "Errore durante il download";
     }
     void productDownload() {
         QFETCH(int, status);
+        QFETCH(bool, openerAccepts);
         QFETCH(QString, snack);
         RecordingUrlOpener &opener = installUrlOpener(true);
+        opener.accepts = openerAccepts;
         auto *screen = open<ProductsDocsListWindows>(Kind::ProductDocs);
         QVERIFY(screen);
         int row = -1;
@@ -526,6 +564,7 @@ private slots:
         QCOMPARE(snackText(window()), snack);
         const QString file = QDir(downloads->path()).filePath(p->sds);
         if (status == 200) {
+            // The file stays even when no application opens it.
             QVERIFY(QFile::exists(file));
             QCOMPARE(opener.launched.size(), 1);
             QCOMPARE(opener.launched.front(), QUrl::fromLocalFile(file));
@@ -537,6 +576,22 @@ private slots:
             QVERIFY(!QFile::exists(file));
             QVERIFY(opener.launched.isEmpty());
         }
+    }
+
+    void productDownloadWithoutSession() {
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        auto *screen = open<ProductsDocsListWindows>(Kind::ProductDocs);
+        QVERIFY(screen);
+        QVERIFY(await(userModel::logout()));
+        api().clearRequests();
+        QSignalSpy finished(screen, &ProductsDocsListWindows::downloadFinished);
+        QVERIFY(!screen->shown().isEmpty() && !screen->shown().front()->sdsUrl.isEmpty());
+        clickCell(screen->table(), 0, ProductsDocsListWindows::Sds);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QVERIFY(api().requestsTo("GET", "/app/download/").empty());
+        QVERIFY(opener.launched.isEmpty());
+        QVERIFY(!visibleSnackBar(window()));
+        QVERIFY(QDir(downloads->path()).isEmpty());
     }
 };
 

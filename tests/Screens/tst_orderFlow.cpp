@@ -513,7 +513,6 @@ private slots:
 
         // The new order heads the customer's history.
         auto *history = new OrderListScreen;
-        QSignalSpy shown(history, &OrderListScreen::tableShown);
         win->nav()->open(history);
         QTRY_COMPARE(history->model()->index(0, 0).data().toString().section('#', 2), QString("1240"));
         QCOMPARE(history->model()->index(0, 4).data().toString(), QString("Da evadere"));

@@ -167,8 +167,9 @@ public:
     bool canLaunch(const QUrl &) override { return can_; }
     bool launch(const QUrl &url) override {
         launched.append(url);
-        return true;
+        return accepts;
     }
+    bool accepts = true;  // false: the system refuses to open what it is handed
     bool launchPage(const QUrl &url, const InAppPageOptions &options) override {
         offered.append(options);
         return launch(url);

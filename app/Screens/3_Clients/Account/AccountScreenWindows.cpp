@@ -15,6 +15,7 @@ AccountScreenWindows::AccountScreenWindows(QWidget *parent)
                             QStringLiteral("Agente")}};
               // Half the width on the left, 40 % on the right.
               l.columnStretch = {5, 4};
+              l.trailingStretch = 1;
               l.saveSize = {220, 50};
               l.saveColumn = 1;
               return l;

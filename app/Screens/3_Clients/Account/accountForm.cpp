@@ -71,9 +71,6 @@ AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(pare
     auto *row = new QHBoxLayout(content_);
     row->setContentsMargins(40, 24, 40, 24);
     row->setSpacing(40);
-    const QStringList readOnly{QStringLiteral("Username"), QStringLiteral("Ragione sociale"), layout.vatLabel,
-                               QStringLiteral("Indirizzo"), QStringLiteral("Città"), QStringLiteral("CAP"),
-                               QStringLiteral("Agente")};
     for (int c = 0; c < layout.columns.size(); ++c) {
         auto *col = new QVBoxLayout;
         col->setSpacing(6);
@@ -98,9 +95,11 @@ AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(pare
         row->addLayout(col, layout.columnStretch.value(c, 1));
         col->addStretch();
     }
+    if (layout.trailingStretch > 0) row->addStretch(layout.trailingStretch);
     scroll->setWidget(content_);
     scroll_ = scroll;
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    save_->setEnabled(false);
 
     error_ = styledLabel(QStringLiteral("Errore ricezione dati!"), txtBlack18Bold, pages_);
     error_->setObjectName(QStringLiteral("error"));
@@ -214,10 +213,19 @@ QCoro::Task<void> AccountForm::open() {
         user = co_await userModel::fetchUserdata();
     } catch (const std::exception &e) {
         logError(e);
-        co_return;
     }
     if (!self) co_return;
+    // An empty profile (refused or failed request) is not the user's: filling the fields with it
+    // would let "Salva" overwrite the real names with nothing.
+    if (user.username.isEmpty()) openFailed_ = true;
+    else fill(user);
+}
+
+void AccountForm::fill(const User &user) {
     profile_ = user;
+    filled_ = true;
+    // Saving sends the profile's own fields: it waits until a profile has been read.
+    save_->setEnabled(true);
     const QMap<QString, QString> values{
         {QStringLiteral("Username"), user.username},      {QStringLiteral("Nome"), user.first_name},
         {QStringLiteral("Cognome"), user.last_name},      {QStringLiteral("Ragione sociale"), customer_.ragSoc},
@@ -250,6 +258,9 @@ QCoro::Task<void> AccountForm::draw() {
     } else {
         shownProfile_ = user;
         showHeader();
+        // The profile asked for at opening never came: this one fills the fields instead, so a
+        // refresh recovers and a save never sends empty names over the real ones.
+        if (!filled_ && openFailed_ && !user.username.isEmpty()) fill(user);
         profileDrawn(user);
         pages_->setCurrentWidget(scroll_);
     }

@@ -67,6 +67,7 @@ protected:
         QString vatLabel = QStringLiteral("P. Iva/Cod. fiscale");
         QList<QStringList> columns;  // field labels per column, left to right
         QList<int> columnStretch;
+        int trailingStretch = 0;  // empty room after the last column, in the same units
         QSize saveSize{170, 50};
         int saveColumn = 0;
         int headerColumn = 0;
@@ -83,6 +84,7 @@ private:
     QCoro::Task<void> open();
     QCoro::Task<void> draw();
     QWidget *buildHeader(const Layout &layout);
+    void fill(const User &user);
     void showHeader();
 
     QMap<QString, AccountField *> fields_;
@@ -101,4 +103,6 @@ private:
     QPushButton *save_ = nullptr;
     QToolButton *refresh_ = nullptr;
     int drawing_ = 0;
+    bool filled_ = false;
+    bool openFailed_ = false;
 };

@@ -125,7 +125,6 @@ QCoro::Task<void> DDTListScreen::pickStart() {
     QPointer<DDTListScreen> self(this);
     const std::optional<QDate> day = co_await pick(start_);
     if (!self || !day) co_return;
-    lastPickedStart_ = day;
     start_ = day;
     showDates();
     redraw();
@@ -135,7 +134,6 @@ QCoro::Task<void> DDTListScreen::pickEnd() {
     QPointer<DDTListScreen> self(this);
     const std::optional<QDate> day = co_await pick(end_);
     if (!self || !day) co_return;
-    lastPickedEnd_ = day;
     end_ = day;
     showDates();
     redraw();
@@ -154,9 +152,17 @@ void DDTListScreen::launch(const QUrl &url, const QString &accessToken) {
 
 QCoro::Task<void> DDTListScreen::printPeriod() {
     QPointer<DDTListScreen> self(this);
+    // A double click or a second press while the first is under way opens nothing more.
+    if (acting_) co_return;
+    acting_ = true;
+    const auto done = [&] {
+        if (!self) return;
+        acting_ = false;
+        emit documentActionDone();
+    };
     if (!start_ || !end_ || !(*start_ < *end_)) {
         co_await CustomAlertDialog::show(this, QStringLiteral("Seleziona un intervallo di date valido"), true);
-        if (self) emit documentActionDone();
+        done();
         co_return;
     }
     Token token;
@@ -171,12 +177,13 @@ QCoro::Task<void> DDTListScreen::printPeriod() {
         const values::DateTime last = values::DateTime::local(end_->year(), end_->month(), end_->day());
         launch(QUrl(ddtModel::periodDocumentUrl(first, last, customer().conto)), token.access);
     }
-    emit documentActionDone();
+    done();
 }
 
 QCoro::Task<void> DDTListScreen::openDocument(int row) {
     QPointer<DDTListScreen> self(this);
-    if (row < 0 || row >= documents_.size()) co_return;
+    if (acting_ || row < 0 || row >= documents_.size()) co_return;
+    acting_ = true;
     // Kept by value: a refresh may replace the list while the requests run.
     const DDTDelivery document = documents_.at(row);
     QString signedName = document.nomefilefirma;
@@ -195,5 +202,6 @@ QCoro::Task<void> DDTListScreen::openDocument(int row) {
         if (signedName.isEmpty()) launch(QUrl(ddtModel::unsignedDocumentUrl(document.keydoc)), token.access);
         else if (!link.isEmpty()) launch(QUrl(ddtModel::signedDocumentUrl(link)), token.access);
     }
+    acting_ = false;
     emit documentActionDone();
 }

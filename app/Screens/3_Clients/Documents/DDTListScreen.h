@@ -51,8 +51,7 @@ private:
     QList<DDTDelivery> documents_;
     std::optional<QDate> start_;
     std::optional<QDate> end_;
-    std::optional<QDate> lastPickedStart_;
-    std::optional<QDate> lastPickedEnd_;
+    bool acting_ = false;  // an opening or printing is under way
     QPushButton *startButton_;
     QPushButton *endButton_;
     QPushButton *printButton_;

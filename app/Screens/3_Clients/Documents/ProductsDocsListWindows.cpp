@@ -69,7 +69,9 @@ QCoro::Task<std::function<int()>> ProductsDocsListWindows::fetch(std::int64_t co
             rows.append(std::move(r));
         }
         model()->setRows(std::move(rows));
-        return int(shown_.size());
+        // "Non sono presenti articoli" is for an empty answer; a search without a match leaves
+        // the table with its titles.
+        return int(products.size());
     };
     co_return apply;
 }
@@ -89,6 +91,12 @@ QCoro::Task<void> ProductsDocsListWindows::download(int row, int column) {
     default: co_return;
     }
     if (link.isEmpty()) co_return;
+    // A double click, or a second click while the file is still arriving, saves it only once.
+    const QString key = product->codart + QLatin1Char('/') + QString::number(column);
+    if (downloading_.contains(key)) co_return;
+    downloading_.insert(key);
     co_await saveAndOpenDocument(this, link, fileName);
-    if (self) emit downloadFinished();
+    if (!self) co_return;
+    downloading_.remove(key);
+    emit downloadFinished();
 }

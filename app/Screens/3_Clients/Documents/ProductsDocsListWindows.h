@@ -6,6 +6,8 @@
 #include "Models/productModel.h"
 #include "Screens/3_Clients/Documents/documentTable.h"
 
+#include <QSet>
+
 class CustomTextField;
 
 class APP_EXPORT ProductsDocsListWindows : public CustomerTableScreen {
@@ -34,4 +36,5 @@ protected:
 private:
     CustomTextField *search_;
     ProductList shown_;
+    QSet<QString> downloading_;  // "codart/column" of the downloads under way
 };

@@ -167,13 +167,21 @@ void CustomerTableScreen::rowChosen(int) {}
 
 void CustomerTableScreen::triggerAt(const QModelIndex &index) {
     if (!index.isValid() || index.row() >= model_->rowCount()) return;
+    // The view reports both clicks of a double click; the second one is not a new request.
+    const bool sameCell = lastTriggered_ == QPersistentModelIndex(index);
+    if (sameCell && sinceTrigger_.isValid() && sinceTrigger_.elapsed() < QApplication::doubleClickInterval()) return;
+    lastTriggered_ = index;
+    sinceTrigger_.start();
     const TableRow &row = model_->rowAt(index.row());
     if (index.column() < row.cells.size() && row.cells.at(index.column()).hasAction()) cellAction(index.row(), index.column());
 }
 
 bool CustomerTableScreen::eventFilter(QObject *watched, QEvent *event) {
     if (watched == table_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        const int key = keyEvent->key();
+        // A key held down would repeat the action many times over.
+        if (keyEvent->isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) return true;
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
             const QModelIndex current = table_->currentIndex();
             if (current.isValid()) {
@@ -215,8 +223,7 @@ QCoro::Task<void> CustomerTableScreen::readCustomer() {
 QCoro::Task<void> CustomerTableScreen::load() {
     QPointer<CustomerTableScreen> self(this);
     running_ = true;
-    // What is on screen stays while a refresh runs; only a screen with nothing yet shows the loader.
-    if (model_->rowCount() == 0 && message_->text().isEmpty()) pages_->setCurrentWidget(loader_);
+    pages_->setCurrentWidget(loader_);
     for (;;) {
         again_ = false;
         std::function<int()> apply;

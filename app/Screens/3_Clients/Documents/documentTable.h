@@ -9,7 +9,9 @@
 
 #include <QAbstractTableModel>
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QVector>
 
 #include <cstdint>
@@ -109,6 +111,8 @@ private:
     QWidget *loader_;
     QToolButton *refresh_;
     int aboveTable_ = 0;
+    QPersistentModelIndex lastTriggered_;
+    QElapsedTimer sinceTrigger_;
     bool running_ = false;
     bool again_ = false;
 };

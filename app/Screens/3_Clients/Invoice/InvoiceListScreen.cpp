@@ -13,7 +13,7 @@ InvoiceListScreen::InvoiceListScreen(QWidget *parent)
 
 TableRow InvoiceListScreen::rowFor(const Invoice &i) {
     TableRow r;
-    r.cells = {{QStringLiteral("%1#%2#%3").arg(i.annodoc).arg(i.seriedoc).arg(i.numdoc)},
+    r.cells = {{QString::number(i.annodoc) + QLatin1Char('#') + i.seriedoc + QLatin1Char('#') + QString::number(i.numdoc)},
                {values::dayMonthYear(i.datadoc)},
                {i.tipodoc},
                {values::euroCurrency(i.importo)},

@@ -18,7 +18,7 @@ QCoro::Task<void> saveAndOpenDocument(QWidget *context, QString link, QString fi
     } catch (const std::exception &e) {
         logError(e);
     }
-    if (!self || token.access.isEmpty()) co_return;
+    if (token.access.isEmpty()) co_return;
     const HeaderList headers{{QByteArrayLiteral("authorization"), "Bearer " + token.access.toUtf8()}};
     QString path;
     QString failure;
@@ -27,9 +27,10 @@ QCoro::Task<void> saveAndOpenDocument(QWidget *context, QString link, QString fi
     } catch (const std::exception &e) {
         failure = QString::fromStdString(e.what());
     }
-    if (!self) co_return;
+    // The file is the user's even when the screen has gone meanwhile: it is still opened, and a
+    // failure still logged; only the notices need the screen.
     if (failure.isEmpty()) {
-        CustomSnackBar::show(self, QStringLiteral("Download in corso.."), 2000);
+        if (self) CustomSnackBar::show(self, QStringLiteral("Download in corso.."), 2000);
         if (!path.isEmpty()) {
             const QUrl url = QUrl::fromLocalFile(path);
             if (!QFileInfo::exists(path)) failure = url.toString() + QStringLiteral(" does not exist!");
@@ -38,6 +39,6 @@ QCoro::Task<void> saveAndOpenDocument(QWidget *context, QString link, QString fi
     }
     if (!failure.isEmpty()) {
         logError(failure);
-        CustomSnackBar::show(self, QStringLiteral("Errore durante il download"), 2000);
+        if (self) CustomSnackBar::show(self, QStringLiteral("Errore durante il download"), 2000);
     }
 }

@@ -10,6 +10,6 @@
 class QWidget;
 
 // Does nothing without a session. Otherwise shows "Download in corso.." once the file is stored,
-// or "Errore durante il download" (and logs why) when fetching, storing or opening fails. Safe to
-// await after context has gone: the notices are then skipped.
+// or "Errore durante il download" (and logs why) when fetching, storing or opening fails. When
+// context goes away meanwhile the file is still stored and opened; only the notices are skipped.
 APP_EXPORT QCoro::Task<void> saveAndOpenDocument(QWidget *context, QString link, QString fileName);
