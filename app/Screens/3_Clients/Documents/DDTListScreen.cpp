@@ -9,6 +9,7 @@
 #include "Screens/3_Clients/Order/PaymentOrder.h"
 #include "constants.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -153,7 +154,8 @@ void DDTListScreen::launch(const QUrl &url, const QString &accessToken) {
 QCoro::Task<void> DDTListScreen::printPeriod() {
     QPointer<DDTListScreen> self(this);
     // A double click or a second press while the first is under way opens nothing more.
-    if (acting_) co_return;
+    if (acting_ || (sincePrint_.isValid() && sincePrint_.elapsed() < QApplication::doubleClickInterval())) co_return;
+    sincePrint_.start();
     acting_ = true;
     const auto done = [&] {
         if (!self) return;

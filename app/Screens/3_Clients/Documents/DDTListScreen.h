@@ -7,6 +7,7 @@
 #include "Screens/3_Clients/Documents/documentTable.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <optional>
 
 class QPushButton;
@@ -52,6 +53,7 @@ private:
     std::optional<QDate> start_;
     std::optional<QDate> end_;
     bool acting_ = false;  // an opening or printing is under way
+    QElapsedTimer sincePrint_;
     QPushButton *startButton_;
     QPushButton *endButton_;
     QPushButton *printButton_;
