@@ -99,16 +99,24 @@ bool Overlay::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QPushButton *greyButton(const QString &text, QWidget *parent) {
+namespace {
+
+QPushButton *filledButton(const QString &text, const QColor &background, QWidget *parent) {
     auto *b = new QPushButton(text, parent);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(40);
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; padding: 6px 22px; %2 }"
                                     "QPushButton:focus { border: 2px solid %3; }"
                                     "QPushButton:pressed { background: %3; }")
-                         .arg(greyLogo.name(), txtWhite18Bold.css(), blackText.name()));
+                         .arg(background.name(), txtWhite18Bold.css(), blackText.name()));
     return b;
 }
+
+}  // namespace
+
+QPushButton *greyButton(const QString &text, QWidget *parent) { return filledButton(text, greyLogo, parent); }
+
+QPushButton *redButton(const QString &text, QWidget *parent) { return filledButton(text, redLogo, parent); }
 
 QPushButton *textButton(const QString &text, const TextStyle &style, QWidget *parent) {
     auto *b = new QPushButton(text, parent);

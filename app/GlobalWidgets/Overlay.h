@@ -50,5 +50,7 @@ private:
 
 // A grey button with white bold text: the dialogs' and forms' main action.
 APP_EXPORT class QPushButton *greyButton(const QString &text, QWidget *parent = nullptr);
+// The same in the brand red: actions that stand out ("Stampa DDT", "Svuota", ...).
+APP_EXPORT class QPushButton *redButton(const QString &text, QWidget *parent = nullptr);
 // A flat text button in a text style (dialog actions such as "Chiudi").
 APP_EXPORT class QPushButton *textButton(const QString &text, const struct TextStyle &style, QWidget *parent = nullptr);

@@ -1,6 +1,7 @@
 #include "Screens/2_Admin/AdminAccountScreenWindows.h"
 
 #include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/Overlay.h"
 #include "Screens/2_Admin/AnagraListScreen.h"
 #include "constants.h"
 
@@ -24,14 +25,10 @@ AdminAccountScreenWindows::AdminAccountScreenWindows(QWidget *parent)
           }(),
           parent) {
     setObjectName(QStringLiteral("AdminAccountScreenWindows"));
-    changeCustomer_ = new QPushButton(QStringLiteral("Cambia ragione sociale"));
+    changeCustomer_ = redButton(QStringLiteral("Cambia ragione sociale"));
     changeCustomer_->setObjectName(QStringLiteral("changeCustomer"));
     changeCustomer_->setFixedSize(250, 50);
     changeCustomer_->setAutoDefault(true);
-    changeCustomer_->setCursor(Qt::PointingHandCursor);
-    changeCustomer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; %2 }"
-                                                  "QPushButton:focus { border: 2px solid %3; }")
-                                       .arg(redLogo.name(), txtWhite18Bold.css(), blackText.name()));
     addToColumn(1, changeCustomer_);
     // Only a superuser may act for another customer; the button shows once the profile says so.
     changeCustomer_->hide();

@@ -178,14 +178,10 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
     totals->addWidget(total_);
     footRow->addLayout(totals);
     footRow->addStretch();
-    auto *clear = new QPushButton(QStringLiteral("Svuota"), footer);
+    auto *clear = redButton(QStringLiteral("Svuota"), footer);
     clear->setObjectName(QStringLiteral("clearCart"));
     clear->setToolTip(QStringLiteral("Svuota il carrello"));
-    clear->setCursor(Qt::PointingHandCursor);
     clear->setMinimumSize(140, 48);
-    clear->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; %2 }"
-                                        "QPushButton:focus { border: 2px solid %3; }")
-                             .arg(redLogo.name(), txtWhite18Bold.css(), blackText.name()));
     proceed_ = greyButton(QStringLiteral("Procedi"), footer);
     proceed_->setObjectName(QStringLiteral("Procedi"));
     proceed_->setMinimumSize(200, 48);

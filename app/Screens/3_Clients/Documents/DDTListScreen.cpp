@@ -52,14 +52,10 @@ DDTListScreen::DDTListScreen(QWidget *parent)
         b->setFixedSize(150, 40);
         b->setAutoDefault(true);
     }
-    printButton_ = new QPushButton(QStringLiteral("Stampa DDT"), header);
+    printButton_ = redButton(QStringLiteral("Stampa DDT"), header);
     printButton_->setObjectName(QStringLiteral("print"));
     printButton_->setFixedSize(180, 40);
     printButton_->setAutoDefault(true);
-    printButton_->setCursor(Qt::PointingHandCursor);
-    printButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; %2 }"
-                                               "QPushButton:focus { border: 2px solid %3; }")
-                                    .arg(redLogo.name(), txtWhite18Bold.css(), blackText.name()));
     row->setContentsMargins(0, 0, 0, 24);
     row->addWidget(dateColumn(QStringLiteral("Selezione data di partenza"), startButton_, header), 0, Qt::AlignBottom);
     row->addWidget(dateColumn(QStringLiteral("Selezione data di fine"), endButton_, header), 0, Qt::AlignBottom);

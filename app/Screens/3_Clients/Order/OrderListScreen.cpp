@@ -127,14 +127,9 @@ QCoro::Task<void> OrderListScreen::showDetail(int row) {
     table->setMaximumHeight(460);
     dialog->cardLayout()->addWidget(table);
     auto *buttons = new QHBoxLayout;
-    auto *duplicate = new QPushButton(QStringLiteral("Duplica ordine"), dialog->card());
+    auto *duplicate = redButton(QStringLiteral("Duplica ordine"), dialog->card());
     duplicate->setObjectName(QStringLiteral("duplicate"));
     duplicate->setAutoDefault(true);
-    duplicate->setCursor(Qt::PointingHandCursor);
-    duplicate->setMinimumHeight(40);
-    duplicate->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; padding: 6px 22px; %2 }"
-                                            "QPushButton:focus { border: 2px solid %3; }")
-                                 .arg(redLogo.name(), txtWhite18Bold.css(), blackText.name()));
     auto *close = greyButton(QStringLiteral("Chiudi"), dialog->card());
     close->setObjectName(QStringLiteral("close"));
     close->setAutoDefault(true);
