@@ -634,6 +634,22 @@ private slots:
         QCOMPARE(screen->model()->rowCount(), 0);
     }
 
+    void historyKeepsRowsWhileRefreshing() {
+        auto *screen = new OrderListScreen;
+        win->nav()->open(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->customer().conto == 1001 && !screen->busy() && screen->model()->rowCount() > 0, 10000);
+        const int rows = screen->model()->rowCount();
+        api().script("GET", "/app/ordini", {.stall = true});
+        click(screen->refreshButton());
+        QTRY_VERIFY(screen->busy());
+        // Unlike the document lists, the history keeps its rows until the new answer arrives.
+        QVERIFY(!screen->loading());
+        QCOMPARE(screen->model()->rowCount(), rows);
+        api().releaseStalls();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->busy(), 10000);
+        QCOMPARE(screen->message(), QStringLiteral("errore"));
+    }
+
     void historyTableAndDuplicate_data() {
         QTest::addColumn<int>("lines");
         QTest::newRow("three lines") << 3;

@@ -223,7 +223,7 @@ QCoro::Task<void> CustomerTableScreen::readCustomer() {
 QCoro::Task<void> CustomerTableScreen::load() {
     QPointer<CustomerTableScreen> self(this);
     running_ = true;
-    pages_->setCurrentWidget(loader_);
+    if (!keepShownWhileLoading_ || (model_->rowCount() == 0 && message_->text().isEmpty())) pages_->setCurrentWidget(loader_);
     for (;;) {
         again_ = false;
         std::function<int()> apply;

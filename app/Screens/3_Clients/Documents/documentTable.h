@@ -95,6 +95,9 @@ protected:
     virtual void rowChosen(int row);
     // Puts w between the title bar and the table.
     void addAboveTable(QWidget *w);
+    // The loader then shows only while nothing has arrived yet; later requests leave what is on
+    // screen until their answer replaces it.
+    void setKeepShownWhileLoading(bool keep) { keepShownWhileLoading_ = keep; }
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -114,5 +117,6 @@ private:
     QPersistentModelIndex lastTriggered_;
     QElapsedTimer sinceTrigger_;
     bool running_ = false;
+    bool keepShownWhileLoading_ = false;
     bool again_ = false;
 };

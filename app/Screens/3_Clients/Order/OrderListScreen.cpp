@@ -74,6 +74,7 @@ OrderListScreen::OrderListScreen(QWidget *parent)
                           parent) {
     setObjectName(QStringLiteral("OrderListScreen"));
     table()->setToolTip(QStringLiteral("Tenere premuto o premere Invio per il dettaglio"));
+    setKeepShownWhileLoading(true);
     new LongPress(table(), [this](int row) { showDetail(row); });
     start();
 }
