@@ -1,4 +1,5 @@
 #include "Models/ddtModel.h"
+#include "config.h"
 
 #include "Models/jsonread.h"
 #include "Models/userModel.h"
@@ -65,18 +66,20 @@ QCoro::Task<QString> getLinkDDT(DDTDelivery ddt) {
     co_return requiredString(requireObject(answer, "documento"), "link");
 }
 
+// The link and the key come from the server: built part by part so that any text gives a
+// working address inside its folder.
 QString signedDocumentUrl(const QString &link) {
-    return api::buildUrl(QStringLiteral("api/documenti/get/") + link).toString();
+    return api::addressUnder(QStringLiteral("https"), config().apiHost, QStringLiteral("api/documenti/get/"), link);
 }
 
 QString unsignedDocumentUrl(const QString &keydoc) {
-    return api::buildUrl(QStringLiteral("app/ddt/get/") + keydoc).toString();
+    return api::addressUnder(QStringLiteral("https"), config().apiHost, QStringLiteral("app/ddt/get/"), keydoc);
 }
 
 QString periodDocumentUrl(const values::DateTime &first, const values::DateTime &last, std::int64_t conto) {
-    return api::buildUrl(QStringLiteral("app/ddt/get/periodo/") + values::yyyyMMdd(first) + QLatin1Char('/') +
-                         values::yyyyMMdd(last) + QLatin1Char('/') + QString::number(conto))
-        .toString();
+    return api::addressUnder(QStringLiteral("https"), config().apiHost, QStringLiteral("app/ddt/get/periodo/"),
+                             values::yyyyMMdd(first) + QLatin1Char('/') + values::yyyyMMdd(last) + QLatin1Char('/') +
+                                 QString::number(conto));
 }
 
 }  // namespace ddtModel

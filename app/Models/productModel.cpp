@@ -94,7 +94,7 @@ Product Product::fromJsonOrder(const nlohmann::json &j) {
     Product p;
     p.codart = requiredString(j, "codart");
     p.name = requiredString(j, "descrizione");
-    p.quantita = static_cast<std::int64_t>(values::parseDecimalOrThrow(requiredString(j, "quantita"), "quantita"));
+    p.quantita = values::truncatedIntegerOrThrow(requiredString(j, "quantita"), "quantita");
     p.price = values::parseDecimalOrThrow(requiredString(j, "listino"), "listino");
     return p;
 }
@@ -127,7 +127,10 @@ nlohmann::ordered_json Product::toJson() const {
     return j;
 }
 
-QString Product::pictureUrl() const { return QStringLiteral("http://%1/%2").arg(config().imageHost, imageUrl); }
+// imageUrl comes from the server: encoded segment by segment so it stays a path on the picture host.
+QString Product::pictureUrl() const {
+    return api::addressUnder(QStringLiteral("http"), config().imageHost, QString(), imageUrl);
+}
 
 QString Product::pictureUrlOrLogo() const {
     return imageUrl.isEmpty() ? QStringLiteral("http://%1/logoFD.png").arg(config().imageHost) : pictureUrl();
@@ -135,13 +138,17 @@ QString Product::pictureUrlOrLogo() const {
 
 QString Product::pictureUrlIpad() const {
     return imageUrl.isEmpty() ? QStringLiteral("http://%1/logoFD.png").arg(config().imageHost)
-                              : QStringLiteral("http://%1/ipad/%2").arg(config().imageHost, imageUrl);
+                              : api::addressUnder(QStringLiteral("http"), config().imageHost, QStringLiteral("ipad/"), imageUrl);
 }
 
 namespace productModel {
 
 QString documentLink(const char *kind, const QString &fileName) {
-    return QStringLiteral("https://%1/app/download/?tipo=%2&file=").arg(config().apiHost, QLatin1String(kind)) + fileName;
+    // The name is one query value: a "&", "#" or blank in it must not end or cut the address.
+    api::Query query;
+    query.append({QStringLiteral("tipo"), {QString::fromLatin1(kind)}});
+    query.append({QStringLiteral("file"), {fileName}});
+    return api::addressUnder(QStringLiteral("https"), config().apiHost, QStringLiteral("app/download/"), QString(), query);
 }
 
 ProductList parseProducts(const QByteArray &utf8) {
@@ -231,10 +238,13 @@ QCoro::Task<Product> fetchProductByBarcode(QString barcode) {
     }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return Product{};
-    if (api::decodeUtf8Strict(r.body).isEmpty()) co_return Product{};
-    ProductList found = parseProducts(r.body);
-    if (found.isEmpty()) co_return Product{};
-    co_return *found.front();
+    const QString text = api::decodeUtf8Strict(r.body);
+    if (text.isEmpty()) co_return Product{};
+    // Only the first match counts: whatever follows it, broken or not, is not read.
+    const nlohmann::json answer = parse(text);
+    if (!answer.is_array()) throw DecodeError("ricerca per codice a barre: attesa una lista");
+    if (answer.empty()) co_return Product{};
+    co_return Product::fromJson(answer.front());
 }
 
 }  // namespace productModel

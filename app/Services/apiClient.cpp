@@ -137,6 +137,35 @@ QUrl buildUrl(const QString &path, const Query &query) {
     return QUrl::fromEncoded(url, QUrl::StrictMode);
 }
 
+QByteArray encodeRelativePath(const QString &relative) {
+    QByteArrayList segments;
+    for (const QString &segment : relative.split(QLatin1Char('/'))) {
+        if (segment.isEmpty()) continue;
+        // A server that reads a backslash as a separator must not find a way up either.
+        const QStringList parts = segment.split(QLatin1Char('\\'));
+        if (parts.contains(QStringLiteral("..")) || segment == QLatin1String(".")) continue;
+        segments.append(QUrl::toPercentEncoding(segment));
+    }
+    return segments.join('/');
+}
+
+QString addressUnder(const QString &scheme, const QString &host, const QString &folder, const QString &relative,
+                     const Query &query) {
+    QByteArray url = scheme.toLatin1() + "://" + host.toUtf8() + "/" + QUrl::toPercentEncoding(folder, "/") +
+                     encodeRelativePath(relative);
+    // Blanks as %20 rather than "+": servers read both as a blank, while a reader of the address
+    // itself (QUrlQuery, a browser's file name) takes "+" literally.
+    QByteArray q;
+    for (const QueryParam &p : query) {
+        for (const QString &v : p.values) {
+            if (!q.isEmpty()) q.append('&');
+            q.append(QUrl::toPercentEncoding(p.name)).append('=').append(QUrl::toPercentEncoding(v));
+        }
+    }
+    if (!q.isEmpty()) url += "?" + q;
+    return QString::fromLatin1(url);
+}
+
 QByteArray charsetOf(const QByteArray &contentType) {
     const QList<QByteArray> params = contentType.split(';');
     for (qsizetype i = 1; i < params.size(); ++i) {

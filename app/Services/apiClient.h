@@ -88,6 +88,15 @@ APP_EXPORT QByteArray encodeFields(const Fields &fields);
 APP_EXPORT QByteArray encodeQuery(const Query &query);
 // https://apiHost/path?query
 APP_EXPORT QUrl buildUrl(const QString &path, const Query &query = {});
+// A server-given relative path made safe to put after a folder of ours: each segment is
+// percent-encoded (a blank, "#", "%", "?", quotes and braces become part of the name), and
+// empty, "." and ".." segments are dropped, so no server text can leave the folder, reach another
+// host or add a query or fragment.
+APP_EXPORT QByteArray encodeRelativePath(const QString &relative);
+// A fully encoded address "scheme://host/" + folder + the encoded relative path + the
+// percent-encoded query. folder is ours (a literal such as "app/ddt/get/"); relative comes from the server.
+APP_EXPORT QString addressUnder(const QString &scheme, const QString &host, const QString &folder,
+                                const QString &relative, const Query &query = {});
 // Charset named in a content type ("text/plain; charset=utf-8" -> "utf-8"), empty when none.
 APP_EXPORT QByteArray charsetOf(const QByteArray &contentType);
 APP_EXPORT QString decodeText(const QByteArray &body, const QByteArray &contentType);

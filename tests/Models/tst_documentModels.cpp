@@ -3,9 +3,15 @@
 #include "Models/ddtModel.h"
 #include "Models/invoiceModel.h"
 #include "Models/loanToUseModel.h"
+#include "Models/productModel.h"
 #include "Models/userModel.h"
 #include "Services/apiClient.h"
 #include "testsupport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QUrlQuery>
 
 using testsupport::await;
 
@@ -385,6 +391,66 @@ private slots:
         QCOMPARE(ddtModel::unsignedDocumentUrl("DDT2026B00518"), host + "app/ddt/get/DDT2026B00518");
         QCOMPARE(ddtModel::periodDocumentUrl(values::DateTime::local(2026, 6, 1), values::DateTime::local(2026, 8, 31), 0),
                  host + "app/ddt/get/periodo/2026-06-01/2026-08-31/0");
+    }
+
+    // Any text of the server gives a working address that stays on the API host and inside the
+    // document's folder: what the server receives is the text itself, decoded, under the folder.
+    void serverTextInAddresses_data() {
+        QTest::addColumn<bool>("signedCopy");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("received");  // decoded path the server must see
+        QTest::newRow("blank in a signed link") << true << "firmati/a b.pdf" << "/api/documenti/get/firmati/a b.pdf";
+        QTest::newRow("hash, percent, bar") << true << "firmati/n#1 50% a|b.pdf" << "/api/documenti/get/firmati/n#1 50% a|b.pdf";
+        QTest::newRow("quotes and braces") << false << "DDT\"2026\"{B}" << "/app/ddt/get/DDT\"2026\"{B}";
+        QTest::newRow("question mark stays in the name") << false << "DDT?x=1&y=2" << "/app/ddt/get/DDT?x=1&y=2";
+        QTest::newRow("no way up") << true << "../../users/login/" << "/api/documenti/get/users/login";
+        QTest::newRow("no way up inside") << true << "firmati/../../../x.pdf" << "/api/documenti/get/firmati/x.pdf";
+        QTest::newRow("no way up with backslashes") << false << "..\\..\\x" << "/app/ddt/get/";
+        QTest::newRow("no other host") << true << "//evil.example/x.pdf" << "/api/documenti/get/evil.example/x.pdf";
+        QTest::newRow("no scheme") << false << "https://evil.example/x" << "/app/ddt/get/https:/evil.example/x";
+        QTest::newRow("accented") << false << QString::fromUtf8("Forlì 1") << QString::fromUtf8("/app/ddt/get/Forlì 1");
+    }
+    void serverTextInAddresses() {
+        QFETCH(bool, signedCopy);
+        QFETCH(QString, text);
+        QFETCH(QString, received);
+        const QString address = signedCopy ? ddtModel::signedDocumentUrl(text) : ddtModel::unsignedDocumentUrl(text);
+        QVERIFY2(!address.isEmpty(), qPrintable(text));
+        const QUrl url(address, QUrl::StrictMode);
+        QVERIFY2(url.isValid(), qPrintable(address));
+        QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(url.port(), server->port());
+        QVERIFY(!url.hasQuery());
+        QVERIFY(!url.hasFragment());
+
+        // The server is asked for exactly that path.
+        std::unique_ptr<QNetworkReply> reply(api::networkManager().get(api::prepareRequest(url)));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        const auto seen = api().requests();
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(seen.front().path), received);
+    }
+
+    // The product documents carry the file name as one query value, whatever it holds.
+    void productDocumentLinks_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain") << "SDS_ABC.pdf";
+        QTest::newRow("blank") << "scheda sicurezza.pdf";
+        QTest::newRow("ampersand and hash") << "a&tipo=TDS#x.pdf";
+        QTest::newRow("plus") << "1+1.pdf";
+    }
+    void productDocumentLinks() {
+        QFETCH(QString, fileName);
+        const QUrl url(productModel::documentLink("SDS", fileName), QUrl::StrictMode);
+        QVERIFY(url.isValid());
+        QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(url.path(), QStringLiteral("/app/download/"));
+        QVERIFY(!url.hasFragment());
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItemValue("tipo", QUrl::FullyDecoded), QStringLiteral("SDS"));
+        QCOMPARE(query.queryItemValue("file", QUrl::FullyDecoded), fileName);
+        QCOMPARE(query.queryItems().size(), 2);
     }
 };
 

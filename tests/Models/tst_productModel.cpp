@@ -208,7 +208,8 @@ private slots:
             for (const auto &[file, link, kind] : {std::tuple{p.sds, p.sdsUrl, "SDS"}, std::tuple{p.tds, p.tdsUrl, "TDS"},
                                                    std::tuple{p.moca, p.mocaUrl, "MOCA"}}) {
                 if (file.isEmpty()) QCOMPARE(link, QString());
-                else QCOMPARE(link, "https://" + apiHost() + "/app/download/?tipo=" + kind + "&file=" + file);
+                else QCOMPARE(QUrl(link).toString(QUrl::FullyDecoded),
+                              "https://" + apiHost() + "/app/download/?tipo=" + kind + "&file=" + file);
             }
             byCode.insert(p.codart, list[i]);
         }
@@ -225,9 +226,9 @@ private slots:
         QCOMPARE(byCode["DET0023"]->bloccato, false);
         QCOMPARE(byCode["DET0031"]->bloccato, false);
         QCOMPARE(byCode["DET0040"]->bloccato, true);
-        // A document name with blanks goes into the link as it is.
+        // A document name with blanks goes into the link encoded, so the address stays whole.
         QCOMPARE(byCode["DET0013"]->sds, QString("SDS DET0013 rev2.pdf"));
-        QCOMPARE(byCode["DET0013"]->sdsUrl, "https://" + apiHost() + "/app/download/?tipo=SDS&file=SDS DET0013 rev2.pdf");
+        QCOMPARE(byCode["DET0013"]->sdsUrl, "https://" + apiHost() + "/app/download/?tipo=SDS&file=SDS%20DET0013%20rev2.pdf");
         QCOMPARE(byCode["DET0012"]->sdsUrl, "https://" + apiHost() + "/app/download/?tipo=SDS&file=SDS_DET0012.pdf");
         // The catalogue has articles without any document, and without a picture.
         QVERIFY(std::any_of(list.begin(), list.end(), [](const ProductPtr &p) { return p->sds.isEmpty() && p->sdsUrl.isEmpty(); }));
@@ -322,7 +323,7 @@ private slots:
         QCOMPARE(p.description, QString());
         QCOMPARE(p.imageUrl, QString());
         QCOMPARE(p.bloccato, false);
-        QCOMPARE(p.tdsUrl, "https://" + apiHost() + "/app/download/?tipo=TDS&file=t 1.pdf");
+        QCOMPARE(p.tdsUrl, "https://" + apiHost() + "/app/download/?tipo=TDS&file=t%201.pdf");
         QCOMPARE(p.sdsUrl, QString());
         QCOMPARE(p.mocaUrl, QString());
     }
@@ -340,6 +341,9 @@ private slots:
         QTest::newRow("empty body") << "1" << 200 << QByteArray() << "";
         QTest::newRow("404 with an article") << "1" << 404 << QByteArray::fromStdString(arrayOf({entry("A")})) << "";
         QTest::newRow("several: the first") << "1" << 200 << QByteArray::fromStdString(arrayOf({entry("B"), entry("A")})) << "B";
+        // Only the first element is read: a broken one after it does not fail the look-up.
+        QTest::newRow("broken second element") << "1" << 200
+                                               << QByteArray::fromStdString(arrayOf({entry("B"), {{"codart", 7}}, "x"})) << "B";
     }
     void barcode() {
         QFETCH(QString, code);
@@ -364,6 +368,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("malformed UTF-8") << QByteArray("[\"\xC3\"]");
         QTest::newRow("entry without codcla") << QByteArray(R"([{"codart":"A"}])");
+        QTest::newRow("not a list") << QByteArray(R"({"codart":"A"})");
+        QTest::newRow("not JSON") << QByteArray("<html>");
     }
     void barcodeBadBodiesFail() {
         QFETCH(QByteArray, body);
@@ -454,6 +460,11 @@ private slots:
         QTest::addColumn<QString>("ipad");
         QTest::newRow("with image") << "det/DET0001.jpg" << "/det/DET0001.jpg" << "/det/DET0001.jpg" << "/ipad/det/DET0001.jpg";
         QTest::newRow("without image") << "" << "/" << "/logoFD.png" << "/logoFD.png";
+        // The server's text stays a path on the picture host, whatever it holds.
+        QTest::newRow("blank and hash") << "det/A 1#b.jpg" << "/det/A%201%23b.jpg" << "/det/A%201%23b.jpg" << "/ipad/det/A%201%23b.jpg";
+        QTest::newRow("no way up") << "../../x.jpg" << "/x.jpg" << "/x.jpg" << "/ipad/x.jpg";
+        QTest::newRow("no other host") << "@evil.example/x.jpg" << "/%40evil.example/x.jpg" << "/%40evil.example/x.jpg"
+                                       << "/ipad/%40evil.example/x.jpg";
     }
     void pictureAddresses() {
         QFETCH(QString, image);

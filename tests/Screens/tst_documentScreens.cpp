@@ -321,7 +321,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
         QVERIFY(opener.launched.isEmpty());
         const QString expected = QStringLiteral("Could not launch ") + ddtModel::unsignedDocumentUrl(screen->documents().at(9).keydoc);
-        QVERIFY2(log.lines().filter(expected).size() == 1, qPrintable(log.lines().join('\n')));
+        // Written as it is: a line of its own, not an "ERRORE " of a request.
+        QVERIFY2(log.lines().count(expected) == 1, qPrintable(log.lines().join('\n')));
 
         // Without a session nothing opens and nothing is said.
         QVERIFY(await(userModel::logout()));
@@ -349,6 +350,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(done.size() >= 1, 10000);
         QTest::qWait(300);
         QCOMPARE(opener.launched.size(), 1);
+    }
+
+    // Whatever the server's link or key holds (blanks, "#", "%", quotes), the print icon opens
+    // the document under its folder instead of silently doing nothing.
+    void serverTextsStillOpen_data() {
+        QTest::addColumn<bool>("signedCopy");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("signed link with a blank") << true << "firmati/a b.pdf" << "/api/documenti/get/firmati/a b.pdf";
+        QTest::newRow("signed link with # and %") << true << "firmati/n#7 100%.pdf" << "/api/documenti/get/firmati/n#7 100%.pdf";
+        QTest::newRow("key with quotes and braces") << false << "DDT \"B\" {518}" << "/app/ddt/get/DDT \"B\" {518}";
+        QTest::newRow("link that climbs") << true << "../../users/login/" << "/api/documenti/get/users/login";
+    }
+    void serverTextsStillOpen() {
+        QFETCH(bool, signedCopy);
+        QFETCH(QString, text);
+        QFETCH(QString, path);
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        auto *screen = open<DDTListScreen>(Kind::Ddt);
+        QVERIFY(screen);
+        const std::string signedName = signedCopy ? "DDT_2026_B_00518_firmato.pdf" : "";
+        const std::string key = signedCopy ? "DDT2026B00518" : text.toStdString();
+        api().script("GET", "/app/ddt", {.status = 200, .headers = kJson,
+                                         .body = arrayOf({ddt(key, signedName, "2026-06-03T09:30:00", "98.75")})});
+        if (signedCopy) {
+            nlohmann::json answer;
+            answer["link"] = text.toStdString();
+            api().script("GET", "/api/documenti", {.status = 200, .headers = kJson, .body = answer.dump()});
+        }
+        click(screen->refreshButton());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->documents().size() == 1 && !screen->busy(), 10000);
+        QSignalSpy done(screen, &DDTListScreen::documentActionDone);
+        clickCell(screen->table(), 0, 4);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+        QCOMPARE(opener.launched.size(), 1);
+        const QUrl url = opener.launched.front();
+        QVERIFY(url.isValid());
+        QCOMPARE(url.authority(), config().apiHost);
+        QCOMPARE(url.path(QUrl::FullyDecoded), path);
+        QVERIFY(!url.hasQuery());
+        QVERIFY(!url.hasFragment());
     }
 
     void signedCopyWithoutLink() {

@@ -1,5 +1,7 @@
 #include "Screens/3_Clients/Documents/DDTListScreen.h"
 
+#include <QDebug>
+
 #include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/navDrawer.h"
@@ -139,7 +141,8 @@ QCoro::Task<void> DDTListScreen::pickEnd() {
 void DDTListScreen::launch(const QUrl &url, const QString &accessToken) {
     UrlOpener &opener = urlOpener();
     if (!opener.canLaunch(url)) {
-        logError(QStringLiteral("Could not launch ") + url.toString());
+        // A diagnostic line of its own, written as it is, not an error of a request.
+        qWarning().noquote() << QStringLiteral("Could not launch ") + url.toString(QUrl::FullyEncoded);
         return;
     }
     InAppPageOptions options;
