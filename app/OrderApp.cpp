@@ -34,7 +34,17 @@ OrderApp::OrderApp(QWidget *parent) : QWidget(parent), cart_(new Order(Destinati
     bannerText_->setObjectName(QStringLiteral("bannerText"));
     row->addWidget(bannerText_);
     banner_->hide();
+    // One timer hides "Back Online"; every change of state cancels it, so a connection lost again
+    // within the two seconds keeps "Retrying" on screen.
+    bannerTimer_ = new QTimer(this);
+    bannerTimer_->setSingleShot(true);
+    bannerTimer_->setInterval(2000);
+    connect(bannerTimer_, &QTimer::timeout, banner_, &QWidget::hide);
     connect(&connectivity(), &Connectivity::onlineChanged, this, &OrderApp::showBanner);
+    // The state at start may have been reported before anyone listened.
+    if (!connectivity().isOnline()) showBanner(false);
+    // The next person to sign in on this computer must not find, or send, the previous one's lines.
+    connect(&userModel::SessionEvents::instance(), &userModel::SessionEvents::signedOut, cart_, &Order::resetOrder);
 }
 
 OrderApp::~OrderApp() = default;
@@ -55,6 +65,7 @@ void OrderApp::resizeEvent(QResizeEvent *) {
 }
 
 void OrderApp::showBanner(bool online) {
+    bannerTimer_->stop();
     if (online && !wasOffline_) return;
     wasOffline_ = !online;
     bannerText_->setText(online ? QStringLiteral("✓  Back Online") : QStringLiteral("⟳  Retrying"));
@@ -69,12 +80,7 @@ void OrderApp::showBanner(bool online) {
     anim->setStartValue(0.0);
     anim->setEndValue(1.0);
     anim->start(QAbstractAnimation::DeleteWhenStopped);
-    if (online) {
-        QPointer<QWidget> b(banner_);
-        QTimer::singleShot(2000, this, [b] {
-            if (b) b->hide();
-        });
-    }
+    if (online) bannerTimer_->start();
 }
 
 QCoro::Task<void> OrderApp::start() {

@@ -37,6 +37,7 @@ private:
     Navigator *navigator_;
     QWidget *banner_;
     QLabel *bannerText_;
+    class QTimer *bannerTimer_;
     bool wasOffline_ = false;
 };
 

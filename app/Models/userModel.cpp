@@ -113,9 +113,12 @@ bool isAccessTokenExpired(const QString &access, const QDateTime &now) {
     const auto it = payload.find("exp");
     if (it == payload.end() || it->is_null()) return false;  // no expiry claim: never expires
     if (!it->is_number_integer()) throw DecodeError("token di accesso: \"exp\" non intero");
-    const std::int64_t exp = it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(INT64_MAX / 1000)
-                                 ? INT64_MAX / 1000
-                                 : it->get<std::int64_t>();
+    // Seconds far outside the millisecond range: before it the token has long expired, after it
+    // it never will; either way the multiplication below must not overflow.
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > std::uint64_t(INT64_MAX / 1000)) return false;
+    const std::int64_t exp = it->get<std::int64_t>();
+    if (exp > INT64_MAX / 1000) return false;
+    if (exp < INT64_MIN / 1000) return true;
     return now.toMSecsSinceEpoch() > exp * 1000;
 }
 
@@ -178,7 +181,13 @@ QCoro::Task<bool> saveTokenStorage(QString text) {
 QCoro::Task<bool> logout() {
     const QString empty = qs(Token{}.toJson().dump());
     co_await store().write(StoreKey::Token, empty);
+    emit SessionEvents::instance().signedOut();
     co_return true;
+}
+
+SessionEvents &SessionEvents::instance() {
+    static auto *events = new SessionEvents;
+    return *events;
 }
 
 QCoro::Task<bool> deleteUserData() {

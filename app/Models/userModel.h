@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -71,6 +72,17 @@ APP_EXPORT QCoro::Task<Token> refreshToken();
 APP_EXPORT QCoro::Task<Token> fetchTokenFromPref();
 APP_EXPORT QCoro::Task<bool> saveTokenStorage(QString text);
 APP_EXPORT QCoro::Task<bool> logout();
+
+// Told when a session ends on this computer (every sign-out and an account deletion go through
+// logout), so that what the previous user left in memory (the cart) goes with it.
+class APP_EXPORT SessionEvents : public QObject {
+    Q_OBJECT
+public:
+    static SessionEvents &instance();
+
+signals:
+    void signedOut();
+};
 APP_EXPORT QCoro::Task<bool> deleteUserData();
 
 // Clears the session and the stored profile and customer in the order every drawer's "Logout"

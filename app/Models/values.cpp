@@ -302,6 +302,17 @@ double parseDecimalOrThrow(QStringView text, const char *key) {
                       + excerpt(text) + "\"");
 }
 
+std::int64_t truncatedIntegerOrThrow(QStringView text, const char *key) {
+    const double value = std::trunc(parseDecimalOrThrow(text, key));
+    // 2^63 is exactly representable; every double below it and at or above -2^63 fits.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(value) || value >= kLimit || value < -kLimit) {
+        throw DecodeError(std::string("chiave \"") + key + "\": numero fuori dall'intervallo degli interi, trovato \"" +
+                          excerpt(text) + "\"");
+    }
+    return static_cast<std::int64_t>(value);
+}
+
 QString shortestDecimal(double value) {
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::isinf(value)) return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");

@@ -29,6 +29,9 @@ APP_EXPORT std::optional<double> parseDecimalStrict(QStringView text);
 APP_EXPORT double parseDecimalLenient(QStringView text);
 // Not a number throws DecodeError naming the key.
 APP_EXPORT double parseDecimalOrThrow(QStringView text, const char *key);
+// A decimal text truncated toward zero to a 64-bit integer ("2.7" -> 2); NaN, the infinities and
+// values outside the integer's range are decoding errors, not numbers to cast.
+APP_EXPORT std::int64_t truncatedIntegerOrThrow(QStringView text, const char *key);
 
 // Dart double.toString: shortest text that reads back to the same value, always with a point
 // for whole numbers (120.0), exponent form below 1e-6 and from 1e21 on (1e-7, 1e+21).

@@ -5,6 +5,8 @@
 #include "Models/userModel.h"
 #include "testsupport.h"
 
+#include <limits>
+
 #include <QDateTime>
 #include <QSignalSpy>
 
@@ -208,6 +210,35 @@ private slots:
             QCOMPARE(o->createdOn->day(), 2);
             QCOMPARE(o->deliveryOn->day(), 3);
         }
+    }
+
+    // A line's quantity text is truncated to an integer; what no integer can hold is a decoding
+    // error, never a cast of a value out of range.
+    void lineQuantities_data() {
+        QTest::addColumn<QString>("quantita");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("2.7") << "2.7" << true << qint64(2);
+        QTest::newRow("-2.7") << "-2.7" << true << qint64(-2);
+        QTest::newRow("largest that fits") << "9223372036854774784" << true << qint64(9223372036854774784LL);
+        QTest::newRow("smallest") << "-9223372036854775808" << true << std::numeric_limits<qint64>::min();
+        QTest::newRow("NaN") << "NaN" << false << qint64(0);
+        QTest::newRow("Infinity") << "Infinity" << false << qint64(0);
+        QTest::newRow("-Infinity") << "-Infinity" << false << qint64(0);
+        QTest::newRow("1e19") << "1e19" << false << qint64(0);
+        QTest::newRow("2^63") << "9223372036854775808" << false << qint64(0);
+        QTest::newRow("-1e19") << "-1e19" << false << qint64(0);
+    }
+    void lineQuantities() {
+        QFETCH(QString, quantita);
+        QFETCH(bool, readable);
+        QFETCH(qint64, expected);
+        const nlohmann::json line{{"codart", "A"}, {"descrizione", "x"}, {"quantita", quantita.toStdString()}, {"listino", "1"}};
+        if (!readable) {
+            QVERIFY_THROWS_EXCEPTION(DecodeError, Product::fromJsonOrder(line));
+            return;
+        }
+        QCOMPARE(qint64(Product::fromJsonOrder(line).quantita), expected);
     }
 
     // --- requests ------------------------------------------------------------------------

@@ -135,6 +135,11 @@ private slots:
         QTest::newRow("a millisecond after") << jwt(R"({"exp":1800000000})") << exp * 1000 + 1 << 1;
         QTest::newRow("no exp never expires") << jwt(R"({"user":"x"})") << exp * 1000 << 0;
         QTest::newRow("null exp never expires") << jwt(R"({"exp":null})") << exp * 1000 << 0;
+        // Far outside the millisecond range: long expired, or never; no arithmetic overflow.
+        QTest::newRow("exp most negative") << jwt(R"({"exp":-9223372036854775808})") << exp * 1000 << 1;
+        QTest::newRow("exp large negative") << jwt(R"({"exp":-9223372036854775})") << exp * 1000 << 1;
+        QTest::newRow("exp largest signed") << jwt(R"({"exp":9223372036854775807})") << exp * 1000 << 0;
+        QTest::newRow("exp beyond signed") << jwt(R"({"exp":18446744073709551615})") << exp * 1000 << 0;
         QTest::newRow("exp as text") << jwt(R"({"exp":"1800000000"})") << exp * 1000 << -1;
         QTest::newRow("exp fractional") << jwt(R"({"exp":1800000000.5})") << exp * 1000 << -1;
         QTest::newRow("payload array") << jwt("[1]") << exp * 1000 << -1;
