@@ -545,8 +545,16 @@ bool DownloadManager::open(const QString &taskId) {
     const std::optional<DownloadTask> t = task(taskId);
     if (!t || t->status != DownloadTaskStatus::Complete) return false;
     const std::optional<QString> path = pathInsideFolder(t->savedDir, t->filename);
-    if (!path || !QFileInfo::exists(*path)) return false;
+    if (!path || !QFileInfo::exists(*path) || !isSafeToOpen(*path)) return false;
     return urlOpener().launch(QUrl::fromLocalFile(*path));
+}
+
+std::optional<QString> DownloadManager::savedFile(const QString &taskId) const {
+    const std::optional<DownloadTask> t = task(taskId);
+    if (!t || t->status != DownloadTaskStatus::Complete) return std::nullopt;
+    const std::optional<QString> path = pathInsideFolder(t->savedDir, t->filename);
+    if (!path || !QFileInfo::exists(*path)) return std::nullopt;
+    return path;
 }
 
 void DownloadManager::registerCallback(DownloadCallback callback) { worker_->callback.store(callback); }

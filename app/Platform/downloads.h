@@ -116,8 +116,11 @@ public:
     // Stops the download if needed and forgets it; removeContent also deletes its file.
     void remove(const QString &taskId, bool removeContent = true);
     // Hands the finished file to the system through urlOpener(); false when the task is not
-    // complete, the file is missing or the system refused it.
+    // complete, the file is missing, is not a document or picture (isSafeToOpen) or the system
+    // refused it.
     bool open(const QString &taskId);
+    // The finished file of a complete task that is still on disk.
+    std::optional<QString> savedFile(const QString &taskId) const;
     // Called on the manager's thread at every change of a task.
     void registerCallback(DownloadCallback callback);
 

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QSet>
 
 #include <memory>
 
@@ -55,10 +56,27 @@ std::optional<QString> pathInsideFolder(const QString &folder, const QString &se
     return path;
 }
 
+bool isSafeToOpen(const QString &path) {
+    static const QSet<QString> kShown{
+        QStringLiteral("pdf"),  QStringLiteral("txt"),  QStringLiteral("csv"),  QStringLiteral("rtf"),
+        QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("xls"),  QStringLiteral("xlsx"),
+        QStringLiteral("ppt"),  QStringLiteral("pptx"), QStringLiteral("odt"),  QStringLiteral("ods"),
+        QStringLiteral("odp"),  QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+        QStringLiteral("gif"),  QStringLiteral("bmp"),  QStringLiteral("webp"), QStringLiteral("tif"),
+        QStringLiteral("tiff")};
+    // The last extension decides, as it does for the system: "scheda.pdf.exe" is a program.
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) return false;
+    return kShown.contains(name.mid(dot + 1).toLower());
+}
+
 QUrl documentRequestUrl(const QString &link) { return QUrl(link, QUrl::TolerantMode); }
 
 QCoro::Task<QString> saveDocument(QString link, QString fileName, HeaderList headers) {
     const QString folder = downloadsFolder();
+    // An empty folder would mean the current directory, wherever that is.
+    if (folder.isEmpty()) throw DownloadError("nessuna cartella dei download");
     const std::optional<QString> target = pathInsideFolder(folder, fileName);
     if (!target) throw DownloadError("nome di file non accettato");
     const QUrl url = documentRequestUrl(link);

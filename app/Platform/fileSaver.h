@@ -30,6 +30,12 @@ APP_EXPORT std::optional<QString> safeDownloadName(const QString &serverName);
 // folder + the safe name, checked to sit directly inside folder; nullopt when the name is refused.
 APP_EXPORT std::optional<QString> pathInsideFolder(const QString &folder, const QString &serverName);
 
+// Whether a saved file may be handed to the system opener: only documents and pictures (pdf,
+// office and OpenDocument files, plain text, images). Anything else, a program or a script above
+// all (".exe", ".bat", ".lnk", ".js", ".desktop", ".sh"), would be run rather than shown, so it is
+// kept where it was saved and the user is told where.
+APP_EXPORT bool isSafeToOpen(const QString &path);
+
 // The request address of a document link. The link carries the file name unescaped, so blanks
 // and other bytes are percent-encoded here.
 APP_EXPORT QUrl documentRequestUrl(const QString &link);

@@ -1,14 +1,18 @@
 #include "Platform/imageCache.h"
 
+#include "Platform/platform.h"
 #include "constants.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 namespace imageCache {
 
@@ -18,8 +22,6 @@ QString directory() {
 
 void clear() {
     ImageLoader::instance().clearMemory();
-    QDir dir(directory());
-    if (dir.exists()) dir.removeRecursively();
 }
 
 }  // namespace imageCache
@@ -29,17 +31,54 @@ ImageLoader &ImageLoader::instance() {
     return *loader;
 }
 
-ImageLoader::ImageLoader() : nam_(new QNetworkAccessManager(this)) {
+ImageLoader::ImageLoader() : nam_(new QNetworkAccessManager(this)), retryTimer_(new QTimer(this)) {
     auto *cache = new QNetworkDiskCache(nam_);
     cache->setCacheDirectory(imageCache::directory());
     cache->setMaximumCacheSize(200LL * 1024 * 1024);
     nam_->setCache(cache);
+    clock_.start();
+    retryTimer_->setSingleShot(true);
+    connect(retryTimer_, &QTimer::timeout, this, [this] {
+        if (failed_.isEmpty()) return;
+        emit retryDue();
+        // Pictures that failed later than the first are due later.
+        scheduleRetry();
+    });
+    // Pictures that failed while offline are asked for again as soon as the connection is back.
+    connect(&connectivity(), &Connectivity::onlineChanged, this, [this](bool online) {
+        if (!online || failed_.isEmpty()) return;
+        forgetFailures();
+        emit retryDue();
+    });
+}
+
+void ImageLoader::forgetFailures() {
+    failed_.clear();
+    retryTimer_->stop();
+}
+
+void ImageLoader::scheduleRetry() {
+    if (retryTimer_->isActive() || failed_.isEmpty()) return;
+    const qint64 now = clock_.elapsed();
+    qint64 wait = retryAfter_.count();
+    for (const qint64 failedAt : std::as_const(failed_)) wait = std::min(wait, failedAt + retryAfter_.count() - now);
+    retryTimer_->start(int(std::clamp<qint64>(wait, 0, retryAfter_.count())));
 }
 
 void ImageLoader::clearMemory() {
     ready_.clear();
-    failed_.clear();
-    if (auto *cache = qobject_cast<QNetworkDiskCache *>(nam_->cache())) cache->clear();
+    forgetFailures();
+    auto *cache = qobject_cast<QNetworkDiskCache *>(nam_->cache());
+    if (cache) cache->clear();
+    // Everything inside goes, the folder itself stays: the disk cache keeps writing into it, and
+    // deleting it under the cache would leave no picture cached for the rest of the run.
+    QDir dir(imageCache::directory());
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isDir() && !entry.isSymLink()) QDir(entry.absoluteFilePath()).removeRecursively();
+        else dir.remove(entry.fileName());
+    }
+    // Puts back the layout the cache writes into.
+    if (cache) cache->setCacheDirectory(imageCache::directory());
 }
 
 ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture) {
@@ -47,12 +86,13 @@ ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture) {
         if (picture) *picture = *it;
         return State::Ready;
     }
-    if (failed_.contains(url)) return State::Failed;
-    if (progress_.contains(url)) return State::Loading;
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        failed_.insert(url);
-        return State::Failed;
+    if (const auto it = failed_.constFind(url); it != failed_.constEnd()) {
+        if (clock_.elapsed() - *it < retryAfter_.count()) return State::Failed;
+        failed_.erase(it);
     }
+    if (progress_.contains(url)) return State::Loading;
+    // An address that can never load is not worth a request.
+    if (!url.isValid() || url.scheme().isEmpty()) return State::Failed;
     progress_.insert(url, -1);
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
@@ -69,8 +109,12 @@ ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture) {
         QPixmap pm;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool ok = reply->error() == QNetworkReply::NoError && status == 200 && pm.loadFromData(reply->readAll());
-        if (ok) ready_.insert(url, pm);
-        else failed_.insert(url);
+        if (ok) {
+            ready_.insert(url, pm);
+        } else {
+            failed_.insert(url, clock_.elapsed());
+            scheduleRetry();
+        }
         emit finished(url, ok);
     });
     return State::Loading;
@@ -88,6 +132,9 @@ NetworkImage::NetworkImage(const QUrl &url, QSize size, QWidget *parent) : QWidg
     });
     connect(&ImageLoader::instance(), &ImageLoader::progressed, this, [this](const QUrl &u) {
         if (u == url_) update();
+    });
+    connect(&ImageLoader::instance(), &ImageLoader::retryDue, this, [this] {
+        if (state_ == ImageLoader::State::Failed) refresh();
     });
     refresh();
 }

@@ -5,13 +5,17 @@
 
 #include "app_export.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QTimer>
 #include <QObject>
 #include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+
+#include <chrono>
 
 class QNetworkAccessManager;
 
@@ -35,17 +39,28 @@ public:
     // Received fraction of a loading picture, -1 when the total is unknown.
     double progress(const QUrl &url) const { return progress_.value(url, -1); }
     void clearMemory();
+    // A failed picture shows the logo until the connection comes back or this much time has
+    // passed, whichever is first; then the next request tries the network again.
+    void setRetryAfter(std::chrono::milliseconds delay) { retryAfter_ = delay; }
+    std::chrono::milliseconds retryAfter() const { return retryAfter_; }
 
 signals:
     void finished(const QUrl &url, bool ok);
     void progressed(const QUrl &url, double fraction);
+    // Failed pictures may be asked for again: whoever shows the logo for one asks once more.
+    void retryDue();
 
 private:
     ImageLoader();
+    void forgetFailures();
+    void scheduleRetry();
     QNetworkAccessManager *nam_;
     QHash<QUrl, QPixmap> ready_;
-    QSet<QUrl> failed_;
+    QHash<QUrl, qint64> failed_;  // when it failed, on clock_
     QHash<QUrl, double> progress_;
+    QElapsedTimer clock_;
+    QTimer *retryTimer_;
+    std::chrono::milliseconds retryAfter_{60000};
 };
 
 class APP_EXPORT NetworkImage : public QWidget {

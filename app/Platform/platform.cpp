@@ -63,10 +63,9 @@ QString downloadsFolder() {
         QMutexLocker lock(&downloadsMutex);
         if (!downloadsOverride.isEmpty()) return downloadsOverride;
     }
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    // Systems without a downloads folder still have a home.
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-    return folder;
+    // Empty when the system names no downloads folder: saving then fails and says so, rather
+    // than dropping documents somewhere the user would not look.
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
 
 void setDownloadsFolder(const QString &path) {

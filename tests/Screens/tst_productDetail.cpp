@@ -16,6 +16,9 @@
 #include "main.h"
 #include "screentesting.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <QDirIterator>
 #include <QProgressBar>
 #include <QPushButton>
@@ -468,6 +471,94 @@ private slots:
         QVERIFY(!QFileInfo::exists(saved));
         QVERIFY(!again->tasks()[0]->taskId);
         QVERIFY(downloadManager().loadTasks().isEmpty());
+    }
+
+    // "Start" pressed twice while the token is being refreshed queues the document once.
+    void compactStartTwiceQueuesOnce() {
+        installUrlOpener(true);
+        const std::string email = kCustomer.toStdString();
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        // An expired access token: the press first waits for a refresh, which takes a moment.
+        const nlohmann::ordered_json expired{{"access", api().issueAccessToken(email, now - 60)},
+                                             {"refresh", api().issueRefreshToken(email)}};
+        server->memory().put(StoreKey::Token, QString::fromStdString(expired.dump()));
+        const nlohmann::ordered_json fresh{{"access", api().issueAccessToken(email, now + 600)},
+                                           {"refresh", api().issueRefreshToken(email)}};
+        api().script("POST", "/users/token/refresh/", {.status = 200, .headers = {{"Content-Type", "application/json"}},
+                                                       .body = fresh.dump(), .delay = std::chrono::milliseconds(400)});
+        scriptDocument(200);
+        auto *detail = open(new ProductDetail(detergent(true, false, false)));
+        DownloadListItem *row = detail->rows()[0];
+        QToolButton *start = shown<QToolButton>(row, QStringLiteral("start"));
+        QVERIFY(start);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Complete, 10000);
+        server->quiesce(200);
+        QCOMPARE(downloadManager().loadTasks().size(), 1);
+        QCOMPARE(api().requestsTo("GET", "/app/download/").size(), size_t(1));
+    }
+
+    // A saved file is opened only when it is a document or a picture; anything that the system
+    // would run is kept in the downloads folder and the notice says where it is.
+    void onlyDocumentsAreOpened_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("pdf") << "SDS_DET0012.pdf" << true;
+        QTest::newRow("PDF in capitals") << "SDS_DET0012.PDF" << true;
+        QTest::newRow("word") << "SDS_DET0012.docx" << true;
+        QTest::newRow("picture") << "SDS_DET0012.png" << true;
+        QTest::newRow("exe") << "SDS_DET0012.exe" << false;
+        QTest::newRow("bat") << "SDS_DET0012.bat" << false;
+        QTest::newRow("cmd") << "SDS_DET0012.cmd" << false;
+        QTest::newRow("lnk") << "SDS_DET0012.lnk" << false;
+        QTest::newRow("js") << "SDS_DET0012.js" << false;
+        QTest::newRow("desktop") << "SDS_DET0012.desktop" << false;
+        QTest::newRow("sh") << "SDS_DET0012.sh" << false;
+        QTest::newRow("pdf then exe") << "SDS_DET0012.pdf.exe" << false;
+        QTest::newRow("no extension") << "SDS_DET0012" << false;
+    }
+    void onlyDocumentsAreOpened() {
+        QFETCH(QString, fileName);
+        QFETCH(bool, opened);
+        auto &opener = installUrlOpener(true);
+        scriptDocument(200);
+        auto product = detergent(false, false, false);
+        product->sds = fileName;
+        product->sdsUrl = productModel::documentLink("SDS", fileName);
+        const QString target = QDir(downloads->path()).absoluteFilePath(fileName);
+
+        // The desktop layout saves and opens at once.
+        auto *wide = open(new ProductDetailWindows(product));
+        QSignalSpy finished(wide, &ProductDetailWindows::downloadFinished);
+        click(wide->findChild<QToolButton *>(QStringLiteral("download_sds")));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QVERIFY(QFileInfo::exists(target));
+        if (opened) {
+            QCOMPARE(opener.launched, QList<QUrl>{QUrl::fromLocalFile(target)});
+            QCOMPARE(snackText(win->window()), QStringLiteral("Download in corso.."));
+        } else {
+            QVERIFY(opener.launched.isEmpty());
+            QVERIFY2(snackText(win->window()).contains(QDir::toNativeSeparators(target)), qPrintable(snackText(win->window())));
+        }
+
+        // The compact layout's finished row: a tap opens it, or says where it is.
+        QVERIFY(QFile::remove(target));
+        opener.launched.clear();
+        auto *compact = open(new ProductDetail(product));
+        DownloadListItem *row = compact->rows()[0];
+        click(shown<QToolButton>(row, QStringLiteral("start")));
+        QTRY_COMPARE_WITH_TIMEOUT(compact->tasks()[0]->status, DownloadTaskStatus::Complete, 10000);
+        QVERIFY(QFileInfo::exists(target));
+        compact->tapTask(compact->tasks()[0]);
+        if (opened) {
+            QCOMPARE(opener.launched, QList<QUrl>{QUrl::fromLocalFile(target)});
+        } else {
+            QVERIFY(opener.launched.isEmpty());
+            QVERIFY2(snackText(win->window()).contains(QDir::toNativeSeparators(target)), qPrintable(snackText(win->window())));
+            QVERIFY(!downloadManager().open(*compact->tasks()[0]->taskId));
+            QVERIFY(opener.launched.isEmpty());
+        }
     }
 
     void compactFailedDownloadShowsErrorAndWritesNothing() {

@@ -1,5 +1,8 @@
 #include "Screens/3_Clients/Artico/ProductDetail.h"
 
+#include "Platform/fileSaver.h"
+#include "Screens/3_Clients/Widgets/saveAndOpen.h"
+
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/errors.h"
 #include "Models/orderModel.h"
@@ -176,6 +179,14 @@ void ProductDetail::redraw() {
 }
 
 void ProductDetail::tapTask(const TaskPtr &task) {
+    if (task && task->taskId) {
+        // A file that is not a document or picture is never handed to the system to run.
+        const std::optional<QString> saved = downloadManager().savedFile(*task->taskId);
+        if (saved && !isSafeToOpen(*saved)) {
+            CustomSnackBar::show(this, savedNotOpenedNotice(*saved), 4000);
+            return;
+        }
+    }
     if (!task || !task->taskId || !downloadManager().open(*task->taskId)) {
         CustomSnackBar::show(this, QStringLiteral("Errore apertura file."), 2000);
     }
@@ -183,6 +194,8 @@ void ProductDetail::tapTask(const TaskPtr &task) {
 
 QCoro::Task<void> ProductDetail::actOnTask(TaskPtr task) {
     if (!task) co_return;
+    auto hold = acting_[task.get()].tryHold();
+    if (!hold) co_return;
     QPointer<ProductDetail> self(this);
     DownloadManager &manager = downloadManager();
     switch (task->status) {

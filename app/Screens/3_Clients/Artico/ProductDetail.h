@@ -3,11 +3,13 @@
 #pragma once
 
 #include "app_export.h"
+#include "Services/busyGuard.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/productModel.h"
 #include "Platform/downloads.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QPointer>
 
 class DownloadListItem;
@@ -54,6 +56,8 @@ private:
     ProductPtr product_;
     QPointer<Order> cart_;
     QList<TaskPtr> tasks_;
+    // A row's action waits for a fresh token first; presses meanwhile must not queue it again.
+    QHash<const TaskInfo *, BusyGuard> acting_;
     QList<ItemHolder> items_;
     QList<DownloadListItem *> rows_;
     bool permissionReady_ = false;

@@ -6,6 +6,8 @@
 #include "Platform/fileSaver.h"
 #include "Platform/platform.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
@@ -33,12 +35,22 @@ QCoro::Task<void> saveAndOpenDocument(QWidget *context, QString link, QString fi
         if (self) CustomSnackBar::show(self, QStringLiteral("Download in corso.."), 2000);
         if (!path.isEmpty()) {
             const QUrl url = QUrl::fromLocalFile(path);
-            if (!QFileInfo::exists(path)) failure = url.toString() + QStringLiteral(" does not exist!");
-            else if (!urlOpener().launch(url)) failure = QStringLiteral("Could not launch ") + url.toString();
+            if (!QFileInfo::exists(path)) {
+                failure = url.toString() + QStringLiteral(" does not exist!");
+            } else if (!isSafeToOpen(path)) {
+                qInfo().noquote() << QStringLiteral("Saved without opening (not a document type): ") + path;
+                if (self) CustomSnackBar::show(self, savedNotOpenedNotice(path), 4000);
+            } else if (!urlOpener().launch(url)) {
+                failure = QStringLiteral("Could not launch ") + url.toString();
+            }
         }
     }
     if (!failure.isEmpty()) {
         logError(failure);
         if (self) CustomSnackBar::show(self, QStringLiteral("Errore durante il download"), 2000);
     }
+}
+
+QString savedNotOpenedNotice(const QString &path) {
+    return QStringLiteral("File salvato in %1 (non aperto: non è un documento)").arg(QDir::toNativeSeparators(path));
 }
