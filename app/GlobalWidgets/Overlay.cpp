@@ -4,13 +4,124 @@
 #include "constants.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QCoro/QCoroSignal>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+namespace modalLayer {
+namespace {
+
+bool inside(const QWidget *layer, const QWidget *w) { return w == layer || layer->isAncestorOf(w); }
+
+// The widget an event is really meant for: a shortcut belongs to the widget it was made on.
+QWidget *targetOf(QObject *receiver) {
+    if (auto *w = qobject_cast<QWidget *>(receiver)) return w;
+    if (auto *shortcut = qobject_cast<QShortcut *>(receiver)) return shortcut->parentWidget();
+    return nullptr;
+}
+
+void focusInto(QWidget *layer) {
+    QWidget *current = QApplication::focusWidget();
+    if (current && inside(layer, current)) return;
+    cycleFocus(layer, true);
+}
+
+class Layers : public QObject {
+public:
+    static Layers &instance() {
+        static auto *layers = new Layers;
+        return *layers;
+    }
+
+    void add(QWidget *layer) {
+        open_.removeAll(layer);
+        open_.append(layer);
+    }
+    void remove(QWidget *layer) { open_.removeAll(layer); }
+
+    QWidget *topOf(const QWidget *window) const {
+        for (auto it = open_.crbegin(); it != open_.crend(); ++it) {
+            QWidget *layer = *it;
+            if (layer && layer->isVisible() && layer->window() == window) return layer;
+        }
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false;
+        }
+        QWidget *target = targetOf(receiver);
+        if (!target) return false;
+        QWidget *layer = topOf(target->window());
+        if (!layer || inside(layer, target)) return false;
+        // Input meant for the screen under an open layer: dropped, and the focus goes back in.
+        if (event->type() == QEvent::KeyPress) focusInto(layer);
+        event->accept();
+        return true;
+    }
+
+private:
+    Layers() {
+        qApp->installEventFilter(this);
+        // A screen under the layer may move the focus to itself when its data arrives.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (!now) return;
+            QWidget *layer = topOf(now->window());
+            if (layer && !inside(layer, now)) focusInto(layer);
+        });
+    }
+    QList<QPointer<QWidget>> open_;
+};
+
+}  // namespace
+
+void enter(QWidget *layer) { Layers::instance().add(layer); }
+void leave(QWidget *layer) { Layers::instance().remove(layer); }
+QWidget *top(const QWidget *window) { return Layers::instance().topOf(window); }
+
+bool cycleFocus(QWidget *layer, bool next) {
+    QList<QWidget *> chain;
+    for (QWidget *w : layer->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(layer) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) chain << w;
+    }
+    if (chain.isEmpty()) {
+        layer->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    // Keep the order the focus chain gives, which follows creation and setTabOrder.
+    QList<QWidget *> ordered;
+    QWidget *w = layer->nextInFocusChain();
+    for (int guard = 0; w && w != layer && guard < 10000; ++guard, w = w->nextInFocusChain()) {
+        if (chain.contains(w) && !ordered.contains(w)) ordered << w;
+    }
+    for (QWidget *c : chain) {
+        if (!ordered.contains(c)) ordered << c;
+    }
+    const qsizetype at = ordered.indexOf(QApplication::focusWidget());
+    qsizetype nextAt = 0;
+    if (at >= 0) nextAt = (at + (next ? 1 : ordered.size() - 1)) % ordered.size();
+    else if (!next) nextAt = ordered.size() - 1;
+    ordered[nextAt]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+}  // namespace modalLayer
 
 Overlay::Overlay(QWidget *context, bool dismissible)
     : QWidget(context->window()), dismissible_(dismissible) {
@@ -29,16 +140,16 @@ Overlay::Overlay(QWidget *context, bool dismissible)
     cardLayout_ = new QVBoxLayout(card_);
     cardLayout_->setContentsMargins(24, 20, 24, 16);
     cardLayout_->setSpacing(12);
-    auto *outer = new QVBoxLayout(this);
-    outer->addStretch();
-    outer->addWidget(card_, 0, Qt::AlignHCenter);
-    outer->addStretch();
+    // Placed by hand rather than by a layout: a box layout measures a wrapping card's height for
+    // the full window width and then centres it at its own narrower width, cutting lines off.
+    card_->installEventFilter(this);
     parentWidget()->installEventFilter(this);
     setGeometry(parentWidget()->rect());
     hide();
 }
 
 Overlay::~Overlay() {
+    modalLayer::leave(this);
     // Whoever awaits the layer must hear of its end even when the window goes first.
     if (!finished_) {
         finished_ = true;
@@ -89,6 +200,19 @@ void Overlay::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
+void Overlay::showEvent(QShowEvent *event) {
+    modalLayer::enter(this);
+    QWidget::showEvent(event);
+    placeCard();
+}
+
+void Overlay::hideEvent(QHideEvent *event) {
+    modalLayer::leave(this);
+    QWidget::hideEvent(event);
+}
+
+bool Overlay::focusNextPrevChild(bool next) { return modalLayer::cycleFocus(this, next); }
+
 void Overlay::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 0x8A));
@@ -96,7 +220,25 @@ void Overlay::paintEvent(QPaintEvent *) {
 
 bool Overlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    // The card's content changed (a text set later, a row added): measure it again.
+    if (watched == card_ && event->type() == QEvent::LayoutRequest) QMetaObject::invokeMethod(this, &Overlay::placeCard, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
+}
+
+void Overlay::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    placeCard();
+}
+
+void Overlay::placeCard() {
+    const int margin = 24;
+    const QSize hint = card_->sizeHint();
+    const int room = std::max(1, width() - 2 * margin);
+    const int w = std::clamp(std::min(hint.width(), room), card_->minimumWidth(), std::max(card_->minimumWidth(), card_->maximumWidth()));
+    int h = card_->hasHeightForWidth() ? card_->heightForWidth(w) : hint.height();
+    h = std::max(h, card_->minimumSizeHint().height());
+    h = std::clamp(h, card_->minimumHeight(), std::max(card_->minimumHeight(), card_->maximumHeight()));
+    card_->setGeometry((width() - w) / 2, std::max(0, (height() - h) / 2), w, h);
 }
 
 namespace {

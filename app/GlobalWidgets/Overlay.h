@@ -38,15 +38,34 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeCard();
     QWidget *card_;
     QVBoxLayout *cardLayout_;
     bool dismissible_;
     bool finished_ = false;
     QPointer<QWidget> previousFocus_;
 };
+
+// Layers that hold the keyboard while they are open (dialogs, the loader, the drawer): the
+// newest layer of a window takes every key and shortcut, Tab cycles inside it, and focus that
+// moves behind it is brought back. The screens under it take no input until it closes.
+namespace modalLayer {
+// A layer calls enter when it is shown and leave when it is hidden or destroyed.
+APP_EXPORT void enter(QWidget *layer);
+APP_EXPORT void leave(QWidget *layer);
+// The newest open layer on window, nullptr when none.
+APP_EXPORT QWidget *top(const QWidget *window);
+// Moves the focus to the next (or previous) focusable widget inside layer, wrapping around; the
+// layer itself takes it when it has none. For focusNextPrevChild of a layer.
+APP_EXPORT bool cycleFocus(QWidget *layer, bool next);
+}  // namespace modalLayer
 
 // A grey button with white bold text: the dialogs' and forms' main action.
 APP_EXPORT class QPushButton *greyButton(const QString &text, QWidget *parent = nullptr);

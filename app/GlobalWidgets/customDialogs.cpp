@@ -1,5 +1,6 @@
 #include "GlobalWidgets/customDialogs.h"
 
+#include "GlobalWidgets/wrappedLabel.h"
 #include "constants.h"
 
 #include <QLabel>
@@ -15,11 +16,9 @@ CustomAlertDialog::CustomAlertDialog(QWidget *context, const QString &message, b
     : Overlay(context, dismissible) {
     setObjectName(QStringLiteral("CustomAlertDialog"));
     auto *title = styledLabel(QStringLiteral("Attenzione"), TextStyle{blackText, 17, 700}, card());
-    auto *text = styledLabel(message, TextStyle{blackText, 18, 400}, card());
+    auto *text = new WrappedLabel(message, TextStyle{blackText, 18, 400}, 520, card());
     text->setObjectName(QStringLiteral("message"));
-    text->setWordWrap(true);
     text->setMinimumWidth(320);
-    text->setMaximumWidth(520);
     auto *ok = greyButton(QStringLiteral("ok"), card());
     ok->setDefault(true);
     cardLayout()->addWidget(title);
@@ -56,10 +55,11 @@ CustomSnackBar::CustomSnackBar(QWidget *context, const QString &message, int dur
     setObjectName(QStringLiteral("CustomSnackBar"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QVBoxLayout(this);
-    auto *label = styledLabel(message, TextStyle{greyLogo, 18, 500}, this);
-    label->setObjectName(QStringLiteral("message"));
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    label_ = styledLabel(message, TextStyle{greyLogo, 18, 500}, this);
+    label_->setObjectName(QStringLiteral("message"));
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setWordWrap(true);
+    layout->addWidget(label_);
     parentWidget()->installEventFilter(this);
     place();
     QTimer::singleShot(durationMs, this, &QObject::deleteLater);
@@ -78,8 +78,12 @@ CustomSnackBar *CustomSnackBar::show(QWidget *context, const QString &message, i
 }
 
 void CustomSnackBar::place() {
+    // One line is 50 high; a longer notice (a file's full path) grows upwards instead of being cut.
     const QRect r = parentWidget()->rect();
-    setGeometry(0, r.height() - 50, r.width(), 50);
+    const QMargins m = layout()->contentsMargins();
+    const int textHeight = label_->heightForWidth(r.width() - m.left() - m.right());
+    const int h = std::max(50, textHeight + m.top() + m.bottom());
+    setGeometry(0, r.height() - h, r.width(), h);
 }
 
 bool CustomSnackBar::eventFilter(QObject *watched, QEvent *event) {

@@ -42,6 +42,7 @@ protected:
 
 private:
     void place();
+    class QLabel *label_;
     QString message_;
     int durationMs_;
 };

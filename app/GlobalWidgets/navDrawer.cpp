@@ -1,5 +1,7 @@
 #include "GlobalWidgets/navDrawer.h"
 
+#include "GlobalWidgets/Overlay.h"
+
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
@@ -75,6 +77,21 @@ void NavDrawer::openDrawer() {
 }
 
 void NavDrawer::closeDrawer() { hide(); }
+
+NavDrawer::~NavDrawer() { modalLayer::leave(this); }
+
+// While open, the drawer holds the keyboard like a dialog: the screen it covers takes no keys.
+void NavDrawer::showEvent(QShowEvent *event) {
+    modalLayer::enter(this);
+    QWidget::showEvent(event);
+}
+
+void NavDrawer::hideEvent(QHideEvent *event) {
+    modalLayer::leave(this);
+    QWidget::hideEvent(event);
+}
+
+bool NavDrawer::focusNextPrevChild(bool next) { return modalLayer::cycleFocus(this, next); }
 
 void NavDrawer::mousePressEvent(QMouseEvent *event) {
     if (!panel_->geometry().contains(event->position().toPoint())) closeDrawer();

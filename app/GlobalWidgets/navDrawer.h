@@ -15,6 +15,7 @@ class APP_EXPORT NavDrawer : public QWidget {
     Q_OBJECT
 public:
     explicit NavDrawer(QWidget *screen);
+    ~NavDrawer() override;
     // An entry; an empty text makes a blank row. Returns the button (objectName = text).
     QPushButton *addEntry(const QString &text, const QIcon &icon = QIcon(), const TextStyle &style = TEXTSTYLE_NAVBAR_GREY);
     void addBlank(int height = 48);
@@ -31,6 +32,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "Services/versionAppServiceWindows.h"
 
+#include "GlobalWidgets/wrappedLabel.h"
+
 #include "Models/jsonread.h"
 #include "Services/apiClient.h"
 #include "config.h"
@@ -31,10 +33,8 @@ UpdateDialog::UpdateDialog(QWidget *context, const QString &serverVersion) : Ove
     setObjectName(QStringLiteral("UpdateDialog"));
     auto *title = styledLabel(QStringLiteral("Nuova versione disponibile ") + serverVersion, txtBlack20Bold, card());
     title->setObjectName(QStringLiteral("title"));
-    auto *text = styledLabel(QStringLiteral("Scarica ora la nuova versione per continuare ad utilizzare l'applicazione"),
-                             txtBlack18, card());
-    text->setWordWrap(true);
-    text->setMaximumWidth(520);
+    auto *text = new WrappedLabel(QStringLiteral("Scarica ora la nuova versione per continuare ad utilizzare l'applicazione"),
+                                  txtBlack18, 520, card());
     auto *update = textButton(QStringLiteral("Aggiorna ora"), TextStyle{redLogo, 18, 700}, card());
     update->setObjectName(QStringLiteral("update"));
     cardLayout()->addWidget(title);

@@ -199,6 +199,33 @@ private slots:
         QCOMPARE(onServer.telephone, QStringLiteral("+39 333 1234567"));
     }
 
+    // One press, one request: a double click on "Salva", or Tab and Space behind "Attendere...",
+    // never sends the profile twice.
+    void saveSendsOnceWhileItRuns() {
+        signInAs(kCustomer);
+        AccountForm *screen = open(Kind::Customer);
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->saveButton()->isEnabled());
+        api().script("POST", "/users/update-user-data/", {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(500)});
+        api().clearRequests();
+        QSignalSpy saved(screen, &AccountForm::saved);
+        screen->saveButton()->setFocus();
+        QTest::keyClick(screen->saveButton(), Qt::Key_Space);
+        QCOMPARE(messageOf(visibleLoader(window())), QStringLiteral("Attendere..."));
+        // The second click of a double click lands on the button before the loader is painted.
+        QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+        for (int i = 0; i < 6; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClick(focus, i % 2 ? Qt::Key_Space : Qt::Key_Tab);
+        }
+        QVERIFY(!screen->saveButton()->hasFocus());
+        QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
+        server->quiesce(200);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(api().requestsTo("POST", "/users/update-user-data/").size(), size_t(1));
+    }
+
     void telephoneStartsWithTheCustomers() {
         // Saved untouched, the customer's telephone becomes the user's.
         signInAs(kCustomer);

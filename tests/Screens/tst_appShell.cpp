@@ -1,7 +1,10 @@
 // The application shell against the demo API: which first screen the start-up chooses, signing
 // out from every home, the information screen, the version gate and the screen stack.
 #include <QLabel>
+#include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/navDrawer.h"
+#include "Models/orderModel.h"
+#include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "Models/anagraModel.h"
 #include "Models/userModel.h"
 #include "Platform/imageCache.h"
@@ -13,6 +16,8 @@
 #include "screentesting.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QSignalSpy>
 #include <QFile>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -202,6 +207,136 @@ private slots:
         QCOMPARE(await(anagraModel::fetchAnagraFromPref()), Anagra{});
     }
 
+    // The next person to sign in on this computer finds no lines and no note of the previous one.
+    void signOutEmptiesTheCart() {
+        storeValidSession(*server, kCustomer);
+        await(win->app()->start());
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+        Order &cart = win->app()->cart();
+        auto line = std::make_shared<Product>();
+        line->codart = QStringLiteral("DET0001");
+        line->price = 3.9;
+        line->quantita = 4;
+        cart.addProductQuantity(line);
+        cart.note = QStringLiteral("Consegnare dal retro");
+        QCOMPARE(cart.lineCount(), 1);
+
+        openDrawerOf(win->top());
+        click(qobject_cast<AppScreen *>(win->top())->drawer()->entry(QStringLiteral("Logout")));
+        QTRY_TOP_IS(*win, "LoginScreenWindows");
+        QCOMPARE(cart.lineCount(), 0);
+        QCOMPARE(cart.total, 0.0);
+        QCOMPARE(cart.note, QString());
+    }
+
+    // --- dialogs -----------------------------------------------------------------------------
+
+    // An alert shows all of its text, however long: every line inside the label, the label
+    // inside the card, the card inside the window.
+    void alertShowsItsWholeText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short") << "Errore credenziali, riprova.";
+        QTest::newRow("two lines") << "Impossibile contattare il server. Controlla la connessione e riprova.";
+        QTest::newRow("explicit breaks") << "Stiamo attivando il tuo account.\nAttendi un momento..";
+        QTest::newRow("long") << QString("Risposta del server non leggibile: controllare in \"Ordini\" se l'ordine è stato "
+                                         "registrato. ").repeated(4);
+    }
+    void alertShowsItsWholeText() {
+        QFETCH(QString, message);
+        win->show(new LoginScreenWindows);
+        CustomAlertDialog::show(win->top(), message, true);
+        CustomAlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = visibleAlert(window())));
+        QApplication::processEvents();
+        auto *label = alert->findChild<QLabel *>(QStringLiteral("message"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), message);
+        // The height the wrapped text needs at the width the label really has.
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        const QString clipped = clippedTextOf(label);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+        QVERIFY(alert->card()->rect().contains(label->geometry()));
+        QVERIFY(window()->rect().contains(QRect(alert->card()->mapTo(window(), QPoint(0, 0)), alert->card()->size())));
+        QVERIFY(label->width() <= 520);
+    }
+
+    // While a layer is open (loader, alert, drawer) the keyboard stays in it: Tab cycles inside,
+    // Space and Enter never reach the screen behind, nor does its back shortcut.
+    void layersHoldTheKeyboard_data() {
+        QTest::addColumn<QString>("layer");
+        QTest::newRow("loader") << "loader";
+        QTest::newRow("alert") << "alert";
+        QTest::newRow("drawer") << "drawer";
+    }
+    void layersHoldTheKeyboard() {
+        QFETCH(QString, layer);
+        QWidget *below = nullptr;
+        QPushButton *target = nullptr;  // a button of the screen behind the layer
+        if (layer == "drawer") {
+            auto *home = win->show(new ClientHomeScreenWindows);
+            below = home;
+            for (QPushButton *b : home->findChildren<QPushButton *>()) {
+                if (b->isVisible() && b->isEnabled() && !home->drawer()->isAncestorOf(b)) {
+                    target = b;
+                    break;
+                }
+            }
+        } else {
+            below = win->show(new InfoAppScreen);
+            target = below->findChild<QPushButton *>(QStringLiteral("clearCache"));
+        }
+        QVERIFY(target);
+        int presses = 0;
+        connect(target, &QPushButton::clicked, this, [&presses] { ++presses; });
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QPushButton *clearCache = target;
+
+        QWidget *open = nullptr;
+        if (layer == "loader") {
+            open = CustomLoader::open(below, QStringLiteral("Attendere..."), false);
+        } else if (layer == "alert") {
+            CustomAlertDialog::show(below, QStringLiteral("Aggiornamento effettuato"), false);
+            QTRY_VERIFY((open = visibleAlert(window())));
+        } else {
+            openDrawerOf(below);
+            open = qobject_cast<AppScreen *>(below)->drawer();
+        }
+        QVERIFY(open && open->isVisible());
+        QCOMPARE(modalLayer::top(window()), open);
+        const int depth = win->nav()->depth();
+        for (int i = 0; i < 12; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus && (focus == open || open->isAncestorOf(focus)),
+                     qPrintable(QStringLiteral("focus escaped to %1").arg(focus ? focus->objectName() : "nothing")));
+            QTest::keyClick(focus, i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        }
+        // Keys sent straight to the screen behind are dropped and bring the focus back in.
+        QTest::keyClick(clearCache, Qt::Key_Space);
+        QTest::keyClick(clearCache, Qt::Key_Return);
+        QCOMPARE(presses, 0);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == open || open->isAncestorOf(focus)));
+        // Its screen's back shortcut does not go off under the layer either.
+        QTest::keyClick(focus, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(win->nav()->depth(), depth);
+        // A screen that takes the focus while the layer is open does not keep it.
+        clearCache->setFocus();
+        focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == open || open->isAncestorOf(focus)));
+
+        // Once the layer is gone the screen takes the keyboard again.
+        QPointer<QWidget> layerGone(open);
+        if (layer == "loader") static_cast<CustomLoader *>(open)->finish();
+        else if (layer == "alert") static_cast<CustomAlertDialog *>(open)->finish(true);
+        else QTest::keyClick(focus, Qt::Key_Escape);
+        QTRY_VERIFY(!layerGone || !layerGone->isVisible());
+        QTRY_COMPARE(modalLayer::top(window()), static_cast<QWidget *>(nullptr));
+        clearCache->setFocus();
+        QVERIFY(clearCache->hasFocus());
+    }
+
     // --- information screen ------------------------------------------------------------------
 
     void infoScreenShowsUnknownThenTheVersionBlock() {
@@ -231,9 +366,24 @@ private slots:
         }
         auto *info = win->show(new InfoAppScreen);
         click(info->findChild<QPushButton *>(QStringLiteral("clearCache")));
-        const QStringList left = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+        auto filesIn = [&dir] {
+            QStringList files;
+            QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) files << it.next();
+            return files;
+        };
+        QVERIFY2(filesIn().isEmpty(), qPrintable(filesIn().join(", ")));
         QVERIFY(!QFile::exists(dir + "/sub/c.jpg"));
+
+        // Pictures are cached on disk again afterwards, for the rest of the run.
+        const QUrl picture(QStringLiteral("http://127.0.0.1:%1/logoFD.png?after-clear=%2")
+                               .arg(server->api().imagePort())
+                               .arg(QDateTime::currentMSecsSinceEpoch()));
+        QSignalSpy done(&ImageLoader::instance(), &ImageLoader::finished);
+        QCOMPARE(ImageLoader::instance().request(picture), ImageLoader::State::Loading);
+        QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty() && done.last().at(0).toUrl() == picture, 10000);
+        QCOMPARE(done.last().at(1).toBool(), true);
+        QTRY_VERIFY2_WITH_TIMEOUT(!filesIn().isEmpty(), "nothing cached after clearing", 5000);
     }
 
     // --- version gate ------------------------------------------------------------------------
@@ -377,6 +527,34 @@ private slots:
         net.setOnline(true);
         QTest::qWait(50);
         QVERIFY(!banner->isVisible());
+
+        // Lost again within the two seconds of "Back Online": "Retrying" stays until it is back.
+        net.setOnline(false);
+        net.setOnline(true);
+        QTest::qWait(500);
+        net.setOnline(false);
+        QTest::qWait(2500);
+        QVERIFY(banner->isVisible());
+        QVERIFY(text->text().endsWith(QStringLiteral("Retrying")));
+        net.setOnline(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 4000);
+    }
+
+    // A client that starts without a connection says so at once.
+    void connectivityBannerAtStart() {
+        win.reset();
+        connectivity().setOnline(false);
+        win = std::make_unique<AppWindow>();
+        auto *banner = win->app()->findChild<QWidget *>(QStringLiteral("connectivityBanner"));
+        auto *text = win->app()->findChild<QLabel *>(QStringLiteral("bannerText"));
+        QVERIFY(banner && text);
+        QTRY_VERIFY(banner->isVisible());
+        QVERIFY(text->text().endsWith(QStringLiteral("Retrying")));
+        // Visible inside the window, not squeezed to nothing.
+        QVERIFY(banner->width() > 60);
+        QVERIFY(win->app()->rect().contains(banner->geometry()));
+        connectivity().setOnline(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 4000);
     }
 };
 

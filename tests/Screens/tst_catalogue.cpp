@@ -10,6 +10,7 @@
 #include "main.h"
 #include "screentesting.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -340,6 +341,90 @@ private slots:
         const auto asked = api().requestsTo("GET", "/app/articoli");
         QCOMPARE(asked.size(), size_t(1));
         QCOMPARE(QString::fromStdString(asked[0].target), "/app/articoli?categoria=" + category.id);
+    }
+
+    // The two modes keep their own states: a failed category load never shows in the list, a
+    // product answer arriving in category mode never blanks the categories.
+    void listAndCategoryModesKeepTheirOwnState() {
+        api().script("GET", "/app/categorie", {.status = 200, .body = "{\"not\":\"a list\"}", .delay = std::chrono::milliseconds(300)});
+        auto *screen = openAndWait(new AllArticoScreen);
+        QCOMPARE(screen->model()->rowCount(), 600);
+
+        QSignalSpy loaded(screen, &AllArticoScreen::loaded);
+        screen->switchView();
+        // Its own loader while the categories are on their way.
+        QCOMPARE(screen->currentPage(), screen->categoryLoaderWidget());
+        QStringList captions;
+        for (QLabel *l : screen->categoryLoaderWidget()->findChildren<QLabel *>()) captions << l->text();
+        QVERIFY2(captions.contains(QStringLiteral("Caricamento...")), qPrintable(captions.join('|')));
+        {
+            LogCapture capture;
+            QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+        }
+        QCOMPARE(screen->currentPage(), screen->categoryMessageLabel());
+        QCOMPARE(screen->categoryMessageLabel()->text(), QString("errore"));
+
+        // Back to the list: the rows at once, no "errore" while the catalogue comes again.
+        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList, .delay = std::chrono::milliseconds(300)});
+        screen->switchView();
+        QCOMPARE(screen->currentPage(), static_cast<QWidget *>(screen->list()));
+        QCOMPARE(screen->messageLabel()->text(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 10000);
+        QCOMPARE(screen->currentPage(), static_cast<QWidget *>(screen->list()));
+        QCOMPARE(screen->model()->rowCount(), 2);
+
+        // A catalogue answer that arrives in category mode leaves the category page alone.
+        api().clearScripts();
+        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList, .delay = std::chrono::milliseconds(600)});
+        screen->reload();
+        screen->switchView();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 4, 10000);
+        QVERIFY(screen->categoryMode());
+        QCOMPARE(screen->currentPage(), static_cast<QWidget *>(screen->categoryGrid()));
+        QVERIFY(screen->categoryModel()->rowCount() > 0);
+    }
+
+    // A picture that failed is asked for again when the connection comes back, or after the
+    // retry delay, instead of showing the logo for the rest of the run.
+    void failedPictureIsTriedAgain_data() {
+        QTest::addColumn<bool>("reconnect");
+        QTest::newRow("connection back") << true;
+        QTest::newRow("delay passed") << false;
+    }
+    void failedPictureIsTriedAgain() {
+        QFETCH(bool, reconnect);
+        ImageLoader &loader = ImageLoader::instance();
+        const auto savedDelay = loader.retryAfter();
+        loader.setRetryAfter(reconnect ? std::chrono::milliseconds(3600000) : std::chrono::milliseconds(400));
+        Category category;
+        category.id = QStringLiteral("PAN");
+        category.name = QStringLiteral("Panni e spugne");
+        // A picture the demo's picture server knows, made to fail first.
+        QStringList images;
+        for (const ProductPtr &p : await(productModel::fetchProductsByCategory(category)))
+            if (!p->imageUrl.isEmpty()) images << p->imageUrl;
+        QVERIFY(images.size() >= 2);
+        const std::string image = images[reconnect ? 0 : 1].toStdString();
+        api().script("GET", "/app/articoli", {.status = 200, .body = arrayOf({entry("PAN0001", "Panno blu", "1.00", image)})});
+        api().script("GET", "/ipad/" + image, {.status = 503, .body = "offline"});
+        api().clearRequests();
+        auto *grid = openAndWait(new ProductBuyList(category));
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/ipad/%2").arg(api().imagePort()).arg(QString::fromStdString(image)));
+        QTRY_COMPARE_WITH_TIMEOUT(loader.request(url), ImageLoader::State::Failed, 10000);
+        QCOMPARE(api().requestsTo("GET", "/ipad/" + image).size(), size_t(1));
+
+        // The picture server answers again.
+        api().clearScripts();
+        if (reconnect) {
+            QTest::qWait(300);
+            QCOMPARE(loader.request(url), ImageLoader::State::Failed);
+            connectivity().setOnline(false);
+            connectivity().setOnline(true);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("GET", "/ipad/" + image).size(), size_t(2), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(loader.request(url), ImageLoader::State::Ready, 10000);
+        QVERIFY(grid->grid()->isVisible());
+        loader.setRetryAfter(savedDelay);
     }
 
     // --- empty and failed lists ------------------------------------------------------------

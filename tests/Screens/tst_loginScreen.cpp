@@ -409,6 +409,41 @@ private slots:
         }
     }
 
+    // One press, one request: a second press on "Recupera" while the first runs sends nothing.
+    void recoveryPressedTwiceSendsOnce() {
+        api().script("POST", "/users/reset-password/", {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(400)});
+        typeInto(login->emailField(), kCustomer);
+        activateLink(login, QStringLiteral("Recupera"));
+        activateLink(login, QStringLiteral("Recupera"));
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), QString("Email di richiesta inviata. Controlla la posta."), 10000);
+        settle();
+        QCOMPARE(api().requestsTo("POST", "/users/reset-password/").size(), size_t(1));
+        // Once it has answered, the link works again.
+        activateLink(login, QStringLiteral("Recupera"));
+        QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("POST", "/users/reset-password/").size(), size_t(2), 10000);
+    }
+
+    // After a successful sign-in the loader stays through the profile and customer steps, and
+    // neither a press of "Accedi" nor Enter starts a second sign-in meanwhile.
+    void signedInFormTakesNoSecondSignIn() {
+        api().script("GET", "/users/get-user-data/", {.stall = true});
+        signIn(kCustomer, kCustomerPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("GET", "/users/get-user-data/").size(), size_t(1), 10000);
+        QCOMPARE(messageOf(visibleLoader(window())), QString("Accesso in corso..."));
+        // The sign-in loader may be dismissed; the form still sends nothing more.
+        clickOutside(visibleLoader(window()));
+        QTRY_VERIFY(!visibleLoader(window()));
+        QTest::mouseClick(login->signInButton(), Qt::LeftButton);
+        QTest::keyClick(login->passwordField()->edit(), Qt::Key_Return);
+        settle();
+        QCOMPARE(api().requestsTo("POST", "/users/login/").size(), size_t(1));
+        api().clearScripts();
+        api().releaseStalls();
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+        settle();
+        QCOMPARE(api().requestsTo("POST", "/users/login/").size(), size_t(1));
+    }
+
     void recoveryLoaderCannotBeDismissed() {
         api().script("POST", "/users/reset-password/", {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(400)});
         typeInto(login->emailField(), kCustomer);

@@ -605,6 +605,46 @@ private slots:
         QCOMPARE(qobject_cast<ConfirmOrder *>(win->top())->orderNumber(), QString("1240"));
     }
 
+    // One press, one order: a second press while the first send runs posts nothing more.
+    void doublePressSendsOneOrder() {
+        fillCart();
+        cart().conto = 1001;
+        PaymentOrder *screen = openPayment();
+        // The answer takes a moment, as a real server's does.
+        api().script("POST", "/app/ordini/", {.status = 201, .headers = {{"Content-Type", "application/json"}},
+                                              .body = R"({"order":"1240"})", .delay = std::chrono::milliseconds(400)});
+        QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+        QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
+        screen->sendButton()->setFocus();
+        QTest::keyClick(screen->sendButton(), Qt::Key_Space);
+        QTRY_TOP_IS(*win, "ConfirmOrder");
+        server->quiesce(200);
+        QCOMPARE(api().requestsTo("POST", "/app/ordini/").size(), size_t(1));
+    }
+
+    // Payment terms that wrap are shown whole, with the height their lines need.
+    void paymentTermsShownWhole_data() {
+        QTest::addColumn<QString>("terms");
+        QTest::newRow("demo terms") << "RIMESSA DIRETTA 30 GG";
+        QTest::newRow("long terms") << "RIMESSA DIRETTA 30 GG DATA FATTURA FINE MESE CON SCONTO CASSA DEL DUE PER CENTO "
+                                       "SU PAGAMENTI ANTICIPATI ENTRO DIECI GIORNI";
+    }
+    void paymentTermsShownWhole() {
+        QFETCH(QString, terms);
+        Anagra customer = await(anagraModel::readStoredAnagra()).value_or(Anagra{});
+        customer.descPaga = terms;
+        QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
+        fillCart();
+        PaymentOrder *screen = openPayment();
+        QTRY_COMPARE(screen->conditionsLabel()->text(), terms);
+        QApplication::processEvents();
+        const QString clipped = clippedTextOf(screen->conditionsLabel());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped));
+        // The buttons below are still on the screen.
+        const QRect send(screen->sendButton()->mapTo(window(), QPoint(0, 0)), screen->sendButton()->size());
+        QVERIFY(window()->rect().contains(send));
+    }
+
     // --- order history -----------------------------------------------------------------------
 
     void historyStates_data() {

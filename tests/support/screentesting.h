@@ -128,6 +128,26 @@ inline void typeInto(CustomTextField *field, const QString &text) {
     }
 }
 
+// Why a label does not show its whole text ("" when it does): the wrapped (or single) lines
+// must fit inside the label at the width it really has, and the label inside its window.
+inline QString clippedTextOf(const QLabel *label) {
+    if (!label) return QStringLiteral("no label");
+    const QRect room = label->contentsRect();
+    const int flags = label->wordWrap() ? Qt::TextWordWrap : 0;
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000), flags, label->text());
+    if (needed.height() > room.height() || needed.width() > room.width()) {
+        return QStringLiteral("\"%1\" needs %2x%3, has %4x%5")
+            .arg(label->text())
+            .arg(needed.width())
+            .arg(needed.height())
+            .arg(room.width())
+            .arg(room.height());
+    }
+    const QRect inWindow(label->mapTo(label->window(), QPoint(0, 0)), label->size());
+    if (!label->window()->rect().contains(inWindow)) return QStringLiteral("\"%1\" reaches outside the window").arg(label->text());
+    return {};
+}
+
 // Location service and permissions as the test sets them; remembers every request.
 class FakeLocation : public LocationServices {
 public:

@@ -4,6 +4,7 @@
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/formFields.h"
 #include "GlobalWidgets/pages.h"
+#include "GlobalWidgets/wrappedLabel.h"
 #include "Models/anagraModel.h"
 #include "Models/errors.h"
 #include "Models/userModel.h"
@@ -125,11 +126,11 @@ LoginScreenWindows::LoginScreenWindows(QWidget *parent) : QWidget(parent) {
 }
 
 QCoro::Task<void> LoginScreenWindows::signIn() {
-    if (busy_) co_return;
+    if (signingIn_.busy()) co_return;
     if (!validateAll({email_, password_})) co_return;
+    auto hold = signingIn_.tryHold();
     QPointer<LoginScreenWindows> self(this);
-    busy_ = true;
-    QPointer<CustomLoader> loader = CustomLoader::open(this, QStringLiteral("Accesso in corso..."), true);
+    loader_ = CustomLoader::open(this, QStringLiteral("Accesso in corso..."), true);
     const QString email = email_->text().trimmed();
     const QString password = password_->text();
     Token token;
@@ -141,14 +142,15 @@ QCoro::Task<void> LoginScreenWindows::signIn() {
         logError(e);
     }
     if (!self) co_return;
-    busy_ = false;
-    if (loader) loader->finish();
     if (!answered || token.code.isEmpty()) {
+        closeLoader();
         // Without an outcome the form must be usable again, and the user must know why.
         CustomAlertDialog::show(this, QStringLiteral("Impossibile contattare il server. Controlla la connessione e riprova."), true);
         co_return;
     }
     const QString code = token.code;
+    // A signed-in user keeps the loader (and the guard) through the profile and customer steps.
+    if (code != QLatin1String("200")) closeLoader();
     if (code == QLatin1String("200")) {
         User user;
         try {
@@ -160,6 +162,7 @@ QCoro::Task<void> LoginScreenWindows::signIn() {
         co_await userModel::saveUserPrefs(user);
         if (!self) co_return;
         co_await openHomeFor(user);
+        if (self) closeLoader();
     } else if (code == QLatin1String("401")) {
         CustomAlertDialog::show(this, QStringLiteral("Errore credenziali, riprova."), false);
     } else if (code == QLatin1String("403")) {
@@ -177,6 +180,8 @@ QCoro::Task<void> LoginScreenWindows::openHomeFor(User user) {
     if (user.is_superuser) {
         home = new AdminHomeScreen;
     } else if (user.is_warehouse) {
+        // The location dialog asks for the user's attention; the loader must not sit behind it.
+        closeLoader();
         co_await warehouseLocationSteps(this);
         if (!self) co_return;
         home = new WarehouseHomeScreen;
@@ -195,16 +200,27 @@ QCoro::Task<void> LoginScreenWindows::openHomeFor(User user) {
         if (!self) co_return;
         home = new ClientHomeScreenWindows;
     }
+    closeLoader();
     if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(home, createRouteBTT());
     else delete home;
 }
 
+// The loader lives on the window; a screen replaced in the middle of a sign-in takes it along.
+LoginScreenWindows::~LoginScreenWindows() { closeLoader(); }
+
+void LoginScreenWindows::closeLoader() {
+    if (loader_) loader_->finish();
+    loader_.clear();
+}
+
 QCoro::Task<void> LoginScreenWindows::recoverPassword() {
+    if (recovering_.busy()) co_return;
     const QString email = email_->text().trimmed();
     if (!isValidEmail(email)) {
         CustomSnackBar::show(this, QStringLiteral("Compilare il campo Indirizzo email."), 1500);
         co_return;
     }
+    auto hold = recovering_.tryHold();
     QPointer<LoginScreenWindows> self(this);
     QPointer<CustomLoader> loader = CustomLoader::open(this, QStringLiteral("Attendere..."), false);
     bool sent = false;
@@ -232,11 +248,9 @@ class BackgroundLocationDialog : public Overlay {
 public:
     explicit BackgroundLocationDialog(QWidget *context) : Overlay(context, true) {
         setObjectName(QStringLiteral("BackgroundLocationDialog"));
-        auto *text = styledLabel(QStringLiteral("Il servizio di Geolocalizzazione in background viene utlizzato ai fini "
-                                                "statistici per la stima dei tempi di consegna sul singolo cliente."),
-                                 txtBlack18, card());
-        text->setWordWrap(true);
-        text->setMaximumWidth(520);
+        auto *text = new WrappedLabel(QStringLiteral("Il servizio di Geolocalizzazione in background viene utlizzato ai fini "
+                                                     "statistici per la stima dei tempi di consegna sul singolo cliente."),
+                                      txtBlack18, 520, card());
         cardLayout()->addWidget(text);
         auto *confirm = greyButton(QStringLiteral("Conferma"), card());
         cardLayout()->addWidget(confirm, 0, Qt::AlignRight);

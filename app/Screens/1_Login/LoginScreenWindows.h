@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app_export.h"
+#include "Services/busyGuard.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
+class CustomLoader;
 class CustomTextField;
 class QPushButton;
 struct User;
@@ -14,6 +17,7 @@ class APP_EXPORT LoginScreenWindows : public QWidget {
     Q_OBJECT
 public:
     explicit LoginScreenWindows(QWidget *parent = nullptr);
+    ~LoginScreenWindows() override;
     CustomTextField *emailField() const { return email_; }
     CustomTextField *passwordField() const { return password_; }
     QPushButton *signInButton() const { return signIn_; }
@@ -22,10 +26,15 @@ private:
     QCoro::Task<void> signIn();
     QCoro::Task<void> recoverPassword();
     QCoro::Task<void> openHomeFor(User user);
+    void closeLoader();
     CustomTextField *email_;
     CustomTextField *password_;
     QPushButton *signIn_;
-    bool busy_ = false;
+    // One sign-in and one recovery at a time, from the press until the home is open or the
+    // outcome is shown.
+    BusyGuard signingIn_;
+    BusyGuard recovering_;
+    QPointer<CustomLoader> loader_;
 };
 
 // The warehouse steps before its home opens, shared with the start-up: when the location

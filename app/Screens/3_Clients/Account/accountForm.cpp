@@ -268,6 +268,8 @@ QCoro::Task<void> AccountForm::draw() {
 }
 
 QCoro::Task<void> AccountForm::save() {
+    auto hold = saving_.tryHold();
+    if (!hold) co_return;
     QPointer<AccountForm> self(this);
     CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Attendere..."), false);
     QPointer<CustomLoader> guard(loader);

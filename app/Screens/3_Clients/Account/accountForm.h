@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "Services/busyGuard.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/anagraModel.h"
 #include "Models/userModel.h"
@@ -105,4 +106,5 @@ private:
     int drawing_ = 0;
     bool filled_ = false;
     bool openFailed_ = false;
+    BusyGuard saving_;
 };

@@ -217,6 +217,7 @@ void CategoryTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option
 
 ProductTileDelegate::ProductTileDelegate(QObject *parent) : QStyledItemDelegate(parent) {
     connect(&ImageLoader::instance(), &ImageLoader::finished, this, &ProductTileDelegate::repaintNeeded);
+    connect(&ImageLoader::instance(), &ImageLoader::retryDue, this, &ProductTileDelegate::repaintNeeded);
 }
 
 QRect ProductTileDelegate::pictureRect(const QRect &tile) const {

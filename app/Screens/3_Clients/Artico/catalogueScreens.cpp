@@ -158,9 +158,16 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
     message_->setAlignment(Qt::AlignCenter);
     pages_->addWidget(list_);
     pages_->addWidget(categoryGrid_);
+    categoryMessage_ = styledLabel(QString(), TEXTSTYLE_FORM_FIELD, pages_);
+    categoryMessage_->setObjectName(QStringLiteral("categoryMessage"));
+    categoryMessage_->setAlignment(Qt::AlignCenter);
     pages_->addWidget(message_);
+    pages_->addWidget(categoryMessage_);
     loader_ = inlineLoader(QStringLiteral("caricamento..."), pages_);
     pages_->addWidget(loader_);
+    categoryLoader_ = inlineLoader(QStringLiteral("Caricamento..."), pages_);
+    categoryLoader_->setObjectName(QStringLiteral("categoryLoader"));
+    pages_->addWidget(categoryLoader_);
     body()->addWidget(pages_, 1);
 
     // Footer: provisional total, clear cart, proceed.
@@ -265,8 +272,15 @@ void AllArticoScreen::reload() {
     showState();
 }
 
+QWidget *AllArticoScreen::currentPage() const { return pages_->currentWidget(); }
+
 void AllArticoScreen::showState() {
-    if (categoryMode_) return;
+    if (categoryMode_) {
+        if (!categoriesArrived_) pages_->setCurrentWidget(categoryLoader_);
+        else if (!categoryMessage_->text().isEmpty()) pages_->setCurrentWidget(categoryMessage_);
+        else pages_->setCurrentWidget(categoryGrid_);
+        return;
+    }
     if (!productsArrived_) {
         pages_->setCurrentWidget(loader_);
     } else if (!message_->text().isEmpty()) {
@@ -306,7 +320,9 @@ QCoro::Task<void> AllArticoScreen::loadProducts() {
 QCoro::Task<void> AllArticoScreen::loadCategories() {
     QPointer<AllArticoScreen> self(this);
     const int generation = ++categoryGeneration_;
-    pages_->setCurrentWidget(loader_);
+    // Every drawing of the category body asks again and shows its loader meanwhile.
+    categoriesArrived_ = false;
+    showState();
     QList<Category> list;
     bool failed = false;
     try {
@@ -316,16 +332,17 @@ QCoro::Task<void> AllArticoScreen::loadCategories() {
         failed = true;
     }
     if (!self || generation != categoryGeneration_ || !categoryMode_) co_return;
+    categoriesArrived_ = true;
     if (failed) {
-        message_->setText(QStringLiteral("errore"));
-        pages_->setCurrentWidget(message_);
+        categoryMessage_->setText(QStringLiteral("errore"));
     } else {
+        categoryMessage_->clear();
         categories_->setCategories(std::move(list));
         const int columns = width() > 640 ? 5 : 3;
         const int cell = std::max(100, (categoryGrid_->viewport()->width() - 2) / columns);
         categoryGrid_->setGridSize(QSize(cell, std::max(100, cell * 2 / 3)));
-        pages_->setCurrentWidget(categoryGrid_);
     }
+    showState();
     emit loaded();
 }
 

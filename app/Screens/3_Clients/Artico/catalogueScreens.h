@@ -40,6 +40,10 @@ public:
     QPushButton *proceedButton() const { return proceed_; }
     QLabel *totalLabel() const { return total_; }
     QLabel *messageLabel() const { return message_; }
+    QLabel *categoryMessageLabel() const { return categoryMessage_; }
+    QWidget *loaderWidget() const { return loader_; }
+    QWidget *categoryLoaderWidget() const { return categoryLoader_; }
+    QWidget *currentPage() const;
     bool categoryMode() const { return categoryMode_; }
     CategoryGridModel *categoryModel() const { return categories_; }
     QListView *categoryGrid() const { return categoryGrid_; }
@@ -75,7 +79,10 @@ private:
     QListView *categoryGrid_;
     QStackedWidget *pages_;
     QLineEdit *search_ = nullptr;
+    // Each mode has its own message and loader: an answer or a failure of one never shows in
+    // the other.
     QLabel *message_;
+    QLabel *categoryMessage_;
     QLabel *total_;
     QPushButton *proceed_;
     QWidget *header_;
@@ -85,6 +92,8 @@ private:
     int generation_ = 0;
     int categoryGeneration_ = 0;
     QPointer<QWidget> loader_;
+    QPointer<QWidget> categoryLoader_;
+    bool categoriesArrived_ = false;
 };
 
 class APP_EXPORT ArticoScreen : public AllArticoScreen {

@@ -1,5 +1,7 @@
 #include "Screens/3_Clients/Order/PaymentOrder.h"
 
+#include "GlobalWidgets/wrappedLabel.h"
+
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
@@ -108,10 +110,9 @@ PaymentOrder::PaymentOrder(OrderPtr order, QWidget *parent) : AppScreen(parent),
     centred(dateButton_);
     col->addSpacing(12);
     centred(styledLabel(QStringLiteral("Condizioni di fornitura:"), txtBlack18, this));
-    conditions_ = styledLabel(QString(), txtBlack20Bold, this);
+    conditions_ = new WrappedLabel(QString(), txtBlack20Bold, 640, this);
     conditions_->setObjectName(QStringLiteral("descPaga"));
     conditions_->setAlignment(Qt::AlignCenter);
-    conditions_->setWordWrap(true);
     centred(conditions_);
     send_ = greyButton(QStringLiteral("Mantieni le condizioni sopra"), this);
     send_->setObjectName(QStringLiteral("send"));
@@ -165,6 +166,9 @@ QCoro::Task<void> PaymentOrder::pickDate() {
 }
 
 QCoro::Task<void> PaymentOrder::send() {
+    // The button stays enabled while an order is on its way; a second press must not post it again.
+    auto hold = sending_.tryHold();
+    if (!hold) co_return;
     QPointer<PaymentOrder> self(this);
     const OrderPtr order = order_;
     Order &cart = sharedCart(this);
@@ -187,6 +191,8 @@ QCoro::Task<void> PaymentOrder::send() {
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {
+        // The send is over: the alert is its outcome, and once it is closed the same screen sends again.
+        hold->release();
         emit sendFinished();
         co_await CustomAlertDialog::show(this, failure, true);
         co_return;

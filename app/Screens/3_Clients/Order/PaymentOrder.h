@@ -1,6 +1,8 @@
 // The payment step: the delivery date, the customer's supply conditions, and sending the order.
 #pragma once
 
+#include "Services/busyGuard.h"
+
 #include "app_export.h"
 #include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/appScreen.h"
@@ -77,4 +79,5 @@ private:
     QLabel *conditions_;
     QPushButton *send_;
     QPushButton *card_;
+    BusyGuard sending_;
 };
