@@ -320,6 +320,9 @@ json buildRegistry()
     json franco = customer(rng, 1002, "Trattoria Da Franco Snc", "trattoriadafranco", kCities[1],
                            "Via Giuseppe Mazzini 31", false);
     franco["piva"] = "02774310400";
+    // The longest payment terms of the registry: they wrap on the payment screen.
+    franco["codpaga"] = 14;
+    franco["descpaga"] = "RIMESSA DIRETTA 30 GG DATA FATTURA FINE MESE - SCONTO CASSA 2% SE SALDATA ENTRO 10 GG";
     all.push_back(std::move(franco));
 
     int conto = 1002;
