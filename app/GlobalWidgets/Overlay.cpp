@@ -162,9 +162,8 @@ void Overlay::open() {
     setGeometry(parentWidget()->rect());
     show();
     raise();
-    QWidget *first = card_->nextInFocusChain();
-    if (first && card_->isAncestorOf(first)) first->setFocus(Qt::TabFocusReason);
-    else setFocus();
+    // The first control that takes the keyboard (a label next in the chain would swallow it).
+    modalLayer::cycleFocus(this, true);
 }
 
 QCoro::Task<QVariant> Overlay::exec() {
@@ -196,6 +195,21 @@ void Overlay::keyPressEvent(QKeyEvent *event) {
         if (dismissible_) finish();
         event->accept();
         return;
+    }
+    // Enter presses the focused button, or the card's default one ("ok").
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        if (!focused || !card_->isAncestorOf(focused)) {
+            focused = nullptr;
+            for (QPushButton *b : card_->findChildren<QPushButton *>()) {
+                if (b->isDefault() && b->isVisible() && b->isEnabled()) focused = b;
+            }
+        }
+        if (focused && focused->isEnabled()) {
+            focused->click();
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

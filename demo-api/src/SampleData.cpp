@@ -323,6 +323,9 @@ json buildRegistry()
     // The longest payment terms of the registry: they wrap on the payment screen.
     franco["codpaga"] = 14;
     franco["descpaga"] = "RIMESSA DIRETTA 30 GG DATA FATTURA FINE MESE - SCONTO CASSA 2% SE SALDATA ENTRO 10 GG";
+    franco["destinazioni"] = json::array(
+        {{{"coddest", 1}, {"nomedest", "Trattoria Da Franco - Sala banchetti"}, {"inddest", "Via Giuseppe Mazzini 33"},
+          {"locdest", kCities[1].name}, {"capdest", kCities[1].cap}, {"telefono", "0546 21 33 08"}, {"email", nullptr}}});
     all.push_back(std::move(franco));
 
     int conto = 1002;

@@ -261,6 +261,33 @@ private slots:
         QVERIFY(label->width() <= 520);
     }
 
+    // An alert takes the keyboard on its "ok" at once: Enter (or Space) closes it.
+    void alertAnswersTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void alertAnswersTheKeyboard() {
+        QFETCH(int, key);
+        auto *login = win->show(new LoginScreenWindows);
+        bool answered = false;
+        bool closedWithOk = false;
+        auto ask = [&]() -> QCoro::Task<void> {
+            closedWithOk = co_await CustomAlertDialog::show(login, QStringLiteral("Errore credenziali, riprova."), false);
+            answered = true;
+        };
+        auto running = ask();
+        CustomAlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = visibleAlert(window())));
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QVERIFY(focused && alert->isAncestorOf(focused));
+        QCOMPARE(focused->text(), QStringLiteral("ok"));
+        QTest::keyClick(focused, Qt::Key(key));
+        QTRY_VERIFY(answered);
+        QVERIFY(closedWithOk);
+        QVERIFY(!visibleAlert(window()));
+    }
+
     // While a layer is open (loader, alert, drawer) the keyboard stays in it: Tab cycles inside,
     // Space and Enter never reach the screen behind, nor does its back shortcut.
     void layersHoldTheKeyboard_data() {
