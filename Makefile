@@ -32,3 +32,4 @@ bench: build
 	./build/default/bin/bench_parse
 	./build/default/bin/bench_ui
 	./build/default/bin/bench_registry
+	./build/default/bin/bench_requests

@@ -23,7 +23,7 @@ bool inside(const QWidget *layer, const QWidget *w) { return w == layer || layer
 // The widget an event is really meant for: a shortcut belongs to the widget it was made on.
 QWidget *targetOf(QObject *receiver) {
     if (auto *w = qobject_cast<QWidget *>(receiver)) return w;
-    if (auto *shortcut = qobject_cast<QShortcut *>(receiver)) return shortcut->parentWidget();
+    if (auto *shortcut = qobject_cast<QShortcut *>(receiver)) return qobject_cast<QWidget *>(shortcut->parent());
     return nullptr;
 }
 

@@ -906,6 +906,9 @@ struct DemoApi::Impl {
         server.set_keep_alive_timeout(kKeepAliveSeconds);
         server.set_keep_alive_max_count(100);
         server.set_payload_max_length(16 * 1024 * 1024);
+        // Without it the last segment of every answer waits for the client's delayed
+        // acknowledgement, about 40 ms a request, which hides what connection reuse gains.
+        server.set_tcp_nodelay(options.tcpNoDelay);
         // httplib's default adds SO_REUSEPORT, which would let a second server share a busy port
         // and split the traffic; a taken port must fail the start instead.
         server.set_socket_options([](socket_t sock) {

@@ -60,6 +60,8 @@ struct Options {
     bool singleUseRefreshTokens = false;
     // A second, plain-HTTP server for product pictures, as the distributor keeps them apart.
     bool servePictures = true;
+    // Answers leave at once instead of waiting for a delayed acknowledgement (off only to measure).
+    bool tcpNoDelay = true;
     int picturePort = 0;   // 0 picks a free one
 };
 
