@@ -297,6 +297,9 @@ private slots:
                       .body = R"([{"codcat":"PAN","position":1,"descrizione":"Panni e spugne","image_url":null,"active":true,"totale_articoli":1},)"
                               R"({"codcat":"CAF","position":2,"descrizione":"Caffè e bevande","image_url":"cat_CAF.png","active":true,"totale_articoli":12}])"});
         auto *screen = openAndWait(new AllArticoScreen);
+        // The shared window checks both models against Qt's model rules while this test runs.
+        QVERIFY(screen->model()->findChild<QAbstractItemModelTester *>());
+        QVERIFY(screen->categoryModel()->findChild<QAbstractItemModelTester *>());
         QTest::keyClicks(screen->searchField(), "pan");
         QVERIFY(screen->model()->rowCount() < 600);
 

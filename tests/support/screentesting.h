@@ -12,6 +12,8 @@
 #include "Platform/platform.h"
 #include "testsupport.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
@@ -36,6 +38,16 @@ public:
         app_ = new OrderApp(window_.get());
         layout->addWidget(app_);
         app_->navigator()->setAnimationsEnabled(false);
+        // Every list and table model a screen brings is checked against Qt's model rules while
+        // the test drives it (rows, indexes, change signals); a breach fails the test.
+        QObject::connect(app_->navigator(), &Navigator::topChanged, window_.get(), [](QWidget *top) {
+            if (!top) return;
+            for (QAbstractItemModel *model : top->findChildren<QAbstractItemModel *>()) {
+                if (model->property("fieldoraModelTested").toBool()) continue;
+                model->setProperty("fieldoraModelTested", true);
+                new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest, model);
+            }
+        });
         window_->show();
         if (!QTest::qWaitForWindowExposed(window_.get())) qWarning("window not exposed");
     }
