@@ -4,8 +4,6 @@
 #include "constants.h"
 
 #include <QApplication>
-
-#include <algorithm>
 #include <QCoro/QCoroSignal>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -14,6 +12,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace modalLayer {
 namespace {

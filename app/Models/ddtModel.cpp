@@ -1,9 +1,9 @@
 #include "Models/ddtModel.h"
-#include "config.h"
 
 #include "Models/jsonread.h"
 #include "Models/userModel.h"
 #include "Services/apiClient.h"
+#include "config.h"
 
 using namespace jsonread;
 

@@ -542,10 +542,8 @@ void DownloadManager::remove(const QString &taskId, bool removeContent) {
 }
 
 bool DownloadManager::open(const QString &taskId) {
-    const std::optional<DownloadTask> t = task(taskId);
-    if (!t || t->status != DownloadTaskStatus::Complete) return false;
-    const std::optional<QString> path = pathInsideFolder(t->savedDir, t->filename);
-    if (!path || !QFileInfo::exists(*path) || !isSafeToOpen(*path)) return false;
+    const std::optional<QString> path = savedFile(taskId);
+    if (!path || !isSafeToOpen(*path)) return false;
     return urlOpener().launch(QUrl::fromLocalFile(*path));
 }
 

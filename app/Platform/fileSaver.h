@@ -36,8 +36,8 @@ APP_EXPORT std::optional<QString> pathInsideFolder(const QString &folder, const 
 // kept where it was saved and the user is told where.
 APP_EXPORT bool isSafeToOpen(const QString &path);
 
-// The request address of a document link. The link carries the file name unescaped, so blanks
-// and other bytes are percent-encoded here.
+// The request address of a document link. Links are built encoded; the tolerant reading also
+// takes a link with raw blanks, as tasks stored by an earlier version carry them.
 APP_EXPORT QUrl documentRequestUrl(const QString &link);
 
 // Fetches link with headers and stores the body in downloadsFolder() under fileName, replacing an

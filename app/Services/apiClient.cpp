@@ -119,16 +119,24 @@ QByteArray encodeFields(const Fields &fields) {
     return out;
 }
 
-QByteArray encodeQuery(const Query &query) {
+namespace {
+
+// name=value pairs joined by "&", a list value once per element, each text through encode.
+template <typename Encode>
+QByteArray joinQuery(const Query &query, Encode encode) {
     QByteArray out;
     for (const QueryParam &p : query) {
         for (const QString &v : p.values) {
             if (!out.isEmpty()) out.append('&');
-            out.append(formEncode(p.name)).append('=').append(formEncode(v));
+            out.append(encode(p.name)).append('=').append(encode(v));
         }
     }
     return out;
 }
+
+}  // namespace
+
+QByteArray encodeQuery(const Query &query) { return joinQuery(query, formEncode); }
 
 QUrl buildUrl(const QString &path, const Query &query) {
     QByteArray url = "https://" + config().apiHost.toUtf8() + "/" + path.toUtf8();
@@ -155,13 +163,7 @@ QString addressUnder(const QString &scheme, const QString &host, const QString &
                      encodeRelativePath(relative);
     // Blanks as %20 rather than "+": servers read both as a blank, while a reader of the address
     // itself (QUrlQuery, a browser's file name) takes "+" literally.
-    QByteArray q;
-    for (const QueryParam &p : query) {
-        for (const QString &v : p.values) {
-            if (!q.isEmpty()) q.append('&');
-            q.append(QUrl::toPercentEncoding(p.name)).append('=').append(QUrl::toPercentEncoding(v));
-        }
-    }
+    const QByteArray q = joinQuery(query, [](const QString &text) { return QUrl::toPercentEncoding(text); });
     if (!q.isEmpty()) url += "?" + q;
     return QString::fromLatin1(url);
 }

@@ -88,6 +88,21 @@ class TestCatalogue : public QObject {
         QTest::keyClick(screen->list(), which == Button::Plus ? Qt::Key_Plus : Qt::Key_Minus);
     }
 
+    // The demo's "Panni e spugne" category.
+    static Category panni() {
+        Category category;
+        category.id = QStringLiteral("PAN");
+        category.name = QStringLiteral("Panni e spugne");
+        return category;
+    }
+    // Picture names of a category that the demo's picture server knows.
+    static QStringList knownPictures(const Category &category) {
+        QStringList images;
+        for (const ProductPtr &p : await(productModel::fetchProductsByCategory(category)))
+            if (!p->imageUrl.isEmpty()) images << p->imageUrl;
+        return images;
+    }
+
     qlonglong shownQuantity(const ProductListModel *model, int row) {
         return model->index(row).data(ProductListModel::QuantityRole).toLongLong();
     }
@@ -399,13 +414,9 @@ private slots:
         ImageLoader &loader = ImageLoader::instance();
         const auto savedDelay = loader.retryAfter();
         loader.setRetryAfter(reconnect ? std::chrono::milliseconds(3600000) : std::chrono::milliseconds(400));
-        Category category;
-        category.id = QStringLiteral("PAN");
-        category.name = QStringLiteral("Panni e spugne");
+        const Category category = panni();
         // A picture the demo's picture server knows, made to fail first.
-        QStringList images;
-        for (const ProductPtr &p : await(productModel::fetchProductsByCategory(category)))
-            if (!p->imageUrl.isEmpty()) images << p->imageUrl;
+        const QStringList images = knownPictures(category);
         QVERIFY(images.size() >= 2);
         const std::string image = images[reconnect ? 0 : 1].toStdString();
         api().script("GET", "/app/articoli", {.status = 200, .body = arrayOf({entry("PAN0001", "Panno blu", "1.00", image)})});
@@ -483,13 +494,9 @@ private slots:
     // --- pictures of the category grid -------------------------------------------------------
 
     void categoryGridPictures() {
-        Category category;
-        category.id = QStringLiteral("PAN");
-        category.name = QStringLiteral("Panni e spugne");
+        const Category category = panni();
         // Two picture names the demo picture server knows; the second one is made to fail.
-        QStringList images;
-        for (const ProductPtr &p : await(productModel::fetchProductsByCategory(category)))
-            if (!p->imageUrl.isEmpty()) images << p->imageUrl;
+        const QStringList images = knownPictures(category);
         QVERIFY(images.size() >= 2);
         const QString good = images[0];
         const QString bad = images[1];
@@ -518,9 +525,7 @@ private slots:
 
     void categoryGridFailureShowsErrore() {
         api().script("GET", "/app/articoli", {.status = 200, .body = "{\"not\":\"a list\"}"});
-        Category category;
-        category.id = QStringLiteral("PAN");
-        category.name = QStringLiteral("Panni e spugne");
+        const Category category = panni();
         QStringList log;
         ProductBuyList *grid = nullptr;
         {

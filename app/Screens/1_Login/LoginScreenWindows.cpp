@@ -126,9 +126,9 @@ LoginScreenWindows::LoginScreenWindows(QWidget *parent) : QWidget(parent) {
 }
 
 QCoro::Task<void> LoginScreenWindows::signIn() {
-    if (signingIn_.busy()) co_return;
-    if (!validateAll({email_, password_})) co_return;
     auto hold = signingIn_.tryHold();
+    if (!hold) co_return;
+    if (!validateAll({email_, password_})) co_return;
     QPointer<LoginScreenWindows> self(this);
     loader_ = CustomLoader::open(this, QStringLiteral("Accesso in corso..."), true);
     const QString email = email_->text().trimmed();
@@ -214,13 +214,13 @@ void LoginScreenWindows::closeLoader() {
 }
 
 QCoro::Task<void> LoginScreenWindows::recoverPassword() {
-    if (recovering_.busy()) co_return;
+    auto hold = recovering_.tryHold();
+    if (!hold) co_return;
     const QString email = email_->text().trimmed();
     if (!isValidEmail(email)) {
         CustomSnackBar::show(this, QStringLiteral("Compilare il campo Indirizzo email."), 1500);
         co_return;
     }
-    auto hold = recovering_.tryHold();
     QPointer<LoginScreenWindows> self(this);
     QPointer<CustomLoader> loader = CustomLoader::open(this, QStringLiteral("Attendere..."), false);
     bool sent = false;
