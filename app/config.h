@@ -1,12 +1,12 @@
 // Where the client finds the distributor's services, and how it talks to them.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 
 #include <QString>
 #include <QStringList>
 
-struct APP_EXPORT FirebaseSettings {
+struct CORE_EXPORT FirebaseSettings {
     QString apiKey;
     QString appId;
     QString messagingSenderId;
@@ -15,7 +15,7 @@ struct APP_EXPORT FirebaseSettings {
     bool pushEnabled = false;
 };
 
-struct APP_EXPORT Config {
+struct CORE_EXPORT Config {
     QString apiHost;        // host[:port] of the HTTPS API
     QString siteHost;       // host[:port] of the web site with the installer
     QString imageHost;      // host[:port] of the plain-HTTP picture server
@@ -31,5 +31,5 @@ struct APP_EXPORT Config {
 };
 
 // The configuration the running client uses; set once at start, replaced by tests.
-APP_EXPORT const Config &config();
-APP_EXPORT void setConfig(const Config &c);
+CORE_EXPORT const Config &config();
+CORE_EXPORT void setConfig(const Config &c);

@@ -29,7 +29,11 @@ int main(int argc, char **argv) {
     window.setGeometry(10, 10, 1280, 720);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
 
-    QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app")));
+    const QString dataFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+#ifdef _WIN32
+    win32host::addLibraryFolder(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(dataFolder).utf16()));
+#endif
+    QLibrary library(QDir(dataFolder).filePath(QStringLiteral("app")));
     const auto entry = reinterpret_cast<AppMain>(library.resolve("fieldoraAppMain"));
     if (!entry || entry(&window, argc, argv) != 0) {
         QTextStream(stderr) << "Failed to create view controller.\n";

@@ -2,7 +2,7 @@
 // the stored choice every customer screen reads.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/destinationModel.h"
 
 #include <QCoro/QCoroTask>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
-struct APP_EXPORT Anagra {
+struct CORE_EXPORT Anagra {
     std::int64_t conto = 0;
     QString ragSoc;
     QString email;
@@ -37,13 +37,13 @@ struct APP_EXPORT Anagra {
 
 namespace anagraModel {
 
-APP_EXPORT QList<Anagra> parseAnagraAll(const QString &text);
+CORE_EXPORT QList<Anagra> parseAnagraAll(const QString &text);
 
-APP_EXPORT QCoro::Task<Anagra> fetchAnagra();
-APP_EXPORT QCoro::Task<QList<Anagra>> fetchAnagraAll();
-APP_EXPORT QCoro::Task<Anagra> fetchAnagraFromPref();
+CORE_EXPORT QCoro::Task<Anagra> fetchAnagra();
+CORE_EXPORT QCoro::Task<QList<Anagra>> fetchAnagraAll();
+CORE_EXPORT QCoro::Task<Anagra> fetchAnagraFromPref();
 // What screens use: the stored record, or nullopt (the reason logged) when it cannot be read.
-APP_EXPORT QCoro::Task<std::optional<Anagra>> readStoredAnagra();
-APP_EXPORT QCoro::Task<bool> saveAnagraPrefs(Anagra anagra);
+CORE_EXPORT QCoro::Task<std::optional<Anagra>> readStoredAnagra();
+CORE_EXPORT QCoro::Task<bool> saveAnagraPrefs(Anagra anagra);
 
 }  // namespace anagraModel

@@ -1,7 +1,7 @@
 // Product categories.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-struct APP_EXPORT Category {
+struct CORE_EXPORT Category {
     QString id;
     std::int64_t position = 0;
     QString name;
@@ -23,7 +23,7 @@ struct APP_EXPORT Category {
 
 namespace categoryModel {
 
-APP_EXPORT QList<Category> parseCategories(const QString &text);
-APP_EXPORT QCoro::Task<QList<Category>> fetchCategories();
+CORE_EXPORT QList<Category> parseCategories(const QString &text);
+CORE_EXPORT QCoro::Task<QList<Category>> fetchCategories();
 
 }  // namespace categoryModel

@@ -1,7 +1,7 @@
 // Transport documents (delivery notes) of a customer account and the addresses of their copies.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/values.h"
 
 #include <QCoro/QCoroTask>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-struct APP_EXPORT DDTDelivery {
+struct CORE_EXPORT DDTDelivery {
     std::int64_t conto = 0;
     QString keydoc;
     QString nomefilefirma;  // empty until the document is signed at delivery
@@ -29,17 +29,17 @@ struct APP_EXPORT DDTDelivery {
 namespace ddtModel {
 
 // A JSON array of transport documents, in the server's order; one bad element fails them all.
-APP_EXPORT QList<DDTDelivery> parseDDT(const QString &text);
-APP_EXPORT QCoro::Task<QList<DDTDelivery>> fetchDDT(std::int64_t conto);
+CORE_EXPORT QList<DDTDelivery> parseDDT(const QString &text);
+CORE_EXPORT QCoro::Task<QList<DDTDelivery>> fetchDDT(std::int64_t conto);
 // The link of the signed copy, "" when the server does not hand one out.
-APP_EXPORT QCoro::Task<QString> getLinkDDT(DDTDelivery ddt);
+CORE_EXPORT QCoro::Task<QString> getLinkDDT(DDTDelivery ddt);
 
 // "https://apiHost/api/documenti/get/" + link
-APP_EXPORT QString signedDocumentUrl(const QString &link);
+CORE_EXPORT QString signedDocumentUrl(const QString &link);
 // "https://apiHost/app/ddt/get/" + keydoc
-APP_EXPORT QString unsignedDocumentUrl(const QString &keydoc);
+CORE_EXPORT QString unsignedDocumentUrl(const QString &keydoc);
 // "https://apiHost/app/ddt/get/periodo/yyyy-MM-dd/yyyy-MM-dd/conto"
-APP_EXPORT QString periodDocumentUrl(const values::DateTime &first, const values::DateTime &last,
+CORE_EXPORT QString periodDocumentUrl(const values::DateTime &first, const values::DateTime &last,
                                      std::int64_t conto);
 
 }  // namespace ddtModel

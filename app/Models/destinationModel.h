@@ -1,13 +1,13 @@
 // A delivery destination of a customer, in the server form and in the stored form.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 
 #include <QString>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-struct APP_EXPORT Destination {
+struct CORE_EXPORT Destination {
     QString descrizione;
     std::int64_t codiceDestinazione = 0;
     std::int64_t contoDestinazione = 0;

@@ -1,7 +1,7 @@
 // Invoices of a customer account.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/values.h"
 
 #include <QCoro/QCoroTask>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-struct APP_EXPORT Invoice {
+struct CORE_EXPORT Invoice {
     std::int64_t conto = 0;
     QString ragsoc;
     std::int64_t annodoc = 0;
@@ -26,7 +26,7 @@ struct APP_EXPORT Invoice {
 
 namespace invoiceModel {
 
-APP_EXPORT QList<Invoice> parseInvoices(const QString &text);
-APP_EXPORT QCoro::Task<QList<Invoice>> fetchInvoices(std::int64_t conto);
+CORE_EXPORT QList<Invoice> parseInvoices(const QString &text);
+CORE_EXPORT QCoro::Task<QList<Invoice>> fetchInvoices(std::int64_t conto);
 
 }  // namespace invoiceModel

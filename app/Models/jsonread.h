@@ -2,7 +2,7 @@
 // record is either read completely or rejected with an error that names the key.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/errors.h"
 
 #include <QString>
@@ -14,26 +14,26 @@ namespace jsonread {
 using json = nlohmann::json;
 
 // Text to JSON; anything that is not a complete JSON text is a DecodeError.
-APP_EXPORT json parse(const QString &text);
-APP_EXPORT json parse(const std::string &utf8);
+CORE_EXPORT json parse(const QString &text);
+CORE_EXPORT json parse(const std::string &utf8);
 
-APP_EXPORT const json &requireObject(const json &value, const char *what);
-APP_EXPORT const json &requireArray(const json &value, const char *what);
+CORE_EXPORT const json &requireObject(const json &value, const char *what);
+CORE_EXPORT const json &requireArray(const json &value, const char *what);
 
 // Present and a string.
-APP_EXPORT QString requiredString(const json &obj, const char *key);
+CORE_EXPORT QString requiredString(const json &obj, const char *key);
 // Missing or null: empty; otherwise must be a string.
-APP_EXPORT QString optionalString(const json &obj, const char *key);
+CORE_EXPORT QString optionalString(const json &obj, const char *key);
 // Present and a JSON integer.
-APP_EXPORT std::int64_t requiredInt(const json &obj, const char *key);
+CORE_EXPORT std::int64_t requiredInt(const json &obj, const char *key);
 // Missing or null: 0; otherwise must be a JSON integer.
-APP_EXPORT std::int64_t optionalInt(const json &obj, const char *key);
+CORE_EXPORT std::int64_t optionalInt(const json &obj, const char *key);
 // Present and a JSON boolean.
-APP_EXPORT bool requiredBool(const json &obj, const char *key);
+CORE_EXPORT bool requiredBool(const json &obj, const char *key);
 // Present and an array (returned by reference into obj).
-APP_EXPORT const json &requiredArray(const json &obj, const char *key);
+CORE_EXPORT const json &requiredArray(const json &obj, const char *key);
 // Any scalar written as text: strings as they are, numbers in decimal, booleans as true/false.
-APP_EXPORT QString scalarText(const json &obj, const char *key);
+CORE_EXPORT QString scalarText(const json &obj, const char *key);
 
 inline QString qs(const std::string &s) { return QString::fromStdString(s); }
 inline std::string ss(const QString &s) { return s.toStdString(); }

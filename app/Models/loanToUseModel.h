@@ -1,7 +1,7 @@
 // Goods lent to a customer account (its installed base).
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/values.h"
 
 #include <QCoro/QCoroTask>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-struct APP_EXPORT LoanToUse {
+struct CORE_EXPORT LoanToUse {
     QString codart;
     QString descrizione;
     std::int64_t quantita = 0;
@@ -21,7 +21,7 @@ struct APP_EXPORT LoanToUse {
 
 namespace loanToUseModel {
 
-APP_EXPORT QList<LoanToUse> parseLoanToUses(const QString &text);
-APP_EXPORT QCoro::Task<QList<LoanToUse>> fetchLoanToUses(std::int64_t conto);
+CORE_EXPORT QList<LoanToUse> parseLoanToUses(const QString &text);
+CORE_EXPORT QCoro::Task<QList<LoanToUse>> fetchLoanToUses(std::int64_t conto);
 
 }  // namespace loanToUseModel

@@ -1,7 +1,7 @@
 // The shared cart (also the record of a past order), past orders and sending a new order.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/destinationModel.h"
 #include "Models/productModel.h"
 #include "Models/values.h"
@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class APP_EXPORT Order : public QObject {
+class CORE_EXPORT Order : public QObject {
     Q_OBJECT
 public:
     explicit Order(Destination destination = {}, std::shared_ptr<ProductList> productList = nullptr,
@@ -59,18 +59,18 @@ using OrderPtr = std::shared_ptr<Order>;
 
 namespace orderModel {
 
-APP_EXPORT QList<OrderPtr> parseOrders(const QByteArray &utf8);
-APP_EXPORT QCoro::Task<QList<OrderPtr>> fetchOrders(QString conto);
+CORE_EXPORT QList<OrderPtr> parseOrders(const QByteArray &utf8);
+CORE_EXPORT QCoro::Task<QList<OrderPtr>> fetchOrders(QString conto);
 // The new order's number, "" when the server did not create it.
-APP_EXPORT QCoro::Task<QString> insertOrder(const Order &order);
+CORE_EXPORT QCoro::Task<QString> insertOrder(const Order &order);
 
 }  // namespace orderModel
 
 namespace destinationModel {
 
 // The single-entry list returned when the destinations cannot be read.
-APP_EXPORT QList<Destination> placeholderDestinations();
-APP_EXPORT QList<Destination> parseDestinations(const QString &text);
-APP_EXPORT QCoro::Task<QList<Destination>> fetchDestinations(std::int64_t conto);
+CORE_EXPORT QList<Destination> placeholderDestinations();
+CORE_EXPORT QList<Destination> parseDestinations(const QString &text);
+CORE_EXPORT QCoro::Task<QList<Destination>> fetchDestinations(std::int64_t conto);
 
 }  // namespace destinationModel

@@ -1,7 +1,7 @@
 // Catalogue articles: the record, its picture and document addresses, and the catalogue requests.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/categoryModel.h"
 
 #include <QByteArray>
@@ -12,7 +12,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-struct APP_EXPORT Product {
+struct CORE_EXPORT Product {
     QString name;
     QString description;
     QString imageUrl;
@@ -52,17 +52,17 @@ using ProductList = QList<ProductPtr>;
 namespace productModel {
 
 // "https://apiHost/app/download/?tipo=KIND&file=" + file name as sent (no escaping).
-APP_EXPORT QString documentLink(const char *kind, const QString &fileName);
+CORE_EXPORT QString documentLink(const char *kind, const QString &fileName);
 
 // A JSON array of catalogue entries, from the body's bytes (strict UTF-8), in the server's order.
-APP_EXPORT ProductList parseProducts(const QByteArray &utf8);
+CORE_EXPORT ProductList parseProducts(const QByteArray &utf8);
 
-APP_EXPORT QCoro::Task<ProductList> fetchProducts();
-APP_EXPORT QCoro::Task<ProductList> fetchProductsByCategory(Category category);
-APP_EXPORT QCoro::Task<ProductList> fetchProductsMostSold();
-APP_EXPORT QCoro::Task<ProductList> fetchProductsPromo();
-APP_EXPORT QCoro::Task<ProductList> fetchRecurringProducts();
-APP_EXPORT QCoro::Task<ProductList> fetchProductsByDocs(QString conto);
-APP_EXPORT QCoro::Task<Product> fetchProductByBarcode(QString barcode);
+CORE_EXPORT QCoro::Task<ProductList> fetchProducts();
+CORE_EXPORT QCoro::Task<ProductList> fetchProductsByCategory(Category category);
+CORE_EXPORT QCoro::Task<ProductList> fetchProductsMostSold();
+CORE_EXPORT QCoro::Task<ProductList> fetchProductsPromo();
+CORE_EXPORT QCoro::Task<ProductList> fetchRecurringProducts();
+CORE_EXPORT QCoro::Task<ProductList> fetchProductsByDocs(QString conto);
+CORE_EXPORT QCoro::Task<Product> fetchProductByBarcode(QString barcode);
 
 }  // namespace productModel

@@ -1,7 +1,7 @@
 // The session (tokens and the local store) and the signed-in user's profile and account requests.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-struct APP_EXPORT Token {
+struct CORE_EXPORT Token {
     QString access;
     QString refresh;
     QString code;  // sign-in outcome, "200", "401", ...
@@ -21,7 +21,7 @@ struct APP_EXPORT Token {
     bool operator==(const Token &) const = default;
 };
 
-struct APP_EXPORT User {
+struct CORE_EXPORT User {
     std::int64_t id = 0;
     QString conto;
     QString username;
@@ -58,24 +58,24 @@ struct APP_EXPORT User {
 namespace userModel {
 
 // Keeps only ASCII letters and digits: names and VAT numbers go to the server in this form.
-APP_EXPORT QString cleanName(const QString &s);
+CORE_EXPORT QString cleanName(const QString &s);
 
 // True when the access token has expired now. Throws DecodeError for a token that is not a
 // well-formed JWT or whose payload is not a JSON object, or whose "exp" is not an integer.
-APP_EXPORT bool isAccessTokenExpired(const QString &access, const QDateTime &now = QDateTime::currentDateTimeUtc());
+CORE_EXPORT bool isAccessTokenExpired(const QString &access, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
-APP_EXPORT Token parseToken(const QString &text);
-APP_EXPORT User parseUser(const QString &text);
+CORE_EXPORT Token parseToken(const QString &text);
+CORE_EXPORT User parseUser(const QString &text);
 
-APP_EXPORT QCoro::Task<Token> login(QString email, QString password);
-APP_EXPORT QCoro::Task<Token> refreshToken();
-APP_EXPORT QCoro::Task<Token> fetchTokenFromPref();
-APP_EXPORT QCoro::Task<bool> saveTokenStorage(QString text);
-APP_EXPORT QCoro::Task<bool> logout();
+CORE_EXPORT QCoro::Task<Token> login(QString email, QString password);
+CORE_EXPORT QCoro::Task<Token> refreshToken();
+CORE_EXPORT QCoro::Task<Token> fetchTokenFromPref();
+CORE_EXPORT QCoro::Task<bool> saveTokenStorage(QString text);
+CORE_EXPORT QCoro::Task<bool> logout();
 
 // Told when a session ends on this computer (every sign-out and an account deletion go through
 // logout), so that what the previous user left in memory (the cart) goes with it.
-class APP_EXPORT SessionEvents : public QObject {
+class CORE_EXPORT SessionEvents : public QObject {
     Q_OBJECT
 public:
     static SessionEvents &instance();
@@ -83,19 +83,19 @@ public:
 signals:
     void signedOut();
 };
-APP_EXPORT QCoro::Task<bool> deleteUserData();
+CORE_EXPORT QCoro::Task<bool> deleteUserData();
 
 // Clears the session and the stored profile and customer in the order every drawer's "Logout"
 // needs; the caller then replaces the screen stack with the login screen when this returns true.
-APP_EXPORT QCoro::Task<bool> signOut();
+CORE_EXPORT QCoro::Task<bool> signOut();
 
-APP_EXPORT QCoro::Task<User> fetchUserdata();
-APP_EXPORT QCoro::Task<bool> updateUserdata(User user);
+CORE_EXPORT QCoro::Task<User> fetchUserdata();
+CORE_EXPORT QCoro::Task<bool> updateUserdata(User user);
 // 0 registered, 1 already registered (400), 2 any other answer.
-APP_EXPORT QCoro::Task<int> registerUser(User user);
-APP_EXPORT QCoro::Task<bool> resetPassswordUser(QString email);
-APP_EXPORT QCoro::Task<bool> sendEmailActivation(QString accessToken);
-APP_EXPORT QCoro::Task<User> fetchUserFromPref();
-APP_EXPORT QCoro::Task<bool> saveUserPrefs(User user);
+CORE_EXPORT QCoro::Task<int> registerUser(User user);
+CORE_EXPORT QCoro::Task<bool> resetPassswordUser(QString email);
+CORE_EXPORT QCoro::Task<bool> sendEmailActivation(QString accessToken);
+CORE_EXPORT QCoro::Task<User> fetchUserFromPref();
+CORE_EXPORT QCoro::Task<bool> saveUserPrefs(User user);
 
 }  // namespace userModel

@@ -4,7 +4,7 @@
 // must give the same text the server has always received.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/errors.h"
 
 #include <QDateTime>
@@ -24,28 +24,28 @@ using DecodeError = ::DecodeError;
 // Dart double.tryParse: blanks around the text are ignored, a leading sign, "." as separator,
 // an optional exponent, "NaN" and "Infinity" (case as written). "12,5", "" and "abc" are not
 // numbers; too large a magnitude gives infinity, too small gives zero.
-APP_EXPORT std::optional<double> parseDecimalStrict(QStringView text);
+CORE_EXPORT std::optional<double> parseDecimalStrict(QStringView text);
 // Not a number reads as 0.
-APP_EXPORT double parseDecimalLenient(QStringView text);
+CORE_EXPORT double parseDecimalLenient(QStringView text);
 // Not a number throws DecodeError naming the key.
-APP_EXPORT double parseDecimalOrThrow(QStringView text, const char *key);
+CORE_EXPORT double parseDecimalOrThrow(QStringView text, const char *key);
 // A decimal text truncated toward zero to a 64-bit integer ("2.7" -> 2); NaN, the infinities and
 // values outside the integer's range are decoding errors, not numbers to cast.
-APP_EXPORT std::int64_t truncatedIntegerOrThrow(QStringView text, const char *key);
+CORE_EXPORT std::int64_t truncatedIntegerOrThrow(QStringView text, const char *key);
 
 // Dart double.toString: shortest text that reads back to the same value, always with a point
 // for whole numbers (120.0), exponent form below 1e-6 and from 1e21 on (1e-7, 1e+21).
-APP_EXPORT QString shortestDecimal(double value);
+CORE_EXPORT QString shortestDecimal(double value);
 // Dart toStringAsFixed(2): 125.5 -> "125.50"; halves of the exact binary value round up.
-APP_EXPORT QString twoDecimals(double value);
+CORE_EXPORT QString twoDecimals(double value);
 // intl NumberFormat.currency(locale: "en_US", symbol: "€"): "€1,234.50", "-€3.00".
-APP_EXPORT QString euroCurrency(double value);
+CORE_EXPORT QString euroCurrency(double value);
 
 // ---- Dates -----------------------------------------------------------------------------------
 
 // A Dart DateTime: an instant in microseconds plus the zone its fields are read in (UTC or the
 // system's local zone). Valid range is Dart's: +-8.64e15 milliseconds around the epoch.
-struct APP_EXPORT DateTime {
+struct CORE_EXPORT DateTime {
     std::int64_t microsecondsSinceEpoch = 0;
     bool isUtc = false;
 
@@ -90,20 +90,20 @@ struct APP_EXPORT DateTime {
 // sixth ignored), then optionally "Z" or an offset "+HH", "+HHMM", "+HH:MM". Without a zone the
 // value is local; with one it is UTC. Fields past their range carry over (30 February is early
 // March). No surrounding blanks are allowed.
-APP_EXPORT std::optional<DateTime> parseIso(QStringView text);
-APP_EXPORT DateTime parseIsoOrThrow(QStringView text, const char *key);
+CORE_EXPORT std::optional<DateTime> parseIso(QStringView text);
+CORE_EXPORT DateTime parseIsoOrThrow(QStringView text, const char *key);
 
 // intl DateFormat patterns, each applied to the fields in the value's own zone.
-APP_EXPORT QString dayMonthYear(const DateTime &dt);  // "d-M-yyyy"  -> 3-5-2024
-APP_EXPORT QString ddMMyyyy(const DateTime &dt);      // "dd-MM-yyyy" -> 03-05-2024
-APP_EXPORT QString yyyyMMdd(const DateTime &dt);      // "yyyy-MM-dd" -> 2024-05-03
-APP_EXPORT QString shortDateUS(const DateTime &dt);   // en_US yMd "M/d/y" -> 5/3/2024
-APP_EXPORT QString ddMMyyyyKkmm(const DateTime &dt);  // "dd-MM-yyyy  kk:mm", hours 1..24
+CORE_EXPORT QString dayMonthYear(const DateTime &dt);  // "d-M-yyyy"  -> 3-5-2024
+CORE_EXPORT QString ddMMyyyy(const DateTime &dt);      // "dd-MM-yyyy" -> 03-05-2024
+CORE_EXPORT QString yyyyMMdd(const DateTime &dt);      // "yyyy-MM-dd" -> 2024-05-03
+CORE_EXPORT QString shortDateUS(const DateTime &dt);   // en_US yMd "M/d/y" -> 5/3/2024
+CORE_EXPORT QString ddMMyyyyKkmm(const DateTime &dt);  // "dd-MM-yyyy  kk:mm", hours 1..24
 
 // Dart DateTime.toString: "2024-05-03 09:30:00.000", three more digits when the microseconds
 // are not zero, "Z" after a UTC value.
-APP_EXPORT QString dartToString(const DateTime &dt);
+CORE_EXPORT QString dartToString(const DateTime &dt);
 // The same text for the value seen in local time (toLocal().toString()), so never a "Z".
-APP_EXPORT QString localDateTimeText(const DateTime &dt);
+CORE_EXPORT QString localDateTimeText(const DateTime &dt);
 
 }  // namespace values

@@ -98,13 +98,6 @@ void downloadCallback(const QString &taskId, int status, int progress) {
 
 namespace {
 
-class NoCookies : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
-
 constexpr int kParallel = 3;
 
 // "attachment; filename="x.pdf"" -> x.pdf; empty when there is none.
@@ -270,11 +263,7 @@ private:
     }
 
     QNetworkAccessManager *nam() {
-        if (!nam_) {
-            nam_ = new QNetworkAccessManager(this);
-            nam_->setCookieJar(new NoCookies(nam_));
-            nam_->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-        }
+        if (!nam_) nam_ = api::newNetworkManager(this);
         return nam_;
     }
 

@@ -3,7 +3,7 @@
 // progress relay between the two.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Platform/fileSaver.h"
 
 #include <QObject>
@@ -27,9 +27,9 @@ enum class DownloadTaskStatus : int {
     Paused = 6,
 };
 
-APP_EXPORT DownloadTaskStatus downloadStatusFromCode(int code);
+CORE_EXPORT DownloadTaskStatus downloadStatusFromCode(int code);
 
-struct APP_EXPORT TaskInfo {
+struct CORE_EXPORT TaskInfo {
     QString link;
     QString name;
     std::int64_t progress = 0;
@@ -39,13 +39,13 @@ struct APP_EXPORT TaskInfo {
 // A row and the screen's task list share one record, so a progress message shows in the row.
 using TaskPtr = std::shared_ptr<TaskInfo>;
 
-struct APP_EXPORT ItemHolder {
+struct CORE_EXPORT ItemHolder {
     QString name;
     TaskPtr task;
 };
 
 // One download as the manager keeps it.
-struct APP_EXPORT DownloadTask {
+struct CORE_EXPORT DownloadTask {
     QString taskId;
     DownloadTaskStatus status = DownloadTaskStatus::Undefined;
     int progress = 0;
@@ -57,7 +57,7 @@ struct APP_EXPORT DownloadTask {
 // --- message ports --------------------------------------------------------------------------
 
 // Receives messages on the thread it lives on, whichever thread sent them.
-class APP_EXPORT MessagePort : public QObject {
+class CORE_EXPORT MessagePort : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -71,16 +71,16 @@ inline constexpr char kDownloaderPortName[] = "downloader_send_port";
 
 namespace portRegistry {
 // False when the name is already taken.
-APP_EXPORT bool registerPortWithName(MessagePort *port, const QString &name);
+CORE_EXPORT bool registerPortWithName(MessagePort *port, const QString &name);
 // False when nothing was registered under the name.
-APP_EXPORT bool removePortNameMapping(const QString &name);
-APP_EXPORT MessagePort *lookupPortByName(const QString &name);
+CORE_EXPORT bool removePortNameMapping(const QString &name);
+CORE_EXPORT MessagePort *lookupPortByName(const QString &name);
 // Delivers the message to the port registered under name; false (message dropped) when none is.
-APP_EXPORT bool send(const QString &name, const QString &taskId, int status, int progress);
+CORE_EXPORT bool send(const QString &name, const QString &taskId, int status, int progress);
 }  // namespace portRegistry
 
 // The progress relay: logs the report and forwards it to the "downloader_send_port" port.
-APP_EXPORT void downloadCallback(const QString &taskId, int status, int progress);
+CORE_EXPORT void downloadCallback(const QString &taskId, int status, int progress);
 
 // --- the manager ----------------------------------------------------------------------------
 
@@ -92,7 +92,7 @@ class DownloadWorker;
 // order they were queued. The task table (no headers: they hold the bearer) is kept in an INI file
 // so a later opening of the screen, or a later run, finds the tasks again; downloads under way at
 // the end of a run come back paused. The operations may be called from any other thread.
-class APP_EXPORT DownloadManager {
+class CORE_EXPORT DownloadManager {
 public:
     // storeFile: the INI file of the task table; empty picks one in the application's data folder.
     explicit DownloadManager(const QString &storeFile = {});
@@ -132,5 +132,5 @@ private:
 };
 
 // The installed manager; created on first use with the default task table.
-APP_EXPORT DownloadManager &downloadManager();
-APP_EXPORT void setDownloadManager(std::unique_ptr<DownloadManager> manager);
+CORE_EXPORT DownloadManager &downloadManager();
+CORE_EXPORT void setDownloadManager(std::unique_ptr<DownloadManager> manager);

@@ -2,7 +2,7 @@
 // file name chosen by the server from deciding where the file goes.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/errors.h"
 
 #include <QByteArray>
@@ -15,7 +15,7 @@
 #include <optional>
 
 // The answer had an error status, or the file could not be stored.
-class APP_EXPORT DownloadError : public AppError {
+class CORE_EXPORT DownloadError : public AppError {
 public:
     using AppError::AppError;
 };
@@ -25,23 +25,23 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 // The last component of a server-sent name (either separator), or nullopt when that component
 // cannot be a plain file on every system: empty, "." or "..", control or reserved characters,
 // a trailing dot or blank, a device name such as "CON" or "lpt1.txt", or longer than 255 bytes.
-APP_EXPORT std::optional<QString> safeDownloadName(const QString &serverName);
+CORE_EXPORT std::optional<QString> safeDownloadName(const QString &serverName);
 
 // folder + the safe name, checked to sit directly inside folder; nullopt when the name is refused.
-APP_EXPORT std::optional<QString> pathInsideFolder(const QString &folder, const QString &serverName);
+CORE_EXPORT std::optional<QString> pathInsideFolder(const QString &folder, const QString &serverName);
 
 // Whether a saved file may be handed to the system opener: only documents and pictures (pdf,
 // office and OpenDocument files, plain text, images). Anything else, a program or a script above
 // all (".exe", ".bat", ".lnk", ".js", ".desktop", ".sh"), would be run rather than shown, so it is
 // kept where it was saved and the user is told where.
-APP_EXPORT bool isSafeToOpen(const QString &path);
+CORE_EXPORT bool isSafeToOpen(const QString &path);
 
 // The request address of a document link. Links are built encoded; the tolerant reading also
 // takes a link with raw blanks, as tasks stored by an earlier version carry them.
-APP_EXPORT QUrl documentRequestUrl(const QString &link);
+CORE_EXPORT QUrl documentRequestUrl(const QString &link);
 
 // Fetches link with headers and stores the body in downloadsFolder() under fileName, replacing an
 // earlier file of that name only once the whole body has arrived. Answers the stored file's path.
 // Throws DownloadError for a refused name, an error status or a file that cannot be written (and
 // leaves nothing behind), NetworkError when no answer arrives.
-APP_EXPORT QCoro::Task<QString> saveDocument(QString link, QString fileName, HeaderList headers);
+CORE_EXPORT QCoro::Task<QString> saveDocument(QString link, QString fileName, HeaderList headers);

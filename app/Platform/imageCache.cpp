@@ -1,6 +1,7 @@
 #include "Platform/imageCache.h"
 
 #include "Platform/platform.h"
+#include "Services/apiClient.h"
 #include "constants.h"
 
 #include <QDir>
@@ -31,7 +32,7 @@ ImageLoader &ImageLoader::instance() {
     return *loader;
 }
 
-ImageLoader::ImageLoader() : nam_(new QNetworkAccessManager(this)), retryTimer_(new QTimer(this)) {
+ImageLoader::ImageLoader() : nam_(api::newNetworkManager(this)), retryTimer_(new QTimer(this)) {
     auto *cache = new QNetworkDiskCache(nam_);
     cache->setCacheDirectory(imageCache::directory());
     cache->setMaximumCacheSize(200LL * 1024 * 1024);

@@ -1,7 +1,5 @@
 #include "Platform/platform.h"
 
-#include <QDesktopServices>
-#include <QGeoPositionInfoSource>
 #include <QMutex>
 #include <QNetworkInformation>
 #include <QStandardPaths>
@@ -10,25 +8,6 @@ LocationServices::~LocationServices() = default;
 UrlOpener::~UrlOpener() = default;
 
 bool UrlOpener::launchPage(const QUrl &url, const InAppPageOptions &) { return launch(url); }
-
-namespace {
-
-bool positionAvailable() {
-    std::unique_ptr<QGeoPositionInfoSource> source(QGeoPositionInfoSource::createDefaultSource(nullptr));
-    return source && source->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
-}
-
-}  // namespace
-
-QCoro::Task<bool> DesktopLocationServices::isServiceEnabled() { co_return positionAvailable(); }
-
-QCoro::Task<PermissionStatus> DesktopLocationServices::status(Permission) {
-    co_return positionAvailable() ? PermissionStatus::Granted : PermissionStatus::Denied;
-}
-
-QCoro::Task<PermissionStatus> DesktopLocationServices::request(Permission) {
-    co_return positionAvailable() ? PermissionStatus::Granted : PermissionStatus::Denied;
-}
 
 void Connectivity::setOnline(bool online) {
     if (online == online_) return;
@@ -46,12 +25,6 @@ DesktopConnectivity::DesktopConnectivity(QObject *parent) : Connectivity(parent)
     apply(info->reachability());
     connect(info, &QNetworkInformation::reachabilityChanged, this, apply);
 }
-
-bool DesktopUrlOpener::canLaunch(const QUrl &url) {
-    return url.isValid() && !url.scheme().isEmpty();
-}
-
-bool DesktopUrlOpener::launch(const QUrl &url) { return QDesktopServices::openUrl(url); }
 
 namespace {
 QMutex downloadsMutex;
@@ -95,9 +68,17 @@ Platform &platform() {
     return p;
 }
 
+PlatformFactories &platformFactories() {
+    static PlatformFactories f;
+    return f;
+}
+
 LocationServices &locationServices() {
     auto &p = platform();
-    if (!p.location) p.location = std::make_unique<DesktopLocationServices>();
+    if (!p.location) {
+        if (!platformFactories().location) qFatal("no location service installed");
+        p.location = platformFactories().location();
+    }
     return *p.location;
 }
 
@@ -109,6 +90,9 @@ Connectivity &connectivity() {
 
 UrlOpener &urlOpener() {
     auto &p = platform();
-    if (!p.urlOpener) p.urlOpener = std::make_unique<DesktopUrlOpener>();
+    if (!p.urlOpener) {
+        if (!platformFactories().urlOpener) qFatal("no address opener installed");
+        p.urlOpener = platformFactories().urlOpener();
+    }
     return *p.urlOpener;
 }

@@ -2,7 +2,7 @@
 // implementation installed at start, and fakes installed by tests.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -19,7 +19,7 @@
 enum class Permission { Location, LocationWhenInUse, LocationAlways };
 enum class PermissionStatus { Granted, Denied, PermanentlyDenied };
 
-class APP_EXPORT LocationServices {
+class CORE_EXPORT LocationServices {
 public:
     virtual ~LocationServices();
     virtual QCoro::Task<bool> isServiceEnabled() = 0;
@@ -27,19 +27,9 @@ public:
     virtual QCoro::Task<PermissionStatus> request(Permission p) = 0;
 };
 
-// The desktop has no per-application location permission: what Qt Positioning can deliver is
-// what the application may use. The service is on when a position source with a positioning
-// method exists; every permission is then granted, otherwise denied.
-class APP_EXPORT DesktopLocationServices : public LocationServices {
-public:
-    QCoro::Task<bool> isServiceEnabled() override;
-    QCoro::Task<PermissionStatus> status(Permission p) override;
-    QCoro::Task<PermissionStatus> request(Permission p) override;
-};
-
 // --- connectivity ---------------------------------------------------------------------------
 
-class APP_EXPORT Connectivity : public QObject {
+class CORE_EXPORT Connectivity : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -56,7 +46,7 @@ private:
 
 // Follows the operating system's reachability through QNetworkInformation when a backend exists;
 // without one the connection counts as up.
-class APP_EXPORT DesktopConnectivity : public Connectivity {
+class CORE_EXPORT DesktopConnectivity : public Connectivity {
     Q_OBJECT
 public:
     explicit DesktopConnectivity(QObject *parent = nullptr);
@@ -67,13 +57,13 @@ public:
 // What an opener that shows a page inside the application would honour (a request header such as
 // the bearer, page scripts, local storage). A system browser gets the bare address: a header is
 // never folded into the address, where it would end up in the browser's history and logs.
-struct APP_EXPORT InAppPageOptions {
+struct CORE_EXPORT InAppPageOptions {
     QList<QPair<QByteArray, QByteArray>> headers;
     bool javaScript = true;
     bool domStorage = true;
 };
 
-class APP_EXPORT UrlOpener {
+class CORE_EXPORT UrlOpener {
 public:
     virtual ~UrlOpener();
     virtual bool canLaunch(const QUrl &url) = 0;
@@ -84,22 +74,16 @@ public:
     virtual bool launchPage(const QUrl &url, const InAppPageOptions &options);
 };
 
-class APP_EXPORT DesktopUrlOpener : public UrlOpener {
-public:
-    bool canLaunch(const QUrl &url) override;
-    bool launch(const QUrl &url) override;
-};
-
 // --- downloads folder -----------------------------------------------------------------------
 
 // Where saved documents go: the folder set here, or the user's downloads folder when none is set
 // (tests point it at a temporary folder).
-APP_EXPORT QString downloadsFolder();
-APP_EXPORT void setDownloadsFolder(const QString &path);
+CORE_EXPORT QString downloadsFolder();
+CORE_EXPORT void setDownloadsFolder(const QString &path);
 
 // --- package information --------------------------------------------------------------------
 
-struct APP_EXPORT PackageInfo {
+struct CORE_EXPORT PackageInfo {
     QString appName;
     QString packageName;
     QString version;
@@ -109,18 +93,27 @@ struct APP_EXPORT PackageInfo {
 
 // Reads the names and product version of the executable's version block; on builds without
 // one the same values come from the build.
-APP_EXPORT PackageInfo readPackageInfo();
+CORE_EXPORT PackageInfo readPackageInfo();
 
 // --- the registry ---------------------------------------------------------------------------
 
-struct APP_EXPORT Platform {
+struct CORE_EXPORT Platform {
     std::unique_ptr<LocationServices> location;
     std::unique_ptr<Connectivity> connectivity;
     std::unique_ptr<UrlOpener> urlOpener;
 };
 
+// How the desktop implementations that need the graphical side (the browser hand-off, the
+// position source) are made. The UI library registers them when it is loaded, so the core stays
+// free of it; a program built on the core alone installs its own or gets none.
+struct CORE_EXPORT PlatformFactories {
+    std::unique_ptr<LocationServices> (*location)() = nullptr;
+    std::unique_ptr<UrlOpener> (*urlOpener)() = nullptr;
+};
+CORE_EXPORT PlatformFactories &platformFactories();
+
 // Installed facilities; any that is missing is created as its desktop implementation on first use.
-APP_EXPORT Platform &platform();
-APP_EXPORT LocationServices &locationServices();
-APP_EXPORT Connectivity &connectivity();
-APP_EXPORT UrlOpener &urlOpener();
+CORE_EXPORT Platform &platform();
+CORE_EXPORT LocationServices &locationServices();
+CORE_EXPORT Connectivity &connectivity();
+CORE_EXPORT UrlOpener &urlOpener();

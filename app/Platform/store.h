@@ -2,7 +2,7 @@
 // impossible.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -13,9 +13,9 @@
 
 enum class StoreKey { Token, User, Anagra };
 
-APP_EXPORT QString storeKeyName(StoreKey key);  // "token", "user", "anagra"
+CORE_EXPORT QString storeKeyName(StoreKey key);  // "token", "user", "anagra"
 
-class APP_EXPORT KeyValueStore {
+class CORE_EXPORT KeyValueStore {
 public:
     virtual ~KeyValueStore();
     // nullopt when nothing is stored under the key.
@@ -24,7 +24,7 @@ public:
 };
 
 // Keeps everything in memory: the tests' store.
-class APP_EXPORT InMemoryStore : public KeyValueStore {
+class CORE_EXPORT InMemoryStore : public KeyValueStore {
 public:
     QCoro::Task<std::optional<QString>> read(StoreKey key) override;
     QCoro::Task<void> write(StoreKey key, QString value) override;
@@ -40,7 +40,7 @@ private:
 // The desktop store: the session secret ("token") lives in the operating system's credential
 // store; "user" and "anagra" live in the application's settings file. Without a usable
 // credential store the session is kept for this process only, never written in plain text.
-class APP_EXPORT DesktopStore : public KeyValueStore {
+class CORE_EXPORT DesktopStore : public KeyValueStore {
 public:
     DesktopStore();
     QCoro::Task<std::optional<QString>> read(StoreKey key) override;
@@ -52,7 +52,7 @@ private:
     InMemoryStore memory_;
 };
 
-APP_EXPORT KeyValueStore &store();
+CORE_EXPORT KeyValueStore &store();
 // Installs the store the application uses (the host installs DesktopStore, tests an
 // InMemoryStore); the previous one is destroyed.
-APP_EXPORT void setStore(std::unique_ptr<KeyValueStore> s);
+CORE_EXPORT void setStore(std::unique_ptr<KeyValueStore> s);

@@ -8,6 +8,10 @@
 #include <QHttpMultiPart>
 #include <QMutex>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <atomic>
+#include <memory>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -32,19 +36,54 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
 
-// One manager per thread so connections are reused; it holds no cookies and no cache.
+std::atomic<int> underWay{0};
+
+// Counts its replies from creation to the end of their transfer (finished, or destroyed before).
+class CountingManager : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        ++underWay;
+        auto counted = std::make_shared<bool>(true);
+        auto done = [counted] {
+            if (*counted) {
+                *counted = false;
+                --underWay;
+            }
+        };
+        connect(reply, &QNetworkReply::finished, this, done);
+        connect(reply, &QObject::destroyed, this, done);
+        return reply;
+    }
+};
+
+// One manager per thread so connections are reused.
 QNetworkAccessManager &manager() {
     thread_local QPointer<QNetworkAccessManager> nam;
     if (!nam) {
         QObject *owner = (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
                              ? QCoreApplication::instance()
                              : nullptr;
-        nam = new QNetworkAccessManager(owner);
-        nam->setCookieJar(new NoCookies(nam));
-        nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        nam = newNetworkManager(owner);
     }
     return *nam;
 }
+
+}  // namespace
+
+QNetworkAccessManager *newNetworkManager(QObject *parent) {
+    auto *nam = new CountingManager(parent);
+    nam->setCookieJar(new NoCookies(nam));
+    nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    return nam;
+}
+
+int repliesUnderWay() { return underWay.load(); }
+
+namespace {
 
 QSslConfiguration tlsConfiguration() {
     static QMutex mutex;

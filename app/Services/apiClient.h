@@ -2,7 +2,7 @@
 // encodings, the decoding of answers and the hand-off of parsing to a worker thread.
 #pragma once
 
-#include "app_export.h"
+#include "core_export.h"
 #include "Models/errors.h"
 
 #include <QByteArray>
@@ -23,6 +23,7 @@
 #include <variant>
 
 class QNetworkAccessManager;
+class QObject;
 
 namespace api {
 
@@ -83,35 +84,40 @@ struct Response {
 };
 
 // Form rules: unreserved bytes as they are, space as "+", everything else %XX (upper case).
-APP_EXPORT QByteArray formEncode(const QString &value);
-APP_EXPORT QByteArray encodeFields(const Fields &fields);
-APP_EXPORT QByteArray encodeQuery(const Query &query);
+CORE_EXPORT QByteArray formEncode(const QString &value);
+CORE_EXPORT QByteArray encodeFields(const Fields &fields);
+CORE_EXPORT QByteArray encodeQuery(const Query &query);
 // https://apiHost/path?query
-APP_EXPORT QUrl buildUrl(const QString &path, const Query &query = {});
+CORE_EXPORT QUrl buildUrl(const QString &path, const Query &query = {});
 // A server-given relative path made safe to put after a folder of ours: each segment is
 // percent-encoded (a blank, "#", "%", "?", quotes and braces become part of the name), and
 // empty, "." and ".." segments are dropped, so no server text can leave the folder, reach another
 // host or add a query or fragment.
-APP_EXPORT QByteArray encodeRelativePath(const QString &relative);
+CORE_EXPORT QByteArray encodeRelativePath(const QString &relative);
 // A fully encoded address "scheme://host/" + folder + the encoded relative path + the
 // percent-encoded query. folder is ours (a literal such as "app/ddt/get/"); relative comes from the server.
-APP_EXPORT QString addressUnder(const QString &scheme, const QString &host, const QString &folder,
+CORE_EXPORT QString addressUnder(const QString &scheme, const QString &host, const QString &folder,
                                 const QString &relative, const Query &query = {});
 // Charset named in a content type ("text/plain; charset=utf-8" -> "utf-8"), empty when none.
-APP_EXPORT QByteArray charsetOf(const QByteArray &contentType);
-APP_EXPORT QString decodeText(const QByteArray &body, const QByteArray &contentType);
-APP_EXPORT QString decodeUtf8Strict(const QByteArray &body);
+CORE_EXPORT QByteArray charsetOf(const QByteArray &contentType);
+CORE_EXPORT QString decodeText(const QByteArray &body, const QByteArray &contentType);
+CORE_EXPORT QString decodeUtf8Strict(const QByteArray &body);
 
 // Sends one request and waits for its answer without blocking the thread. Any answer with a
 // status comes back, whatever the status; transport failures, time-outs included, throw
 // NetworkError.
-APP_EXPORT QCoro::Task<Response> send(Request request);
+CORE_EXPORT QCoro::Task<Response> send(Request request);
 
 // A request to an absolute address (a document link) with the client's trust, time-out and cache
 // rules; the caller adds its own headers.
-APP_EXPORT QNetworkRequest prepareRequest(const QUrl &url);
+CORE_EXPORT QNetworkRequest prepareRequest(const QUrl &url);
 // The calling thread's network manager (no cookies, no cache, same-origin redirects only).
-APP_EXPORT QNetworkAccessManager &networkManager();
+CORE_EXPORT QNetworkAccessManager &networkManager();
+// Every network manager of the client comes from here: no cookies, same-origin redirects only,
+// and its transfers counted, so whoever must know that nothing is under way any more (a test
+// between two cases, a shutdown) can wait for it instead of guessing a time.
+CORE_EXPORT QNetworkAccessManager *newNetworkManager(QObject *parent = nullptr);
+CORE_EXPORT int repliesUnderWay();
 
 // Largest answer the client reads; anything longer is refused as undecodable.
 inline constexpr qint64 kMaxBodyBytes = 256LL * 1024 * 1024;

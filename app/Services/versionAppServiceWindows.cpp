@@ -1,33 +1,14 @@
 #include "Services/versionAppServiceWindows.h"
 
 #include "GlobalWidgets/wrappedLabel.h"
+#include "Models/errors.h"
 
-#include "Models/jsonread.h"
-#include "Services/apiClient.h"
-#include "config.h"
 #include "constants.h"
 
 #include <QDebug>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace versionAppServiceWindows {
-
-QCoro::Task<QString> fetchUpdateVersionApp() {
-    auto request = [] { return api::Request{.method = "GET", .path = QStringLiteral("app/version"), .headers = api::Headers::E}; }();
-    const api::Response r = co_await api::send(std::move(request));
-    if (r.status != 200) co_return QString();
-    const nlohmann::json value = jsonread::parse(r.text());
-    if (!value.is_string()) throw DecodeError("versione: atteso un testo JSON");
-    co_return jsonread::qs(value.get<std::string>());
-}
-
-QUrl installerUrl() {
-    return QUrl(QStringLiteral("https://%1/media/app/Fieldora.exe").arg(config().siteHost));
-}
-
-}  // namespace versionAppServiceWindows
 
 UpdateDialog::UpdateDialog(QWidget *context, const QString &serverVersion) : Overlay(context, true) {
     setObjectName(QStringLiteral("UpdateDialog"));

@@ -5,21 +5,13 @@
 #include "app_export.h"
 #include "GlobalWidgets/Overlay.h"
 #include "Platform/platform.h"
+#include "Services/versionAppRequests.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-
-namespace versionAppServiceWindows {
-
-// GET "app/version" without any header; the JSON string of the answer, "" for another status.
-APP_EXPORT QCoro::Task<QString> fetchUpdateVersionApp();
-// https://siteHost/media/app/Fieldora.exe
-APP_EXPORT QUrl installerUrl();
-
-}  // namespace versionAppServiceWindows
 
 class APP_EXPORT UpdateDialog : public Overlay {
     Q_OBJECT

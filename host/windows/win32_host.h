@@ -1,4 +1,5 @@
-// Windows-only parts of the host: the console of the parent process and the COM apartment.
+// Windows-only parts of the host: the console of the parent process, the library folder and the
+// COM apartment.
 #pragma once
 
 #include <cstdio>
@@ -21,6 +22,10 @@ inline void attachConsole() {
         }
     }
 }
+
+// The app library in data/ needs the core library beside it; Windows looks for a library's
+// dependencies beside the executable, not beside the library, unless told.
+inline void addLibraryFolder(const wchar_t *folder) { ::SetDllDirectoryW(folder); }
 
 // COM as a single-threaded apartment for the life of the host.
 class ComApartment {

@@ -454,5 +454,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDocumentModels)
+QTEST_GUILESS_MAIN(TestDocumentModels)
 #include "tst_documentModels.moc"

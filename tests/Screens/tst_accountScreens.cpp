@@ -9,7 +9,7 @@
 #include "Screens/3_Clients/Account/AccountScreenWindows.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "main.h"
-#include "screentesting.h"
+#include "screenfixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,15 +53,16 @@ Q_DECLARE_METATYPE(Kind)
 
 class TestAccountScreens : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::DemoServer> server;
-    std::unique_ptr<AppWindow> win;
+    ScreenFixture fx;
+    testsupport::DemoServer *server = nullptr;
+    AppWindow *win = nullptr;
 
     demoapi::DemoApi &api() { return server->api(); }
     QWidget *window() { return win->window(); }
 
     void signInAs(const QString &email) {
         storeValidSession(*server, email);
-        win = std::make_unique<AppWindow>();
+        win = &fx.openWindow();
         win->show(new ClientHomeScreenWindows);
     }
 
@@ -103,21 +104,15 @@ class TestAccountScreens : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        installLookAndLanguage();
-        platform().connectivity = std::make_unique<Connectivity>();
-        server = std::make_unique<testsupport::DemoServer>();
+        fx.startSuite();
+        server = &fx.server();
     }
     void init() {
-        server->reset();
+        fx.startCase();
         QVERIFY(await(anagraModel::saveAnagraPrefs(storedCustomer())));
     }
-    void cleanup() {
-        win.reset();
-        api().releaseStalls();
-        QTest::qWait(20);
-    }
-    void cleanupTestCase() { server.reset(); }
+    void cleanup() { fx.endCase(); }
+    void cleanupTestCase() { fx.endSuite(); }
 
     void shows_data() {
         QTest::addColumn<Kind>("kind");
@@ -221,7 +216,7 @@ private slots:
         }
         QVERIFY(!screen->saveButton()->hasFocus());
         QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
-        server->quiesce(200);
+        server->quiesce();
         QCOMPARE(saved.size(), 1);
         QCOMPARE(api().requestsTo("POST", "/users/update-user-data/").size(), size_t(1));
     }

@@ -11,7 +11,7 @@
 #include "Screens/homeScreens.h"
 #include "Services/versionAppServiceWindows.h"
 #include "main.h"
-#include "screentesting.h"
+#include "screenfixture.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -34,8 +34,9 @@ Q_DECLARE_METATYPE(Gesture)
 
 class TestAdminArea : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::DemoServer> server;
-    std::unique_ptr<AppWindow> win;
+    ScreenFixture fx;
+    testsupport::DemoServer *server = nullptr;
+    AppWindow *win = nullptr;
 
     demoapi::DemoApi &api() { return server->api(); }
     QWidget *window() { return win->window(); }
@@ -81,22 +82,16 @@ class TestAdminArea : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        installLookAndLanguage();
-        platform().connectivity = std::make_unique<Connectivity>();
-        server = std::make_unique<testsupport::DemoServer>();
+        fx.startSuite();
+        server = &fx.server();
     }
     void init() {
-        server->reset();
+        fx.startCase();
         storeValidSession(*server, kAdmin);
-        win = std::make_unique<AppWindow>();
+        win = &fx.openWindow();
     }
-    void cleanup() {
-        win.reset();
-        api().releaseStalls();
-        QTest::qWait(30);
-    }
-    void cleanupTestCase() { server.reset(); }
+    void cleanup() { fx.endCase(); }
+    void cleanupTestCase() { fx.endSuite(); }
 
     // --- home tiles and the version check ------------------------------------------------------
 

@@ -13,7 +13,7 @@
 #include "Screens/homeScreens.h"
 #include "Services/versionAppServiceWindows.h"
 #include "main.h"
-#include "screentesting.h"
+#include "screenfixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -56,8 +56,9 @@ void openDrawerOf(QWidget *home) {
 
 class TestAppShell : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::DemoServer> server;
-    std::unique_ptr<AppWindow> win;
+    ScreenFixture fx;
+    testsupport::DemoServer *server = nullptr;
+    AppWindow *win = nullptr;
     FakeLocation *location = nullptr;
 
     demoapi::DemoApi &api() { return server->api(); }
@@ -77,24 +78,17 @@ class TestAppShell : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        installLookAndLanguage();
-        platform().connectivity = std::make_unique<Connectivity>();
-        server = std::make_unique<testsupport::DemoServer>();
+        fx.startSuite();
+        server = &fx.server();
     }
     void init() {
-        server->reset();
+        fx.startCase();
         location = &installFakeLocation();
         location->grantAll();
-        win = std::make_unique<AppWindow>();
+        win = &fx.openWindow();
     }
-    void cleanup() {
-        win.reset();
-        api().releaseStalls();
-        // Requests of the screens just destroyed finish here, not in the next test's records.
-        QTest::qWait(30);
-    }
-    void cleanupTestCase() { server.reset(); }
+    void cleanup() { fx.endCase(); }
+    void cleanupTestCase() { fx.endSuite(); }
 
     // --- start-up ----------------------------------------------------------------------------
 
@@ -569,9 +563,8 @@ private slots:
 
     // A client that starts without a connection says so at once.
     void connectivityBannerAtStart() {
-        win.reset();
         connectivity().setOnline(false);
-        win = std::make_unique<AppWindow>();
+        win = &fx.openWindow();
         auto *banner = win->app()->findChild<QWidget *>(QStringLiteral("connectivityBanner"));
         auto *text = win->app()->findChild<QLabel *>(QStringLiteral("bannerText"));
         QVERIFY(banner && text);

@@ -8,7 +8,7 @@
 #include "Screens/3_Clients/Artico/catalogueModels.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
 #include "main.h"
-#include "screentesting.h"
+#include "screenfixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -57,8 +57,9 @@ QPushButton *buttonWithText(QWidget *in, const QString &text) {
 
 class TestCatalogue : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::DemoServer> server;
-    std::unique_ptr<AppWindow> win;
+    ScreenFixture fx;
+    testsupport::DemoServer *server = nullptr;
+    AppWindow *win = nullptr;
 
     demoapi::DemoApi &api() { return server->api(); }
     Order &cart() { return win->app()->cart(); }
@@ -109,30 +110,17 @@ class TestCatalogue : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        installLookAndLanguage();
-        platform().connectivity = std::make_unique<Connectivity>();
-        server = std::make_unique<testsupport::DemoServer>();
-        Config c = config();
-        c.imageHost = QStringLiteral("127.0.0.1:%1").arg(api().imagePort());
-        setConfig(c);
+        fx.startSuite({.servePictures = true});
+        server = &fx.server();
     }
     void init() {
-        server->reset();
-        imageCache::clear();
+        fx.startCase();
         storeValidSession(*server, kCustomer);
-        Anagra customer;
-        customer.conto = 1001;
-        customer.ragSoc = QStringLiteral("Bar Centrale Srl");
-        QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
-        win = std::make_unique<AppWindow>();
+        fx.storeCustomer(demoCustomer());
+        win = &fx.openWindow();
     }
-    void cleanup() {
-        win.reset();
-        api().releaseStalls();
-        QTest::qWait(20);
-    }
-    void cleanupTestCase() { server.reset(); }
+    void cleanup() { fx.endCase(); }
+    void cleanupTestCase() { fx.endSuite(); }
 
     // --- search ------------------------------------------------------------------------------
 

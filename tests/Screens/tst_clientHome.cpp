@@ -11,7 +11,7 @@
 #include "Screens/homeScreens.h"
 #include "Services/versionAppServiceWindows.h"
 #include "main.h"
-#include "screentesting.h"
+#include "screenfixture.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -65,8 +65,9 @@ QString messageIn(const QWidget *area) {
 
 class TestClientHome : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::DemoServer> server;
-    std::unique_ptr<AppWindow> win;
+    ScreenFixture fx;
+    testsupport::DemoServer *server = nullptr;
+    AppWindow *win = nullptr;
 
     demoapi::DemoApi &api() { return server->api(); }
     QWidget *window() { return win->window(); }
@@ -96,23 +97,16 @@ class TestClientHome : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        installLookAndLanguage();
-        platform().connectivity = std::make_unique<Connectivity>();
-        server = std::make_unique<testsupport::DemoServer>();
+        fx.startSuite();
+        server = &fx.server();
     }
     void init() {
-        server->reset();
-        imageCache::clear();
+        fx.startCase();
         storeValidSession(*server, kCustomer);
-        win = std::make_unique<AppWindow>();
+        win = &fx.openWindow();
     }
-    void cleanup() {
-        win.reset();
-        api().releaseStalls();
-        QTest::qWait(30);
-    }
-    void cleanupTestCase() { server.reset(); }
+    void cleanup() { fx.endCase(); }
+    void cleanupTestCase() { fx.endSuite(); }
 
     // --- entry tiles and the version check ----------------------------------------------------
 

@@ -12,7 +12,7 @@
 #include "Screens/3_Clients/Order/PaymentOrder.h"
 #include "constants.h"
 #include "main.h"
-#include "screentesting.h"
+#include "screenfixture.h"
 
 #include <QCalendarWidget>
 #include <QDir>
@@ -79,9 +79,10 @@ Q_DECLARE_METATYPE(Kind)
 
 class TestDocumentScreens : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::DemoServer> server;
-    std::unique_ptr<AppWindow> win;
-    std::unique_ptr<QTemporaryDir> downloads;
+    ScreenFixture fx;
+    testsupport::DemoServer *server = nullptr;
+    AppWindow *win = nullptr;
+    QString downloadsPath;
 
     demoapi::DemoApi &api() { return server->api(); }
     QWidget *window() { return win->window(); }
@@ -141,30 +142,19 @@ class TestDocumentScreens : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        installLookAndLanguage();
-        platform().connectivity = std::make_unique<Connectivity>();
-        server = std::make_unique<testsupport::DemoServer>();
+        fx.startSuite();
+        server = &fx.server();
     }
     void init() {
-        server->reset();
+        fx.startCase();
         storeValidSession(*server, kCustomer);
-        Anagra customer;
-        customer.conto = 1001;
-        customer.ragSoc = QStringLiteral("Bar Centrale Srl");
-        QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
-        downloads = std::make_unique<QTemporaryDir>();
-        setDownloadsFolder(downloads->path());
-        win = std::make_unique<AppWindow>();
+        fx.storeCustomer(demoCustomer());
+        downloadsPath = fx.useTemporaryDownloads();
+        win = &fx.openWindow();
         win->show(new ClientHomeScreenWindows);
     }
-    void cleanup() {
-        win.reset();
-        api().releaseStalls();
-        setDownloadsFolder(QString());
-        QTest::qWait(20);
-    }
-    void cleanupTestCase() { server.reset(); }
+    void cleanup() { fx.endCase(); }
+    void cleanupTestCase() { fx.endSuite(); }
 
     // --- what every table screen does ----------------------------------------------------------
 
@@ -604,7 +594,7 @@ private slots:
         clickCell(screen->table(), row, ProductsDocsListWindows::Sds);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(snackText(window()), snack);
-        const QString file = QDir(downloads->path()).filePath(p->sds);
+        const QString file = QDir(downloadsPath).filePath(p->sds);
         if (status == 200) {
             // The file stays even when no application opens it.
             QVERIFY(QFile::exists(file));
@@ -633,7 +623,7 @@ private slots:
         QVERIFY(api().requestsTo("GET", "/app/download/").empty());
         QVERIFY(opener.launched.isEmpty());
         QVERIFY(!visibleSnackBar(window()));
-        QVERIFY(QDir(downloads->path()).isEmpty());
+        QVERIFY(QDir(downloadsPath).isEmpty());
     }
 };
 

@@ -5,7 +5,7 @@
 #include "Screens/1_Login/LoginScreenWindows.h"
 #include "Screens/1_Login/RegisterScreen.h"
 #include "main.h"
-#include "screentesting.h"
+#include "screenfixture.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -48,9 +48,9 @@ QStringList labelTexts(const QWidget *parent) {
 
 class TestLoginScreen : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::DemoServer> server;
-    Config baseConfig;
-    std::unique_ptr<AppWindow> win;
+    ScreenFixture fx;
+    testsupport::DemoServer *server = nullptr;
+    AppWindow *win = nullptr;
     QPointer<LoginScreenWindows> login;
     FakeLocation *location = nullptr;
 
@@ -88,27 +88,19 @@ class TestLoginScreen : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        installLookAndLanguage();
-        platform().connectivity = std::make_unique<Connectivity>();
-        server = std::make_unique<testsupport::DemoServer>();
-        baseConfig = config();
+        fx.startSuite();
+        server = &fx.server();
     }
     void init() {
-        setConfig(baseConfig);
-        server->reset();
+        fx.startCase();
         location = &installFakeLocation();
         location->serviceOn = false;
-        win = std::make_unique<AppWindow>();
+        win = &fx.openWindow();
         login = win->show(new LoginScreenWindows);
         QCOMPARE(win->topName(), QString("LoginScreenWindows"));
     }
-    void cleanup() {
-        win.reset();
-        api().releaseStalls();
-        setConfig(baseConfig);
-    }
-    void cleanupTestCase() { server.reset(); }
+    void cleanup() { fx.endCase(); }
+    void cleanupTestCase() { fx.endSuite(); }
 
     // --- sign-in outcomes --------------------------------------------------------------------
 
@@ -275,7 +267,7 @@ private slots:
     }
     void unreachableServerGivesTheFormBack() {
         QFETCH(bool, stall);
-        Config c = baseConfig;
+        Config c = fx.suiteConfig();
         if (stall) {
             api().script("POST", "/users/login/", {.stall = true});
             c.requestTimeoutMs = 400;
@@ -293,7 +285,7 @@ private slots:
 
         click(buttonIn(visibleAlert(window()), QStringLiteral("ok")));
         QTRY_VERIFY(!visibleAlert(window()));
-        setConfig(baseConfig);
+        setConfig(fx.suiteConfig());
         api().clearScripts();
         api().releaseStalls();
         click(login->signInButton());

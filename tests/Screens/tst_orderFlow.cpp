@@ -16,7 +16,7 @@
 #include "Screens/3_Clients/Order/SelectOrderScreen.h"
 #include "Services/versionAppServiceWindows.h"
 #include "main.h"
-#include "screentesting.h"
+#include "screenfixture.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -65,9 +65,9 @@ nlohmann::ordered_json riga(const std::string &codart, const std::string &name, 
 
 class TestOrderFlow : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::DemoServer> server;
-    std::unique_ptr<AppWindow> win;
-    Config original;
+    ScreenFixture fx;
+    testsupport::DemoServer *server = nullptr;
+    AppWindow *win = nullptr;
 
     demoapi::DemoApi &api() { return server->api(); }
     QWidget *window() { return win->window(); }
@@ -111,15 +111,11 @@ class TestOrderFlow : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        installLookAndLanguage();
-        platform().connectivity = std::make_unique<Connectivity>();
-        server = std::make_unique<testsupport::DemoServer>();
-        original = config();
+        fx.startSuite();
+        server = &fx.server();
     }
     void init() {
-        server->reset();
-        setConfig(original);
+        fx.startCase();
         storeValidSession(*server, kCustomer);
         Anagra customer;
         customer.conto = 1001;
@@ -128,17 +124,14 @@ private slots:
         customer.tipoBF = 1;
         customer.descPaga = QStringLiteral("BONIFICO 30 GG DF");
         QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
-        win = std::make_unique<AppWindow>();
+        win = &fx.openWindow();
         win->show(new ClientHomeScreenWindows);
     }
     void cleanup() {
-        win.reset();
+        fx.endCase();
         PaymentOrder::setClock({});
-        api().releaseStalls();
-        setConfig(original);
-        QTest::qWait(20);
     }
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase() { fx.endSuite(); }
 
     // --- the start of a new order ------------------------------------------------------------
 
@@ -564,7 +557,7 @@ private slots:
         cart().ragsoc = QStringLiteral("Bar Centrale Srl");
         cart().note = QStringLiteral("Suonare al retro");
         PaymentOrder *screen = openPayment();
-        Config c = original;
+        Config c = fx.suiteConfig();
         if (failure == "refused") {
             api().script("POST", "/app/ordini/", {.status = 400, .headers = {{"Content-Type", "application/json"}},
                                                   .body = "{\"error\":\"Campo mancante o non valido: total\"}"});
@@ -599,7 +592,7 @@ private slots:
         QTRY_VERIFY(!visibleAlert(window()));
         api().clearScripts();
         api().releaseStalls();
-        setConfig(original);
+        setConfig(fx.suiteConfig());
         click(screen->sendButton());
         QTRY_TOP_IS(*win, "ConfirmOrder");
         QCOMPARE(qobject_cast<ConfirmOrder *>(win->top())->orderNumber(), QString("1240"));
@@ -618,7 +611,7 @@ private slots:
         screen->sendButton()->setFocus();
         QTest::keyClick(screen->sendButton(), Qt::Key_Space);
         QTRY_TOP_IS(*win, "ConfirmOrder");
-        server->quiesce(200);
+        server->quiesce();
         QCOMPARE(api().requestsTo("POST", "/app/ordini/").size(), size_t(1));
     }
 

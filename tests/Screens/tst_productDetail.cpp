@@ -14,7 +14,7 @@
 #include "Screens/3_Clients/Widgets/DownloadListItem.h"
 #include "constants.h"
 #include "main.h"
-#include "screentesting.h"
+#include "screenfixture.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -88,9 +88,10 @@ QByteArray contentOf(const QString &path) {
 
 class TestProductDetail : public QObject {
     Q_OBJECT
-    std::unique_ptr<testsupport::DemoServer> server;
-    std::unique_ptr<AppWindow> win;
-    std::unique_ptr<QTemporaryDir> downloads;
+    ScreenFixture fx;
+    testsupport::DemoServer *server = nullptr;
+    AppWindow *win = nullptr;
+    QString downloadsPath;
 
     demoapi::DemoApi &api() { return server->api(); }
     Order &cart() { return win->app()->cart(); }
@@ -113,32 +114,18 @@ class TestProductDetail : public QObject {
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        installLookAndLanguage();
-        platform().connectivity = std::make_unique<Connectivity>();
-        server = std::make_unique<testsupport::DemoServer>();
+        fx.startSuite();
+        server = &fx.server();
     }
     void init() {
-        server->reset();
+        fx.startCase();
         storeValidSession(*server, kCustomer);
-        Anagra customer;
-        customer.conto = 1001;
-        customer.ragSoc = QStringLiteral("Bar Centrale Srl");
-        QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
-        downloads = std::make_unique<QTemporaryDir>();
-        QVERIFY(downloads->isValid());
-        setDownloadsFolder(downloads->path());
-        setDownloadManager(std::make_unique<DownloadManager>(downloads->filePath(QStringLiteral(".tasks.ini"))));
-        win = std::make_unique<AppWindow>();
+        fx.storeCustomer(demoCustomer());
+        downloadsPath = fx.useTemporaryDownloads(true);
+        win = &fx.openWindow();
     }
-    void cleanup() {
-        win.reset();
-        api().releaseStalls();
-        QTest::qWait(20);
-        setDownloadManager(nullptr);
-        setDownloadsFolder(QString());
-    }
-    void cleanupTestCase() { server.reset(); }
+    void cleanup() { fx.endCase(); }
+    void cleanupTestCase() { fx.endSuite(); }
 
     // --- texts -------------------------------------------------------------------------------
 
@@ -324,7 +311,7 @@ private slots:
 
     void wideSavesWithBearerAndOpens() {
         auto &opener = installUrlOpener(true);
-        const QString target = QDir(downloads->path()).absoluteFilePath(QStringLiteral("SDS_DET0012.pdf"));
+        const QString target = QDir(downloadsPath).absoluteFilePath(QStringLiteral("SDS_DET0012.pdf"));
         {
             QFile earlier(target);
             QVERIFY(earlier.open(QIODevice::WriteOnly));
@@ -338,7 +325,7 @@ private slots:
         QCOMPARE(snackText(win->window()), QStringLiteral("Download in corso.."));
         QCOMPARE(contentOf(target).left(5), QByteArray("%PDF-"));
         QVERIFY(!contentOf(target).contains("earlier copy"));
-        QCOMPARE(filesIn(downloads->path()).filter(QStringLiteral(".pdf")), QStringList{QStringLiteral("SDS_DET0012.pdf")});
+        QCOMPARE(filesIn(downloadsPath).filter(QStringLiteral(".pdf")), QStringList{QStringLiteral("SDS_DET0012.pdf")});
         const auto requests = api().requestsTo("GET", "/app/download/");
         QCOMPARE(requests.size(), size_t(1));
         const Token session = await(userModel::fetchTokenFromPref());
@@ -381,9 +368,9 @@ private slots:
         QCOMPARE(snackText(win->window()), QStringLiteral("Errore durante il download"));
         if (opens) {
             QVERIFY(recording->launched.isEmpty());
-            QCOMPARE(filesIn(downloads->path()).filter(QStringLiteral("TDS")), QStringList());
+            QCOMPARE(filesIn(downloadsPath).filter(QStringLiteral("TDS")), QStringList());
         } else {
-            const QUrl file = QUrl::fromLocalFile(QDir(downloads->path()).absoluteFilePath(QStringLiteral("TDS_DET0012.pdf")));
+            const QUrl file = QUrl::fromLocalFile(QDir(downloadsPath).absoluteFilePath(QStringLiteral("TDS_DET0012.pdf")));
             QCOMPARE(refusing->asked, QList<QUrl>{file});
             QVERIFY(log.lines().join('\n').contains(QStringLiteral("Could not launch ") + file.toString()));
         }
@@ -439,7 +426,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(task->status, DownloadTaskStatus::Paused, 5000);
         QVERIFY(shown<QToolButton>(row, QStringLiteral("resume")));
         QVERIFY(shown<QToolButton>(row, QStringLiteral("cancel")));
-        QVERIFY(!QFileInfo::exists(downloads->filePath(QStringLiteral("SDS_DET0012.pdf"))));
+        QVERIFY(!QFileInfo::exists(QDir(downloadsPath).filePath(QStringLiteral("SDS_DET0012.pdf"))));
 
         click(shown<QToolButton>(row, QStringLiteral("resume")));
         QTRY_VERIFY_WITH_TIMEOUT(task->taskId && *task->taskId != firstId, 5000);
@@ -448,7 +435,7 @@ private slots:
         QCOMPARE(shown<QLabel>(row, QStringLiteral("state"))->text(), QStringLiteral("Apri"));
         QVERIFY(shown<QToolButton>(row, QStringLiteral("delete")));
         QVERIFY(!row->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible());
-        const QString saved = QDir(downloads->path()).absoluteFilePath(QStringLiteral("SDS_DET0012.pdf"));
+        const QString saved = QDir(downloadsPath).absoluteFilePath(QStringLiteral("SDS_DET0012.pdf"));
         QCOMPARE(contentOf(saved), QByteArray::fromStdString(kPdf));
         // Every request, the resumed one too, carried a bearer.
         for (const auto &r : api().requestsTo("GET", "/app/download/"))
@@ -494,7 +481,7 @@ private slots:
         QTest::mouseClick(start, Qt::LeftButton);
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Complete, 10000);
-        server->quiesce(200);
+        server->quiesce();
         QCOMPARE(downloadManager().loadTasks().size(), 1);
         QCOMPARE(api().requestsTo("GET", "/app/download/").size(), size_t(1));
     }
@@ -526,7 +513,7 @@ private slots:
         auto product = detergent(false, false, false);
         product->sds = fileName;
         product->sdsUrl = productModel::documentLink("SDS", fileName);
-        const QString target = QDir(downloads->path()).absoluteFilePath(fileName);
+        const QString target = QDir(downloadsPath).absoluteFilePath(fileName);
 
         // The desktop layout saves and opens at once.
         auto *wide = open(new ProductDetailWindows(product));
@@ -570,7 +557,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Failed, 10000);
         QCOMPARE(shown<QLabel>(row, QStringLiteral("state"))->text(), QStringLiteral("Errore"));
         QVERIFY(shown<QToolButton>(row, QStringLiteral("retry")));
-        QCOMPARE(filesIn(downloads->path()).filter(QStringLiteral("pdf")), QStringList());
+        QCOMPARE(filesIn(downloadsPath).filter(QStringLiteral("pdf")), QStringList());
         detail->tapTask(detail->tasks()[0]);
         QCOMPARE(snackText(win->window()), QStringLiteral("Errore apertura file."));
         QVERIFY(opener.launched.isEmpty());
@@ -578,7 +565,7 @@ private slots:
         scriptDocument(200);
         click(shown<QToolButton>(row, QStringLiteral("retry")));
         QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Complete, 10000);
-        QVERIFY(QFileInfo::exists(downloads->filePath(QStringLiteral("TDS_DET0012.pdf"))));
+        QVERIFY(QFileInfo::exists(QDir(downloadsPath).filePath(QStringLiteral("TDS_DET0012.pdf"))));
     }
 
     void compactSecondScreenTakesThePort() {

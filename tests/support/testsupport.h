@@ -4,6 +4,7 @@
 
 #include "Models/errors.h"
 #include "Platform/store.h"
+#include "Services/apiClient.h"
 #include "config.h"
 
 #include <demoapi/DemoApi.h>
@@ -98,25 +99,33 @@ public:
     }
     InMemoryStore &memory() { return *store_; }
 
-    // Lets requests that a previous test's screens still had under way reach the server, so they
-    // are not mistaken for this test's: waits until nothing new arrives for a short while.
-    void quiesce(int quietMs = 100, int limitMs = 3000) {
+    // Waits until the client has no transfer under way any more (a previous test's screens may
+    // still have had some), and stays so across a few turns of the event loop: a coroutine that
+    // resumes from one answer and sends the next is seen. Fails the test on the limit.
+    void quiesce(int limitMs = 10000) {
         QElapsedTimer total;
         total.start();
-        size_t seen = api_->requests().size();
-        while (total.elapsed() < limitMs) {
-            QTest::qWait(quietMs);
-            const size_t now = api_->requests().size();
-            if (now == seen) return;
-            seen = now;
+        int quietTurns = 0;
+        while (quietTurns < 3) {
+            if (total.elapsed() > limitMs) {
+                QFAIL(qPrintable(QStringLiteral("%1 transfers still under way").arg(api::repliesUnderWay())));
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (api::repliesUnderWay() == 0) {
+                ++quietTurns;
+                QTest::qWait(1);
+            } else {
+                quietTurns = 0;
+                QTest::qWait(5);
+            }
         }
     }
 
     // Between test functions: no scripts, no records, sample data back, empty store.
     void reset() {
+        api_->releaseStalls();
         quiesce();
         api_->clearScripts();
-        api_->releaseStalls();
         api_->resetData();
         api_->clearRequests();
         resetStore();
