@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace values {
 namespace {
@@ -105,17 +106,38 @@ std::optional<std::int64_t> wallMicros(int year, int month, int day, int hour, i
 // ---- Local zone ----
 
 int standardOffsetSeconds() {
+    // The zone is read once per thread: this runs for every local date a list reads or shows.
+    thread_local const int standard = [] {
     // DST only ever adds to the offset of a zone's winter (or summer, south of the equator).
     const int year = QDate::currentDate().year();
     const auto offsetOn = [year](int month) {
         return QDateTime(QDate(year, month, 1), QTime(12, 0), Qt::UTC).toLocalTime().offsetFromUtc();
     };
     return std::min(offsetOn(1), offsetOn(7));
+    }();
+    return standard;
 }
 
-int localOffsetSeconds(std::int64_t utcSeconds) {
+int systemOffsetSeconds(std::int64_t utcSeconds) {
     const QDateTime local = QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::LocalTime);
     return local.isValid() ? local.offsetFromUtc() : standardOffsetSeconds();
+}
+
+// Asking the system for a zone offset costs tens of microseconds, thousands of times per list.
+// Offsets change only at transitions, never two within a quarter of an hour: when both ends of a
+// quarter agree, every second of it has that offset and the quarter is remembered; a quarter
+// holding a transition is asked second by second as before.
+int localOffsetSeconds(std::int64_t utcSeconds) {
+    constexpr std::int64_t kQuarter = 900;
+    const std::int64_t quarter = floorDiv(utcSeconds, kQuarter);
+    thread_local std::unordered_map<std::int64_t, int> known;
+    if (const auto it = known.find(quarter); it != known.end()) return it->second;
+    const int first = systemOffsetSeconds(quarter * kQuarter);
+    const int last = systemOffsetSeconds(quarter * kQuarter + kQuarter - 1);
+    if (first != last) return systemOffsetSeconds(utcSeconds);
+    if (known.size() > 100000) known.clear();
+    known.emplace(quarter, first);
+    return first;
 }
 
 // Dart resolves a local wall time with the offset in force one hour before the wall time read

@@ -318,6 +318,26 @@ private slots:
         QVERIFY(screen->list()->isVisible());
         QCOMPARE(screen->model()->rowCount(), rows);
     }
+
+    // --- a large registry ---------------------------------------------------------------------
+
+    // 10,000 customers arrive, are parsed and listed while the window keeps answering.
+    void largeRegistryKeepsTheWindowResponsive() {
+        constexpr int kCustomers = 10000;
+        const nlohmann::json demo = server->answerTo(kAdmin.toStdString(), QStringLiteral("app/anagrafica"));
+        QVERIFY2(demo.is_array() && !demo.empty(), demo.dump().substr(0, 300).c_str());
+        const std::string body = testsupport::repeated(demo.front(), kCustomers, [](nlohmann::json &item, int i) {
+            item["conto"] = 200000 + i;
+            item["ragsoc"] = "Cliente di prova " + std::to_string(i);
+        });
+        api().script("GET", "/app/anagrafica", {.status = 200, .body = body, .delay = std::chrono::milliseconds(200)});
+        auto *screen = win->show(new AnagraListScreen);
+        QTRY_VERIFY(!api().requestsTo("GET", "/app/anagrafica").empty());
+        removeModelTesters(screen);
+        EventLoopWatch watch;
+        QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), kCustomers, 30000);
+        QVERIFY2(watch.longestGapMs() <= kLongestEventLoopGapMs, qPrintable(QString::number(watch.longestGapMs())));
+    }
 };
 
 QTEST_MAIN(TestAdminArea)

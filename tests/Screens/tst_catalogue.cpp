@@ -525,6 +525,26 @@ private slots:
         QVERIFY(grid->messageLabel()->isVisible());
         QVERIFY(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); }));
     }
+
+    // --- a large catalogue --------------------------------------------------------------------
+
+    // 20,000 articles arrive, are parsed and become rows while the window keeps answering: the
+    // event loop never stops for longer than a frame or two.
+    void largeCatalogueKeepsTheWindowResponsive() {
+        constexpr int kArticles = 20000;
+        const std::string body = testsupport::repeated(entry("ART00000", "Articolo di prova con un nome lungo", "12.50", nullptr),
+                                                       kArticles, [](nlohmann::json &item, int i) {
+                                                           item["codart"] = "ART" + std::to_string(100000 + i);
+                                                       });
+        api().script("GET", "/app/articoli", {.status = 200, .body = body, .delay = std::chrono::milliseconds(200)});
+        auto *screen = new AllArticoScreen;
+        win->nav()->open(screen);
+        QTRY_VERIFY(!api().requestsTo("GET", "/app/articoli").empty());
+        removeModelTesters(screen);
+        EventLoopWatch watch;
+        QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), kArticles, 30000);
+        QVERIFY2(watch.longestGapMs() <= kLongestEventLoopGapMs, qPrintable(QString::number(watch.longestGapMs())));
+    }
 };
 
 QTEST_MAIN(TestCatalogue)

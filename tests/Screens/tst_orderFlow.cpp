@@ -687,6 +687,24 @@ private slots:
         QVERIFY(screen->message() == QStringLiteral("errore") || screen->model()->rowCount() == rows);
     }
 
+    // 5,000 past orders arrive, are parsed and fill the table while the window keeps answering.
+    void largeHistoryKeepsTheWindowResponsive() {
+        constexpr int kOrders = 5000;
+        const nlohmann::json demo = server->answerTo(kCustomer.toStdString(), QStringLiteral("app/ordini"),
+                                                     {{QStringLiteral("conto"), {QStringLiteral("1001")}}});
+        QVERIFY(demo.is_array() && !demo.empty());
+        const std::string body = testsupport::repeated(demo.front(), kOrders, [](nlohmann::json &item, int i) { item["numord"] = 10000 + i; });
+        api().script("GET", "/app/ordini",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body, .delay = std::chrono::milliseconds(200)});
+        auto *screen = new OrderListScreen;
+        win->nav()->open(screen);
+        QTRY_VERIFY(!api().requestsTo("GET", "/app/ordini").empty());
+        removeModelTesters(screen);
+        EventLoopWatch watch;
+        QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), kOrders, 30000);
+        QVERIFY2(watch.longestGapMs() <= kLongestEventLoopGapMs, qPrintable(QString::number(watch.longestGapMs())));
+    }
+
     void historyTableAndDuplicate_data() {
         QTest::addColumn<int>("lines");
         QTest::newRow("three lines") << 3;

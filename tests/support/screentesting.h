@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <map>
@@ -224,6 +225,45 @@ inline RecordingUrlOpener &installUrlOpener(bool canLaunch) {
 inline void storeValidSession(testsupport::DemoServer &server, const QString &email) {
     server.signIn(email.toStdString());
 }
+
+// The longest time the UI thread's event loop went without turning while this watch lives: a
+// timer due every 2 ms notes the gaps between its firings. Parsing on a worker keeps the gaps
+// short; parsing on the UI thread shows as one long gap.
+class EventLoopWatch {
+public:
+    EventLoopWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(2);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        clock_.start();
+        timer_.start();
+    }
+    qint64 longestGapMs() {
+        tick();
+        return longest_ / 1000000;
+    }
+
+private:
+    void tick() {
+        const qint64 now = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// Takes the model checks off the screen's models: they walk every row on each reset, which is
+// right for correctness and wrong for a timing.
+inline void removeModelTesters(QWidget *screen) {
+    for (QAbstractItemModel *model : screen->findChildren<QAbstractItemModel *>())
+        qDeleteAll(model->findChildren<QAbstractItemModelTester *>(Qt::FindDirectChildrenOnly));
+}
+
+// The limit a list screen keeps the event loop under while a large answer arrives and is parsed.
+inline constexpr qint64 kLongestEventLoopGapMs = 50;
 
 // Collects the diagnostic lines written while it lives.
 class LogCapture {

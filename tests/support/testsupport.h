@@ -131,10 +131,36 @@ public:
         resetStore();
     }
 
+    // The demo's own answer to a GET with this account's token: the shape a larger answer of the
+    // same route is built from.
+    nlohmann::json answerTo(const std::string &email, const QString &path, const api::Query &query = {}) {
+        const QString access = QString::fromStdString(api_->issueAccessToken(email, QDateTime::currentSecsSinceEpoch() + 600));
+        api::Request request;
+        request.path = path;
+        request.query = query;
+        request.headers = api::Headers::A;
+        request.accessToken = access;
+        const api::Response r = await(api::send(std::move(request)));
+        if (r.status != 200) throw std::runtime_error("demo answer " + path.toStdString() + ": status " + std::to_string(r.status));
+        return nlohmann::json::parse(r.body.toStdString());
+    }
+
 private:
     std::unique_ptr<demoapi::DemoApi> api_;
     int port_ = -1;
     InMemoryStore *store_ = nullptr;
 };
+
+// n copies of item, each changed by vary(copy, index) so the rows stay distinct.
+template <typename Vary>
+std::string repeated(const nlohmann::json &item, int n, Vary vary) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < n; ++i) {
+        nlohmann::json copy = item;
+        vary(copy, i);
+        list.push_back(std::move(copy));
+    }
+    return list.dump();
+}
 
 }  // namespace testsupport
