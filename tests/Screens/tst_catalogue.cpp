@@ -144,7 +144,7 @@ private slots:
     }
     void searchFiltersByName() {
         QFETCH(QString, typed);
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         ProductListModel *model = screen->model();
         QCOMPARE(model->rowCount(), 600);
         const int detergent = rowOfCode(model, "DET0001");
@@ -179,7 +179,7 @@ private slots:
     void quantityButtons() {
         QFETCH(bool, keyboard);
         api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         QCOMPARE(screen->model()->rowCount(), 2);
         auto press = [&](int row, Button b) {
             if (keyboard) pressOnRow(screen, row, b);
@@ -238,10 +238,11 @@ private slots:
 
         ProductListModel *model = nullptr;
         if (screenKind == "category") {
-            auto *grid = openAndWait(new ProductBuyList(chosen.category));
+            auto *grid = openAndWait(new ProductBuyList(win->context(), chosen.category));
             model = grid->model();
         } else {
-            auto *list = openAndWait(screenKind == "all" ? new AllArticoScreen : new ArticoScreen);
+            auto *list = openAndWait(screenKind == "all" ? new AllArticoScreen(win->context())
+                                                         : new ArticoScreen(win->context()));
             model = list->model();
             QCOMPARE(list->totalLabel()->text(), values::euroCurrency(4 * chosen.price));
         }
@@ -268,7 +269,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, emptied);
         api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         clickRow(screen, 0, Button::Plus);
         clickRow(screen, 0, Button::Plus);
         QCOMPARE(screen->totalLabel()->text(), QString("€12.50"));
@@ -311,7 +312,7 @@ private slots:
                       .headers = {{"Content-Type", "application/json; charset=utf-8"}},
                       .body = R"([{"codcat":"PAN","position":1,"descrizione":"Panni e spugne","image_url":null,"active":true,"totale_articoli":1},)"
                               R"({"codcat":"CAF","position":2,"descrizione":"Caffè e bevande","image_url":"cat_CAF.png","active":true,"totale_articoli":12}])"});
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         // The shared window checks both models against Qt's model rules while this test runs.
         QVERIFY(screen->model()->findChild<QAbstractItemModelTester *>());
         QVERIFY(screen->categoryModel()->findChild<QAbstractItemModelTester *>());
@@ -341,7 +342,7 @@ private slots:
     }
 
     void categoryTileOpensItsGrid() {
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         QSignalSpy loaded(screen, &AllArticoScreen::loaded);
         screen->switchView();
         QTRY_VERIFY(loaded.size() >= 1);
@@ -365,7 +366,7 @@ private slots:
     // product answer arriving in category mode never blanks the categories.
     void listAndCategoryModesKeepTheirOwnState() {
         api().script("GET", "/app/categorie", {.status = 200, .body = "{\"not\":\"a list\"}", .delay = std::chrono::milliseconds(300)});
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         QCOMPARE(screen->model()->rowCount(), 600);
 
         QSignalSpy loaded(screen, &AllArticoScreen::loaded);
@@ -422,7 +423,7 @@ private slots:
         api().script("GET", "/app/articoli", {.status = 200, .body = arrayOf({entry("PAN0001", "Panno blu", "1.00", image)})});
         api().script("GET", "/ipad/" + image, {.status = 503, .body = "offline"});
         api().clearRequests();
-        auto *grid = openAndWait(new ProductBuyList(category));
+        auto *grid = openAndWait(new ProductBuyList(win->context(), category));
         const QUrl url(QStringLiteral("http://127.0.0.1:%1/ipad/%2").arg(api().imagePort()).arg(QString::fromStdString(image)));
         QTRY_COMPARE_WITH_TIMEOUT(loader.request(url), ImageLoader::State::Failed, 10000);
         QCOMPARE(api().requestsTo("GET", "/ipad/" + image).size(), size_t(1));
@@ -473,7 +474,7 @@ private slots:
         AllArticoScreen *screen = nullptr;
         {
             LogCapture capture;
-            screen = openAndWait(recurring ? new ArticoScreen : new AllArticoScreen);
+            screen = openAndWait(recurring ? new ArticoScreen(win->context()) : new AllArticoScreen(win->context()));
             log = LogCapture::lines();
         }
         QCOMPARE(screen->model()->rowCount(), 0);
@@ -506,7 +507,7 @@ private slots:
                                        entry("PAN0003", "Panno rotto", "1.00", bad.toStdString())})});
         api().script("GET", "/ipad/" + bad.toStdString(), {.status = 404, .body = "not found"});
         api().clearRequests();
-        auto *grid = openAndWait(new ProductBuyList(category));
+        auto *grid = openAndWait(new ProductBuyList(win->context(), category));
         QCOMPARE(grid->model()->rowCount(), 3);
         QCOMPARE(grid->messageLabel()->text(), QString());
         QVERIFY(grid->grid()->isVisible());
@@ -530,7 +531,7 @@ private slots:
         ProductBuyList *grid = nullptr;
         {
             LogCapture capture;
-            grid = openAndWait(new ProductBuyList(category));
+            grid = openAndWait(new ProductBuyList(win->context(), category));
             log = LogCapture::lines();
         }
         QCOMPARE(grid->messageLabel()->text(), QString("errore"));

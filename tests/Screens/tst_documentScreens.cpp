@@ -156,7 +156,7 @@ private slots:
         downloads = std::make_unique<QTemporaryDir>();
         setDownloadsFolder(downloads->path());
         win = std::make_unique<AppWindow>();
-        win->show(new ClientHomeScreenWindows);
+        win->show(new ClientHomeScreenWindows(win->context()));
     }
     void cleanup() {
         win.reset();

@@ -100,7 +100,7 @@ private slots:
         location = &installFakeLocation();
         location->serviceOn = false;
         win = std::make_unique<AppWindow>();
-        login = win->show(new LoginScreenWindows);
+        login = win->show(new LoginScreenWindows(win->context()));
         QCOMPARE(win->topName(), QString("LoginScreenWindows"));
     }
     void cleanup() {
