@@ -7,6 +7,7 @@
 #include "Platform/imageCache.h"
 #include "Screens/3_Clients/Artico/catalogueModels.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
+#include "Screens/3_Clients/Order/ProcessBillWindows.h"
 #include "main.h"
 #include "screentesting.h"
 
@@ -218,6 +219,40 @@ private slots:
         QCOMPARE(cart().lineCount(), 0);
         QCOMPARE(screen->totalLabel()->text(), QString("€0.00"));
         QVERIFY(!screen->proceedButton()->isEnabled());
+    }
+
+    // A screen has the cart from the moment it is built, before anything places it (a home or a
+    // drawer builds the screen and only then hands it to the navigator): quantities given to a
+    // list that is not on screen yet go into the cart that the summary then shows.
+    void unplacedListFillsTheCartTheSummaryShows() {
+        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
+        auto *screen = new AllArticoScreen(win->context());
+        QSignalSpy loaded(screen, &AllArticoScreen::loaded);
+        screen->reload();
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!screen->parent());
+        const int row = rowOfCode(screen->model(), "PAN0001");
+        QVERIFY(row >= 0);
+        pressOnRow(screen, row, Button::Plus);
+        pressOnRow(screen, row, Button::Plus);
+        QCOMPARE(cart().lineCount(), 1);
+        QCOMPARE(cart().productList->at(0).get(), screen->model()->productAt(row).get());
+        QCOMPARE(cart().productList->at(0)->quantita, 2);
+
+        // Placed, it loads again and shows what the cart holds.
+        win->nav()->open(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 10000);
+        QCOMPARE(shownQuantity(screen->model(), rowOfCode(screen->model(), "PAN0001")), 2);
+        QCOMPARE(screen->totalLabel()->text(), QString("€12.50"));
+        click(screen->proceedButton());
+        QTRY_TOP_IS(*win, "ProcessBillWindows");
+        auto *summary = qobject_cast<ProcessBillWindows *>(win->top());
+        QVERIFY(summary);
+        QCOMPARE(summary->order().get(), &cart());
+        QCOMPARE(summary->model()->rowCount(), 1);
+        QCOMPARE(summary->model()->productAt(0)->codart, QString("PAN0001"));
+        QCOMPARE(summary->lineCountLabel()->text(), QString("Totale articoli: 1"));
+        QCOMPARE(summary->totalLabel()->text(), QString(QStringLiteral("Totale provvisorio: 12.50 €")));
     }
 
     void cartQuantityShownEverywhere_data() {
