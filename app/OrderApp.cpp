@@ -19,7 +19,7 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 
-OrderApp::OrderApp(QWidget *parent) : QWidget(parent), cart_(new Order(Destination{}, nullptr, this)) {
+OrderApp::OrderApp(QWidget *parent) : QWidget(parent), context_{std::make_shared<Order>()} {
     setObjectName(QStringLiteral("OrderApp"));
     navigator_ = new Navigator(this);
 
@@ -44,19 +44,11 @@ OrderApp::OrderApp(QWidget *parent) : QWidget(parent), cart_(new Order(Destinati
     // The state at start may have been reported before anyone listened.
     if (!connectivity().isOnline()) showBanner(false);
     // The next person to sign in on this computer must not find, or send, the previous one's lines.
-    connect(&userModel::SessionEvents::instance(), &userModel::SessionEvents::signedOut, cart_, &Order::resetOrder);
+    connect(&userModel::SessionEvents::instance(), &userModel::SessionEvents::signedOut, context_.cart.get(),
+            &Order::resetOrder);
 }
 
 OrderApp::~OrderApp() = default;
-
-OrderApp *OrderApp::of(const QWidget *widget) {
-    for (const QObject *p = widget; p; p = p->parent()) {
-        if (auto *app = qobject_cast<const OrderApp *>(p)) return const_cast<OrderApp *>(app);
-    }
-    return nullptr;
-}
-
-Order &sharedCart(const QWidget *widget) { return OrderApp::of(widget)->cart(); }
 
 void OrderApp::resizeEvent(QResizeEvent *) {
     navigator_->setGeometry(rect());
@@ -94,7 +86,7 @@ QCoro::Task<void> OrderApp::start() {
     }
     if (!self) co_return;
     if (session.refresh.isEmpty()) {
-        navigator_->pushAndRemoveAll(new LoginScreenWindows, Transition::Plain);
+        navigator_->pushAndRemoveAll(new LoginScreenWindows(context_), Transition::Plain);
         emit startupFinished();
         co_return;
     }
@@ -104,13 +96,13 @@ QCoro::Task<void> OrderApp::start() {
     } catch (const std::exception &e) {
         logError(e);
         if (self) {
-            navigator_->pushAndRemoveAll(new LoginScreenWindows, Transition::Plain);
+            navigator_->pushAndRemoveAll(new LoginScreenWindows(context_), Transition::Plain);
             emit startupFinished();
         }
         co_return;
     }
     if (!self) co_return;
-    navigator_->pushAndRemoveAll(homeScreenFor(user), Transition::Plain);
+    navigator_->pushAndRemoveAll(homeScreenFor(user, context_), Transition::Plain);
     emit startupFinished();
     co_await postSignInSteps();
 }
@@ -127,7 +119,7 @@ QCoro::Task<void> OrderApp::postSignInSteps() {
         } else if (user.is_warehouse) {
             co_await warehouseLocationSteps(navigator_->top());
             if (!self) co_return;
-            navigator_->pushAndRemoveAll(new WarehouseHomeScreen, Transition::BTT);
+            navigator_->pushAndRemoveAll(new WarehouseHomeScreen(context_), Transition::BTT);
         } else if (user.is_service_user) {
             co_await serviceLocationSteps();
         }

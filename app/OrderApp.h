@@ -3,12 +3,12 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
 class Navigator;
-class Order;
 class QLabel;
 struct User;
 
@@ -18,8 +18,9 @@ public:
     explicit OrderApp(QWidget *parent = nullptr);
     ~OrderApp() override;
 
-    static OrderApp *of(const QWidget *widget);
-    Order &cart() const { return *cart_; }
+    // What the screens share; the root hands it to every screen it opens itself.
+    const AppContext &context() const { return context_; }
+    Order &cart() const { return *context_.cart; }
     Navigator *navigator() const { return navigator_; }
     // Runs the start-up sequence: loading page, session, profile, home of the role.
     QCoro::Task<void> start();
@@ -33,13 +34,10 @@ protected:
 private:
     QCoro::Task<void> postSignInSteps();
     void showBanner(bool online);
-    Order *cart_;
+    AppContext context_;
     Navigator *navigator_;
     QWidget *banner_;
     QLabel *bannerText_;
     class QTimer *bannerTimer_;
     bool wasOffline_ = false;
 };
-
-// The shared cart of the application that holds widget.
-APP_EXPORT Order &sharedCart(const QWidget *widget);

@@ -21,7 +21,7 @@ namespace {
 constexpr int kPanelWidth = 320;
 }
 
-NavDrawer::NavDrawer(QWidget *screen) : QWidget(screen) {
+NavDrawer::NavDrawer(QWidget *screen, const AppContext &context) : QWidget(screen), context_(context) {
     setObjectName(QStringLiteral("drawer"));
     setFocusPolicy(Qt::StrongFocus);
     panel_ = new QWidget(this);
@@ -57,7 +57,7 @@ void NavDrawer::addSignOutAndInfo() {
     QPushButton *logout = addEntry(QStringLiteral("Logout"), symbolIcon(QStringLiteral("logout")), TEXTSTYLE_NAVBAR_GREY_BOLD);
     QPushButton *info = addEntry(QStringLiteral("Info APP"), symbolIcon(QStringLiteral("info")));
     QWidget *screen = parentWidget();
-    connect(logout, &QPushButton::clicked, screen, [screen] { signOutFrom(screen); });
+    connect(logout, &QPushButton::clicked, screen, [screen, context = context_] { signOutFrom(screen, context); });
     connect(info, &QPushButton::clicked, screen, [screen] { openInfoApp(screen); });
 }
 
@@ -120,7 +120,7 @@ bool NavDrawer::eventFilter(QObject *watched, QEvent *event) {
 
 namespace {
 
-QCoro::Task<void> runSignOut(QPointer<QWidget> screen) {
+QCoro::Task<void> runSignOut(QPointer<QWidget> screen, AppContext context) {
     bool signedOut = false;
     try {
         signedOut = co_await userModel::signOut();
@@ -128,12 +128,12 @@ QCoro::Task<void> runSignOut(QPointer<QWidget> screen) {
         logError(e);
     }
     if (!signedOut || !screen) co_return;
-    if (Navigator *nav = Navigator::of(screen)) nav->pushAndRemoveAll(new LoginScreenWindows, createRouteBTT());
+    if (Navigator *nav = Navigator::of(screen)) nav->pushAndRemoveAll(new LoginScreenWindows(context), createRouteBTT());
 }
 
 }  // namespace
 
-void signOutFrom(QWidget *screen) { runSignOut(QPointer<QWidget>(screen)); }
+void signOutFrom(QWidget *screen, const AppContext &context) { runSignOut(QPointer<QWidget>(screen), context); }
 
 void openInfoApp(QWidget *screen) {
     if (Navigator *nav = Navigator::of(screen)) nav->open(new InfoAppScreen);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "constants.h"
 
 #include <QIcon>
@@ -14,7 +15,8 @@ class QVBoxLayout;
 class APP_EXPORT NavDrawer : public QWidget {
     Q_OBJECT
 public:
-    explicit NavDrawer(QWidget *screen);
+    // context: what the screens the drawer opens share, the login screen after "Logout" included.
+    NavDrawer(QWidget *screen, const AppContext &context);
     ~NavDrawer() override;
     // An entry; an empty text makes a blank row. Returns the button (objectName = text).
     QPushButton *addEntry(const QString &text, const QIcon &icon = QIcon(), const TextStyle &style = TEXTSTYLE_NAVBAR_GREY);
@@ -27,6 +29,7 @@ public:
     void openDrawer();
     void closeDrawer();
     QPushButton *entry(const QString &text) const;
+    const AppContext &context() const { return context_; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -38,12 +41,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    AppContext context_;
     QWidget *panel_;
     QVBoxLayout *entries_;
 };
 
 // Signs out (the sequence every drawer runs) and shows the login screen in place of everything.
-APP_EXPORT void signOutFrom(QWidget *screen);
+APP_EXPORT void signOutFrom(QWidget *screen, const AppContext &context);
 // Opens the information screen on top of screen.
 APP_EXPORT void openInfoApp(QWidget *screen);
 // A symbol drawn for drawer entries, tiles and buttons; name is one of "home", "logout", "info",

@@ -14,11 +14,11 @@ namespace {
 
 // The common frame of a home: drawer with the area's "Home" entry, title, logo at the bottom.
 template <typename Home>
-NavDrawer *frameHome(AppScreen *screen, const QString &title) {
-    auto *drawer = new NavDrawer(screen);
+NavDrawer *frameHome(AppScreen *screen, const QString &title, const AppContext &context) {
+    auto *drawer = new NavDrawer(screen, context);
     QPushButton *home = drawer->addEntry(QStringLiteral("Home"), symbolIcon(QStringLiteral("home")));
-    QObject::connect(home, &QPushButton::clicked, screen, [screen] {
-        if (Navigator *nav = Navigator::of(screen)) nav->pushAndRemoveAll(new Home, createRouteBTT());
+    QObject::connect(home, &QPushButton::clicked, screen, [screen, context] {
+        if (Navigator *nav = Navigator::of(screen)) nav->pushAndRemoveAll(new Home(context), createRouteBTT());
     });
     screen->setDrawer(drawer);
     screen->setTitle(title);
@@ -31,25 +31,25 @@ NavDrawer *frameHome(AppScreen *screen, const QString &title) {
 
 }  // namespace
 
-WarehouseHomeScreen::WarehouseHomeScreen(QWidget *parent) : AppScreen(parent) {
+WarehouseHomeScreen::WarehouseHomeScreen(const AppContext &context, QWidget *parent) : AppScreen(parent) {
     setObjectName(QStringLiteral("WarehouseHomeScreen"));
-    NavDrawer *drawer = frameHome<WarehouseHomeScreen>(this, QStringLiteral("Logistica"));
+    NavDrawer *drawer = frameHome<WarehouseHomeScreen>(this, QStringLiteral("Logistica"), context);
     for (int i = 0; i < 7; ++i) drawer->addBlank();
     drawer->addSignOutAndInfo();
     drawer->finish();
 }
 
-ServiceHomeScreen::ServiceHomeScreen(QWidget *parent) : AppScreen(parent) {
+ServiceHomeScreen::ServiceHomeScreen(const AppContext &context, QWidget *parent) : AppScreen(parent) {
     setObjectName(QStringLiteral("ServiceHomeScreen"));
-    NavDrawer *drawer = frameHome<ServiceHomeScreen>(this, QStringLiteral("Assistenza clienti"));
+    NavDrawer *drawer = frameHome<ServiceHomeScreen>(this, QStringLiteral("Assistenza clienti"), context);
     for (int i = 0; i < 7; ++i) drawer->addBlank();
     drawer->addSignOutAndInfo();
     drawer->finish();
 }
 
-QWidget *homeScreenFor(const User &user) {
-    if (user.is_superuser) return new AdminHomeScreen;
-    if (user.is_warehouse) return new WarehouseHomeScreen;
-    if (user.is_service_user) return new ServiceHomeScreen;
-    return new ClientHomeScreenWindows;
+QWidget *homeScreenFor(const User &user, const AppContext &context) {
+    if (user.is_superuser) return new AdminHomeScreen(context);
+    if (user.is_warehouse) return new WarehouseHomeScreen(context);
+    if (user.is_service_user) return new ServiceHomeScreen(context);
+    return new ClientHomeScreenWindows(context);
 }

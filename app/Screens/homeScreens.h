@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Screens/2_Admin/AdminHomeScreen.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
@@ -10,15 +11,15 @@
 class APP_EXPORT WarehouseHomeScreen : public AppScreen {
     Q_OBJECT
 public:
-    explicit WarehouseHomeScreen(QWidget *parent = nullptr);
+    explicit WarehouseHomeScreen(const AppContext &context, QWidget *parent = nullptr);
 };
 
 class APP_EXPORT ServiceHomeScreen : public AppScreen {
     Q_OBJECT
 public:
-    explicit ServiceHomeScreen(QWidget *parent = nullptr);
+    explicit ServiceHomeScreen(const AppContext &context, QWidget *parent = nullptr);
 };
 
 struct User;
 // The home screen of a user's role: superuser, then warehouse, then service, else customer.
-APP_EXPORT QWidget *homeScreenFor(const User &user);
+APP_EXPORT QWidget *homeScreenFor(const User &user, const AppContext &context);

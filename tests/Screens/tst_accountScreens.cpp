@@ -63,7 +63,7 @@ class TestAccountScreens : public QObject {
     void signInAs(const QString &email) {
         storeValidSession(*server, email);
         win = &fx.openWindow();
-        win->show(new ClientHomeScreenWindows);
+        win->show(new ClientHomeScreenWindows(win->context()));
     }
 
     // Opens the screen on top and waits until its fields are filled and its body is drawn.
@@ -323,7 +323,7 @@ private slots:
         // The "Admin" tile leads to the administrator's account, the drawer's "Account" to the
         // screen that can delete the account.
         signInAs(kAdmin);
-        auto *home = win->show(new AdminHomeScreen);
+        auto *home = win->show(new AdminHomeScreen(win->context()));
         QVERIFY(home->accountTile()->isEnabled());
         click(home->accountTile());
         QTRY_TOP_IS(*win, "AdminAccountScreenWindows");

@@ -118,7 +118,7 @@ private slots:
         else if (!published.isEmpty())
             api().script("GET", "/app/version", {.status = 200, .body = "\"" + published.toStdString() + "\""});
 
-        auto *home = win->show(new AdminHomeScreen);
+        auto *home = win->show(new AdminHomeScreen(win->context()));
         if (published != QStringLiteral("stall")) QTRY_VERIFY(home->gate()->answered());
         QVERIFY(home->accountTile()->isEnabled());
 
@@ -145,7 +145,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, side);
         window()->setFixedSize(size);
-        auto *home = win->show(new AdminHomeScreen);
+        auto *home = win->show(new AdminHomeScreen(win->context()));
         QTRY_COMPARE(home->customersTile()->size(), QSize(side, side));
         QCOMPARE(home->serviceTile()->size(), QSize(side, side));
     }
@@ -165,10 +165,10 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, expectedTop);
         api().script("GET", "/app/version", {.status = 200, .body = "\"3.1.2\""});
-        auto *home = win->show(new AdminHomeScreen);
+        auto *home = win->show(new AdminHomeScreen(win->context()));
         QTRY_VERIFY(home->gate()->answered());
-        win->nav()->open(new WarehouseHomeScreen, Transition::Plain);
-        win->nav()->open(home = new AdminHomeScreen, Transition::Plain);
+        win->nav()->open(new WarehouseHomeScreen(win->context()), Transition::Plain);
+        win->nav()->open(home = new AdminHomeScreen(win->context()), Transition::Plain);
         QTRY_COMPARE(win->nav()->depth(), 3);
 
         click(home->findChild<QToolButton *>(QStringLiteral("menu")));
@@ -285,7 +285,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(okButton(), 5000);
         click(okButton());
 
-        auto *home = win->show(new ClientHomeScreenWindows);
+        auto *home = win->show(new ClientHomeScreenWindows(win->context()));
         QTRY_VERIFY(home->gate()->answered());
         click(home->newOrderTile());
         QTRY_VERIFY(qobject_cast<SelectOrderScreen *>(win->top()));

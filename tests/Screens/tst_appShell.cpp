@@ -71,7 +71,7 @@ class TestAppShell : public QObject {
     }
 
     ClientHomeScreenWindows *customerHomeWithAnsweredGate() {
-        auto *home = win->show(new ClientHomeScreenWindows);
+        auto *home = win->show(new ClientHomeScreenWindows(win->context()));
         if (!QTest::qWaitFor([home] { return home->gate()->answered(); }, 10000)) return nullptr;
         return home;
     }
@@ -237,7 +237,7 @@ private slots:
     }
     void alertShowsItsWholeText() {
         QFETCH(QString, message);
-        win->show(new LoginScreenWindows);
+        win->show(new LoginScreenWindows(win->context()));
         CustomAlertDialog::show(win->top(), message, true);
         CustomAlertDialog *alert = nullptr;
         QTRY_VERIFY((alert = visibleAlert(window())));
@@ -263,7 +263,7 @@ private slots:
     }
     void alertAnswersTheKeyboard() {
         QFETCH(int, key);
-        auto *login = win->show(new LoginScreenWindows);
+        auto *login = win->show(new LoginScreenWindows(win->context()));
         bool answered = false;
         bool closedWithOk = false;
         auto ask = [&]() -> QCoro::Task<void> {
@@ -295,7 +295,7 @@ private slots:
         QWidget *below = nullptr;
         QPushButton *target = nullptr;  // a button of the screen behind the layer
         if (layer == "drawer") {
-            auto *home = win->show(new ClientHomeScreenWindows);
+            auto *home = win->show(new ClientHomeScreenWindows(win->context()));
             below = home;
             for (QPushButton *b : home->findChildren<QPushButton *>()) {
                 if (b->isVisible() && b->isEnabled() && !home->drawer()->isAncestorOf(b)) {
@@ -361,7 +361,7 @@ private slots:
     // --- information screen ------------------------------------------------------------------
 
     void infoScreenShowsUnknownThenTheVersionBlock() {
-        QWidget *home = win->show(new AdminHomeScreen);
+        QWidget *home = win->show(new AdminHomeScreen(win->context()));
         openDrawerOf(home);
         click(qobject_cast<AppScreen *>(home)->drawer()->entry(QStringLiteral("Info APP")));
         QCOMPARE(win->topName(), QString("InfoAppScreen"));
@@ -442,7 +442,7 @@ private slots:
 
     void versionGateBeforeTheAnswer() {
         api().script("GET", "/app/version", {.stall = true});
-        auto *home = win->show(new ClientHomeScreenWindows);
+        auto *home = win->show(new ClientHomeScreenWindows(win->context()));
         QTRY_COMPARE(api().requestsTo("GET", "/app/version").size(), size_t(1));
         QVERIFY(!home->gate()->answered());
         QVERIFY(!home->gate()->allows());

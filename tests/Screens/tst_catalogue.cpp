@@ -7,6 +7,7 @@
 #include "Platform/imageCache.h"
 #include "Screens/3_Clients/Artico/catalogueModels.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
+#include "Screens/3_Clients/Order/ProcessBillWindows.h"
 #include "main.h"
 #include "screenfixture.h"
 
@@ -132,7 +133,7 @@ private slots:
     }
     void searchFiltersByName() {
         QFETCH(QString, typed);
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         ProductListModel *model = screen->model();
         QCOMPARE(model->rowCount(), 600);
         const int detergent = rowOfCode(model, "DET0001");
@@ -167,7 +168,7 @@ private slots:
     void quantityButtons() {
         QFETCH(bool, keyboard);
         api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         QCOMPARE(screen->model()->rowCount(), 2);
         auto press = [&](int row, Button b) {
             if (keyboard) pressOnRow(screen, row, b);
@@ -208,6 +209,40 @@ private slots:
         QVERIFY(!screen->proceedButton()->isEnabled());
     }
 
+    // A screen has the cart from the moment it is built, before anything places it (a home or a
+    // drawer builds the screen and only then hands it to the navigator): quantities given to a
+    // list that is not on screen yet go into the cart that the summary then shows.
+    void unplacedListFillsTheCartTheSummaryShows() {
+        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
+        auto *screen = new AllArticoScreen(win->context());
+        QSignalSpy loaded(screen, &AllArticoScreen::loaded);
+        screen->reload();
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!screen->parent());
+        const int row = rowOfCode(screen->model(), "PAN0001");
+        QVERIFY(row >= 0);
+        pressOnRow(screen, row, Button::Plus);
+        pressOnRow(screen, row, Button::Plus);
+        QCOMPARE(cart().lineCount(), 1);
+        QCOMPARE(cart().productList->at(0).get(), screen->model()->productAt(row).get());
+        QCOMPARE(cart().productList->at(0)->quantita, 2);
+
+        // Placed, it loads again and shows what the cart holds.
+        win->nav()->open(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 10000);
+        QCOMPARE(shownQuantity(screen->model(), rowOfCode(screen->model(), "PAN0001")), 2);
+        QCOMPARE(screen->totalLabel()->text(), QString("€12.50"));
+        click(screen->proceedButton());
+        QTRY_TOP_IS(*win, "ProcessBillWindows");
+        auto *summary = qobject_cast<ProcessBillWindows *>(win->top());
+        QVERIFY(summary);
+        QCOMPARE(summary->order().get(), &cart());
+        QCOMPARE(summary->model()->rowCount(), 1);
+        QCOMPARE(summary->model()->productAt(0)->codart, QString("PAN0001"));
+        QCOMPARE(summary->lineCountLabel()->text(), QString("Totale articoli: 1"));
+        QCOMPARE(summary->totalLabel()->text(), QString(QStringLiteral("Totale provvisorio: 12.50 €")));
+    }
+
     void cartQuantityShownEverywhere_data() {
         QTest::addColumn<QString>("screenKind");
         QTest::newRow("full catalogue") << "all";
@@ -226,10 +261,11 @@ private slots:
 
         ProductListModel *model = nullptr;
         if (screenKind == "category") {
-            auto *grid = openAndWait(new ProductBuyList(chosen.category));
+            auto *grid = openAndWait(new ProductBuyList(win->context(), chosen.category));
             model = grid->model();
         } else {
-            auto *list = openAndWait(screenKind == "all" ? new AllArticoScreen : new ArticoScreen);
+            auto *list = openAndWait(screenKind == "all" ? new AllArticoScreen(win->context())
+                                                         : new ArticoScreen(win->context()));
             model = list->model();
             QCOMPARE(list->totalLabel()->text(), values::euroCurrency(4 * chosen.price));
         }
@@ -256,7 +292,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(bool, emptied);
         api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         clickRow(screen, 0, Button::Plus);
         clickRow(screen, 0, Button::Plus);
         QCOMPARE(screen->totalLabel()->text(), QString("€12.50"));
@@ -299,7 +335,7 @@ private slots:
                       .headers = {{"Content-Type", "application/json; charset=utf-8"}},
                       .body = R"([{"codcat":"PAN","position":1,"descrizione":"Panni e spugne","image_url":null,"active":true,"totale_articoli":1},)"
                               R"({"codcat":"CAF","position":2,"descrizione":"Caffè e bevande","image_url":"cat_CAF.png","active":true,"totale_articoli":12}])"});
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         // The shared window checks both models against Qt's model rules while this test runs.
         QVERIFY(screen->model()->findChild<QAbstractItemModelTester *>());
         QVERIFY(screen->categoryModel()->findChild<QAbstractItemModelTester *>());
@@ -329,7 +365,7 @@ private slots:
     }
 
     void categoryTileOpensItsGrid() {
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         QSignalSpy loaded(screen, &AllArticoScreen::loaded);
         screen->switchView();
         QTRY_VERIFY(loaded.size() >= 1);
@@ -353,7 +389,7 @@ private slots:
     // product answer arriving in category mode never blanks the categories.
     void listAndCategoryModesKeepTheirOwnState() {
         api().script("GET", "/app/categorie", {.status = 200, .body = "{\"not\":\"a list\"}", .delay = std::chrono::milliseconds(300)});
-        auto *screen = openAndWait(new AllArticoScreen);
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
         QCOMPARE(screen->model()->rowCount(), 600);
 
         QSignalSpy loaded(screen, &AllArticoScreen::loaded);
@@ -410,7 +446,7 @@ private slots:
         api().script("GET", "/app/articoli", {.status = 200, .body = arrayOf({entry("PAN0001", "Panno blu", "1.00", image)})});
         api().script("GET", "/ipad/" + image, {.status = 503, .body = "offline"});
         api().clearRequests();
-        auto *grid = openAndWait(new ProductBuyList(category));
+        auto *grid = openAndWait(new ProductBuyList(win->context(), category));
         const QUrl url(QStringLiteral("http://127.0.0.1:%1/ipad/%2").arg(api().imagePort()).arg(QString::fromStdString(image)));
         QTRY_COMPARE_WITH_TIMEOUT(loader.request(url), ImageLoader::State::Failed, 10000);
         QCOMPARE(api().requestsTo("GET", "/ipad/" + image).size(), size_t(1));
@@ -461,7 +497,7 @@ private slots:
         AllArticoScreen *screen = nullptr;
         {
             LogCapture capture;
-            screen = openAndWait(recurring ? new ArticoScreen : new AllArticoScreen);
+            screen = openAndWait(recurring ? new ArticoScreen(win->context()) : new AllArticoScreen(win->context()));
             log = LogCapture::lines();
         }
         QCOMPARE(screen->model()->rowCount(), 0);
@@ -494,7 +530,7 @@ private slots:
                                        entry("PAN0003", "Panno rotto", "1.00", bad.toStdString())})});
         api().script("GET", "/ipad/" + bad.toStdString(), {.status = 404, .body = "not found"});
         api().clearRequests();
-        auto *grid = openAndWait(new ProductBuyList(category));
+        auto *grid = openAndWait(new ProductBuyList(win->context(), category));
         QCOMPARE(grid->model()->rowCount(), 3);
         QCOMPARE(grid->messageLabel()->text(), QString());
         QVERIFY(grid->grid()->isVisible());
@@ -518,7 +554,7 @@ private slots:
         ProductBuyList *grid = nullptr;
         {
             LogCapture capture;
-            grid = openAndWait(new ProductBuyList(category));
+            grid = openAndWait(new ProductBuyList(win->context(), category));
             log = LogCapture::lines();
         }
         QCOMPARE(grid->messageLabel()->text(), QString("errore"));
@@ -537,7 +573,7 @@ private slots:
                                                            item["codart"] = "ART" + std::to_string(100000 + i);
                                                        });
         api().script("GET", "/app/articoli", {.status = 200, .body = body, .delay = std::chrono::milliseconds(200)});
-        auto *screen = new AllArticoScreen;
+        auto *screen = new AllArticoScreen(win->context());
         win->nav()->open(screen);
         QTRY_VERIFY(!api().requestsTo("GET", "/app/articoli").empty());
         removeModelTesters(screen);

@@ -76,7 +76,7 @@ class TestClientHome : public QObject {
     UpdateDialog *visibleUpdateDialog() { return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog")); }
 
     ClientHomeScreenWindows *showHome() {
-        auto *home = win->show(new ClientHomeScreenWindows);
+        auto *home = win->show(new ClientHomeScreenWindows(win->context()));
         return home;
     }
 
@@ -421,8 +421,9 @@ private slots:
         user.is_superuser = superuser;
         QVERIFY(await(userModel::saveUserPrefs(user)));
 
-        win->show(superuser ? static_cast<QWidget *>(new AdminHomeScreen) : new ClientHomeScreenWindows);
-        QPointer<ClientHomeScreenWindows> current = new ClientHomeScreenWindows;
+        win->show(superuser ? static_cast<QWidget *>(new AdminHomeScreen(win->context()))
+                            : new ClientHomeScreenWindows(win->context()));
+        QPointer<ClientHomeScreenWindows> current = new ClientHomeScreenWindows(win->context());
         win->nav()->open(current);
         QCOMPARE(win->nav()->depth(), 2);
         QTRY_VERIFY(current->clientDrawer()->userRead());

@@ -151,7 +151,7 @@ private slots:
         fx.storeCustomer(demoCustomer());
         downloadsPath = fx.useTemporaryDownloads();
         win = &fx.openWindow();
-        win->show(new ClientHomeScreenWindows);
+        win->show(new ClientHomeScreenWindows(win->context()));
     }
     void cleanup() { fx.endCase(); }
     void cleanupTestCase() { fx.endSuite(); }

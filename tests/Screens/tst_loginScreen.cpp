@@ -96,7 +96,7 @@ private slots:
         location = &installFakeLocation();
         location->serviceOn = false;
         win = &fx.openWindow();
-        login = win->show(new LoginScreenWindows);
+        login = win->show(new LoginScreenWindows(win->context()));
         QCOMPARE(win->topName(), QString("LoginScreenWindows"));
     }
     void cleanup() { fx.endCase(); }

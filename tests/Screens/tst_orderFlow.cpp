@@ -72,7 +72,7 @@ class TestOrderFlow : public QObject {
     demoapi::DemoApi &api() { return server->api(); }
     QWidget *window() { return win->window(); }
     Order &cart() { return win->app()->cart(); }
-    OrderPtr cartHandle() { return sharedCartHandle(win->app()); }
+    OrderPtr cartHandle() { return win->context().cart; }
 
     // Three lines whose total, 3 x 1.10 + 2 x 2.25 + 12.00, is a binary fraction a little off 19.80.
     void fillCart() {
@@ -82,7 +82,7 @@ class TestOrderFlow : public QObject {
     }
 
     ProcessBillWindows *openSummary(OrderPtr order) {
-        auto *screen = new ProcessBillWindows(std::move(order));
+        auto *screen = new ProcessBillWindows(win->context(), std::move(order));
         win->nav()->open(screen);
         return screen;
     }
@@ -99,7 +99,7 @@ class TestOrderFlow : public QObject {
     DeliveryDatePicker *picker() { return visibleOverlay<DeliveryDatePicker>(window(), QStringLiteral("DeliveryDatePicker")); }
 
     PaymentOrder *openPayment() {
-        auto *screen = new PaymentOrder(cartHandle());
+        auto *screen = new PaymentOrder(win->context(), cartHandle());
         win->nav()->open(screen);
         if (!QTest::qWaitFor([screen] { return screen->customer().conto == 1001; }, 5000)) qWarning("customer not read");
         return screen;
@@ -125,7 +125,7 @@ private slots:
         customer.descPaga = QStringLiteral("BONIFICO 30 GG DF");
         QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
         win = &fx.openWindow();
-        win->show(new ClientHomeScreenWindows);
+        win->show(new ClientHomeScreenWindows(win->context()));
     }
     void cleanup() {
         fx.endCase();
@@ -393,7 +393,7 @@ private slots:
         api().script("GET", "/app/anagrafica", {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
         fillCart();
         cart().destinazione = 7;
-        auto *screen = new DestinationOrder(cartHandle());
+        auto *screen = new DestinationOrder(win->context(), cartHandle());
         QSignalSpy arrived(screen, &DestinationOrder::destinationsArrived);
         win->nav()->open(screen);
         QVERIFY(arrived.wait(5000));
@@ -505,7 +505,7 @@ private slots:
         QCOMPARE(QString::fromStdString(posted.front().body), expected);
 
         // The new order heads the customer's history.
-        auto *history = new OrderListScreen;
+        auto *history = new OrderListScreen(win->context());
         win->nav()->open(history);
         QTRY_COMPARE(history->model()->index(0, 0).data().toString().section('#', 2), QString("1240"));
         QCOMPARE(history->model()->index(0, 4).data().toString(), QString("Da evadere"));
@@ -522,7 +522,7 @@ private slots:
         cart().conto = 1001;
         cart().codpaga = 5;
         cart().tipobf = 1;
-        auto *confirm = new ConfirmOrder(QStringLiteral("1240"));
+        auto *confirm = new ConfirmOrder(win->context(), QStringLiteral("1240"));
         win->nav()->open(confirm);
         QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("sent"))->text(), QString("Ordine inviato correttamente n."));
         confirm->homeButton()->setFocus();
@@ -660,7 +660,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, message);
         api().script("GET", "/app/ordini", {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
-        auto *screen = new OrderListScreen;
+        auto *screen = new OrderListScreen(win->context());
         win->nav()->open(screen);
         QVERIFY(screen->loading());
         QTRY_COMPARE(screen->message(), message);
@@ -668,7 +668,7 @@ private slots:
     }
 
     void historyKeepsRowsWhileRefreshing() {
-        auto *screen = new OrderListScreen;
+        auto *screen = new OrderListScreen(win->context());
         win->nav()->open(screen);
         QTRY_VERIFY_WITH_TIMEOUT(screen->customer().conto == 1001 && !screen->busy() && screen->model()->rowCount() > 0, 10000);
         const int rows = screen->model()->rowCount();
@@ -696,7 +696,7 @@ private slots:
         const std::string body = testsupport::repeated(demo.front(), kOrders, [](nlohmann::json &item, int i) { item["numord"] = 10000 + i; });
         api().script("GET", "/app/ordini",
                      {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body, .delay = std::chrono::milliseconds(200)});
-        auto *screen = new OrderListScreen;
+        auto *screen = new OrderListScreen(win->context());
         win->nav()->open(screen);
         QTRY_VERIFY(!api().requestsTo("GET", "/app/ordini").empty());
         removeModelTesters(screen);
@@ -800,7 +800,7 @@ private slots:
     }
 
     void detailCloseAsksAgain() {
-        auto *screen = new OrderListScreen;
+        auto *screen = new OrderListScreen(win->context());
         win->nav()->open(screen);
         QTRY_COMPARE(screen->customer().conto, qint64(1001));
         QTRY_VERIFY(screen->model()->rowCount() == 8);

@@ -154,8 +154,8 @@ private slots:
         product->esistenza = esistenza;
         product->price = price;
         for (bool wide : {true, false}) {
-            AppScreen *screen = wide ? static_cast<AppScreen *>(new ProductDetailWindows(product))
-                                     : static_cast<AppScreen *>(new ProductDetail(product));
+            AppScreen *screen = wide ? static_cast<AppScreen *>(new ProductDetailWindows(win->context(), product))
+                                     : static_cast<AppScreen *>(new ProductDetail(win->context(), product));
             open(screen);
             // The compact layout shows the name exactly as the server sent it.
             QCOMPARE(textOf(screen, QStringLiteral("name")), wide ? wideTitle : name);
@@ -191,7 +191,7 @@ private slots:
         QFETCH(QStringList, tooltips);
         QFETCH(QStringList, rows);
         auto product = detergent(sds, tds, moca);
-        auto *wide = open(new ProductDetailWindows(product));
+        auto *wide = open(new ProductDetailWindows(win->context(), product));
         QStringList shownTips;
         for (QToolButton *b : wide->downloadButtons()) shownTips << b->toolTip();
         QCOMPARE(shownTips, tooltips);
@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(none != nullptr, tooltips.isEmpty());
         if (none) QCOMPARE(none->text(), QStringLiteral("Non ci sono allegati disponibili"));
 
-        auto *compact = open(new ProductDetail(product));
+        auto *compact = open(new ProductDetail(win->context(), product));
         QStringList shownRows;
         for (DownloadListItem *r : compact->rows()) {
             shownRows << r->findChild<QLabel *>(QStringLiteral("name"))->text();
@@ -213,7 +213,7 @@ private slots:
     // --- cart --------------------------------------------------------------------------------
 
     void addToCartUpdatesCartAndListFooter() {
-        auto *list = new AllArticoScreen;
+        auto *list = new AllArticoScreen(win->context());
         QSignalSpy loaded(list, &AllArticoScreen::loaded);
         win->nav()->open(list);
         QTRY_VERIFY_WITH_TIMEOUT(loaded.size() >= 1, 10000);
@@ -258,8 +258,8 @@ private slots:
         auto product = detergent(false, false, false);
         product->bloccato = blocked;
         QAbstractButton *add = nullptr;
-        if (compact) add = open(new ProductDetail(product))->addButton();
-        else add = open(new ProductDetailWindows(product))->addButton();
+        if (compact) add = open(new ProductDetail(win->context(), product))->addButton();
+        else add = open(new ProductDetailWindows(win->context(), product))->addButton();
         // Red while not in the cart; a blocked article cannot be pressed.
         QVERIFY(add->styleSheet().contains(redLogo.name()));
         QCOMPARE(add->isEnabled(), !blocked);
@@ -293,8 +293,8 @@ private slots:
         // Something to go back to: the last screen of the stack is never closed.
         win->show(new AppScreen);
         auto product = detergent(true, false, false);
-        AppScreen *screen = compact ? static_cast<AppScreen *>(new ProductDetail(product))
-                                    : static_cast<AppScreen *>(new ProductDetailWindows(product));
+        AppScreen *screen = compact ? static_cast<AppScreen *>(new ProductDetail(win->context(), product))
+                                    : static_cast<AppScreen *>(new ProductDetailWindows(win->context(), product));
         std::optional<QVariant> result;
         auto pushing = [](Navigator *nav, QWidget *s, std::optional<QVariant> *out) -> QCoro::Task<void> {
             QVariant v = co_await nav->push(s);
@@ -317,7 +317,7 @@ private slots:
             QVERIFY(earlier.open(QIODevice::WriteOnly));
             earlier.write("an earlier copy of the sheet");
         }
-        auto *detail = open(new ProductDetailWindows(detergent(true, true, false)));
+        auto *detail = open(new ProductDetailWindows(win->context(), detergent(true, true, false)));
         QSignalSpy finished(detail, &ProductDetailWindows::downloadFinished);
         click(detail->findChild<QToolButton *>(QStringLiteral("download_sds")));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
@@ -361,7 +361,7 @@ private slots:
             platform().urlOpener = std::move(r);
         }
         LogCapture log;
-        auto *detail = open(new ProductDetailWindows(detergent(false, true, false)));
+        auto *detail = open(new ProductDetailWindows(win->context(), detergent(false, true, false)));
         QSignalSpy finished(detail, &ProductDetailWindows::downloadFinished);
         click(detail->findChild<QToolButton *>(QStringLiteral("download_tds")));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
@@ -383,7 +383,7 @@ private slots:
     void wideWithoutSessionAsksNothing() {
         server->resetStore();
         auto &opener = installUrlOpener(true);
-        auto *detail = open(new ProductDetailWindows(detergent(true, false, false)));
+        auto *detail = open(new ProductDetailWindows(win->context(), detergent(true, false, false)));
         QSignalSpy finished(detail, &ProductDetailWindows::downloadFinished);
         click(detail->findChild<QToolButton *>(QStringLiteral("download_sds")));
         QTRY_COMPARE(finished.size(), 1);
@@ -399,7 +399,7 @@ private slots:
         scriptDocument(200, std::chrono::milliseconds(1500));
         LogCapture log;
         auto product = detergent(true, false, false);
-        auto *detail = open(new ProductDetail(product));
+        auto *detail = open(new ProductDetail(win->context(), product));
         QCOMPARE(detail->rows().size(), 1);
         DownloadListItem *row = detail->rows()[0];
         const TaskPtr task = detail->tasks()[0];
@@ -446,7 +446,7 @@ private slots:
 
         // A later opening of the screen finds the finished download.
         win->nav()->pop();
-        auto *again = open(new ProductDetail(product));
+        auto *again = open(new ProductDetail(win->context(), product));
         QCOMPARE(again->tasks()[0]->status, DownloadTaskStatus::Complete);
         QCOMPARE(again->tasks()[0]->taskId, task->taskId);
         DownloadListItem *row2 = again->rows()[0];
@@ -474,7 +474,7 @@ private slots:
         api().script("POST", "/users/token/refresh/", {.status = 200, .headers = {{"Content-Type", "application/json"}},
                                                        .body = fresh.dump(), .delay = std::chrono::milliseconds(400)});
         scriptDocument(200);
-        auto *detail = open(new ProductDetail(detergent(true, false, false)));
+        auto *detail = open(new ProductDetail(win->context(), detergent(true, false, false)));
         DownloadListItem *row = detail->rows()[0];
         QToolButton *start = shown<QToolButton>(row, QStringLiteral("start"));
         QVERIFY(start);
@@ -516,7 +516,7 @@ private slots:
         const QString target = QDir(downloadsPath).absoluteFilePath(fileName);
 
         // The desktop layout saves and opens at once.
-        auto *wide = open(new ProductDetailWindows(product));
+        auto *wide = open(new ProductDetailWindows(win->context(), product));
         QSignalSpy finished(wide, &ProductDetailWindows::downloadFinished);
         click(wide->findChild<QToolButton *>(QStringLiteral("download_sds")));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
@@ -532,7 +532,7 @@ private slots:
         // The compact layout's finished row: a tap opens it, or says where it is.
         QVERIFY(QFile::remove(target));
         opener.launched.clear();
-        auto *compact = open(new ProductDetail(product));
+        auto *compact = open(new ProductDetail(win->context(), product));
         DownloadListItem *row = compact->rows()[0];
         click(shown<QToolButton>(row, QStringLiteral("start")));
         QTRY_COMPARE_WITH_TIMEOUT(compact->tasks()[0]->status, DownloadTaskStatus::Complete, 10000);
@@ -551,7 +551,7 @@ private slots:
     void compactFailedDownloadShowsErrorAndWritesNothing() {
         auto &opener = installUrlOpener(true);
         scriptDocument(404);
-        auto *detail = open(new ProductDetail(detergent(false, true, false)));
+        auto *detail = open(new ProductDetail(win->context(), detergent(false, true, false)));
         DownloadListItem *row = detail->rows()[0];
         click(shown<QToolButton>(row, QStringLiteral("start")));
         QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Failed, 10000);
@@ -570,10 +570,10 @@ private slots:
 
     void compactSecondScreenTakesThePort() {
         auto product = detergent(true, false, false);
-        auto *first = open(new ProductDetail(product));
+        auto *first = open(new ProductDetail(win->context(), product));
         auto *firstPort = portRegistry::lookupPortByName(QString::fromLatin1(kDownloaderPortName));
         QVERIFY(firstPort);
-        auto *second = open(new ProductDetail(product));
+        auto *second = open(new ProductDetail(win->context(), product));
         auto *secondPort = portRegistry::lookupPortByName(QString::fromLatin1(kDownloaderPortName));
         QVERIFY(secondPort && secondPort != firstPort);
         // Closing the older screen leaves the newer one's registration alone.

@@ -55,6 +55,8 @@ public:
 
     QWidget *window() const { return window_.get(); }
     OrderApp *app() const { return app_; }
+    // What the root hands to its screens; a test gives it to the screens it builds itself.
+    const AppContext &context() const { return app_->context(); }
     Navigator *nav() const { return app_->navigator(); }
     QWidget *top() const { return nav()->top(); }
     QString topName() const { return top() ? top()->objectName() : QString(); }

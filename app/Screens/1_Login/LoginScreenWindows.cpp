@@ -69,7 +69,7 @@ private:
 
 }  // namespace
 
-LoginScreenWindows::LoginScreenWindows(QWidget *parent) : QWidget(parent) {
+LoginScreenWindows::LoginScreenWindows(const AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("LoginScreenWindows"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -178,17 +178,17 @@ QCoro::Task<void> LoginScreenWindows::openHomeFor(User user) {
     QPointer<LoginScreenWindows> self(this);
     QWidget *home = nullptr;
     if (user.is_superuser) {
-        home = new AdminHomeScreen;
+        home = new AdminHomeScreen(context_);
     } else if (user.is_warehouse) {
         // The location dialog asks for the user's attention; the loader must not sit behind it.
         closeLoader();
         co_await warehouseLocationSteps(this);
         if (!self) co_return;
-        home = new WarehouseHomeScreen;
+        home = new WarehouseHomeScreen(context_);
     } else if (user.is_service_user) {
         co_await serviceLocationSteps();
         if (!self) co_return;
-        home = new ServiceHomeScreen;
+        home = new ServiceHomeScreen(context_);
     } else {
         try {
             const Anagra customer = co_await anagraModel::fetchAnagra();
@@ -198,7 +198,7 @@ QCoro::Task<void> LoginScreenWindows::openHomeFor(User user) {
             logError(e);
         }
         if (!self) co_return;
-        home = new ClientHomeScreenWindows;
+        home = new ClientHomeScreenWindows(context_);
     }
     closeLoader();
     if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(home, createRouteBTT());

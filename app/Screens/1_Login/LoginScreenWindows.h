@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "Services/busyGuard.h"
 
 #include <QCoro/QCoroTask>
@@ -16,7 +17,7 @@ struct User;
 class APP_EXPORT LoginScreenWindows : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginScreenWindows(QWidget *parent = nullptr);
+    explicit LoginScreenWindows(const AppContext &context, QWidget *parent = nullptr);
     ~LoginScreenWindows() override;
     CustomTextField *emailField() const { return email_; }
     CustomTextField *passwordField() const { return password_; }
@@ -27,6 +28,7 @@ private:
     QCoro::Task<void> recoverPassword();
     QCoro::Task<void> openHomeFor(User user);
     void closeLoader();
+    AppContext context_;
     CustomTextField *email_;
     CustomTextField *password_;
     QPushButton *signIn_;

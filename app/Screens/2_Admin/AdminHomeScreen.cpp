@@ -29,10 +29,10 @@ QSize windowSize(const QWidget *screen) {
 
 }  // namespace
 
-AdminHomeScreen::AdminHomeScreen(QWidget *parent) : AppScreen(parent) {
+AdminHomeScreen::AdminHomeScreen(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("AdminHomeScreen"));
     gate_ = new VersionGate(this);
-    drawer_ = new AdminNavDrawer(this);
+    drawer_ = new AdminNavDrawer(this, context_);
     setTitle(QStringLiteral("Home admin"));
 
     customers_ = makeTile(QStringLiteral("Clienti"), QStringLiteral("sell"), QStringLiteral("customersTile"));
@@ -42,16 +42,16 @@ AdminHomeScreen::AdminHomeScreen(QWidget *parent) : AppScreen(parent) {
 
     connect(customers_, &QPushButton::clicked, this, [this] {
         if (!gate_->allows()) return;
-        if (Navigator *nav = Navigator::of(this)) nav->open(new ClientHomeScreenWindows, createRouteBTT());
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ClientHomeScreenWindows(context_), createRouteBTT());
     });
     connect(account_, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(this)) nav->open(new AdminAccountScreenWindows, createRouteBTT());
     });
     connect(warehouse_, &QPushButton::clicked, this, [this] {
-        if (Navigator *nav = Navigator::of(this)) nav->open(new WarehouseHomeScreen, createRouteBTT());
+        if (Navigator *nav = Navigator::of(this)) nav->open(new WarehouseHomeScreen(context_), createRouteBTT());
     });
     connect(service_, &QPushButton::clicked, this, [this] {
-        if (Navigator *nav = Navigator::of(this)) nav->open(new ServiceHomeScreen, createRouteBTT());
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ServiceHomeScreen(context_), createRouteBTT());
     });
 
     auto *grid = new QGridLayout;

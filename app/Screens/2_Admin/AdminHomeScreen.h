@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 
 class AdminNavDrawer;
@@ -13,7 +14,7 @@ class VersionGate;
 class APP_EXPORT AdminHomeScreen : public AppScreen {
     Q_OBJECT
 public:
-    explicit AdminHomeScreen(QWidget *parent = nullptr);
+    explicit AdminHomeScreen(const AppContext &context, QWidget *parent = nullptr);
 
     VersionGate *gate() const { return gate_; }
     AdminNavDrawer *adminDrawer() const { return drawer_; }
@@ -31,6 +32,7 @@ private:
     QPushButton *makeTile(const QString &text, const QString &icon, const QString &name);
     void fitTiles();
 
+    AppContext context_;
     VersionGate *gate_;
     AdminNavDrawer *drawer_;
     QPushButton *customers_;

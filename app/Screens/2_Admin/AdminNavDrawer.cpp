@@ -9,21 +9,22 @@
 
 #include <QPushButton>
 
-AdminNavDrawer::AdminNavDrawer(AppScreen *screen) : NavDrawer(screen) {
+AdminNavDrawer::AdminNavDrawer(AppScreen *screen, const AppContext &context) : NavDrawer(screen, context) {
     screen->setDrawer(this);
     auto replaceAllWith = [this](auto make) {
         return [this, make] {
             if (Navigator *nav = Navigator::of(parentWidget())) nav->pushAndRemoveAll(make(), createRouteBTT());
         };
     };
-    addScreenEntry(QStringLiteral("Home"), QStringLiteral("home"), replaceAllWith([] { return new AdminHomeScreen; }));
+    addScreenEntry(QStringLiteral("Home"), QStringLiteral("home"),
+                   replaceAllWith([context] { return new AdminHomeScreen(context); }));
     // The drawer lets the administrator in without the version check the home tile makes.
     addScreenEntry(QStringLiteral("Clienti"), QStringLiteral("sell"),
-                   replaceAllWith([] { return new ClientHomeScreenWindows; }));
+                   replaceAllWith([context] { return new ClientHomeScreenWindows(context); }));
     addScreenEntry(QStringLiteral("Logistica"), QStringLiteral("truck"),
-                   replaceAllWith([] { return new WarehouseHomeScreen; }));
+                   replaceAllWith([context] { return new WarehouseHomeScreen(context); }));
     addScreenEntry(QStringLiteral("Service"), QStringLiteral("service"),
-                   replaceAllWith([] { return new ServiceHomeScreen; }));
+                   replaceAllWith([context] { return new ServiceHomeScreen(context); }));
     addScreenEntry(QStringLiteral("Account"), QStringLiteral("account"), [this] {
         if (Navigator *nav = Navigator::of(parentWidget())) nav->open(new AccountScreen);
     });

@@ -12,7 +12,7 @@ class APP_EXPORT AdminNavDrawer : public NavDrawer {
     Q_OBJECT
 public:
     // Becomes screen's drawer.
-    explicit AdminNavDrawer(AppScreen *screen);
+    AdminNavDrawer(AppScreen *screen, const AppContext &context);
 
 private:
     // open is empty for a screen that is not available yet: the entry then stays disabled.

@@ -5,7 +5,6 @@
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
-#include "OrderApp.h"
 #include "Platform/imageCache.h"
 #include "Screens/3_Clients/Artico/ProductDetailWindows.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
@@ -276,13 +275,14 @@ QWidget *heading(const QString &text, QWidget *parent) {
 
 }  // namespace
 
-ClientHomeScreenWindows::ClientHomeScreenWindows(QWidget *parent) : AppScreen(parent) {
+ClientHomeScreenWindows::ClientHomeScreenWindows(const AppContext &context, QWidget *parent)
+    : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("ClientHomeScreenWindows"));
     gate_ = new VersionGate(this);
-    drawer_ = new ClientNavDrawer(this, gate_);
+    drawer_ = new ClientNavDrawer(this, context_, gate_);
     setTitle(QStringLiteral("Home"));
     connect(this, &ClientHomeScreenWindows::openDetail, this, [this](const ProductPtr &p) {
-        if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetailWindows(p), createRouteBTT());
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetailWindows(context_, p), createRouteBTT());
     });
 
     QVBoxLayout *col = body();
@@ -518,7 +518,7 @@ QCoro::Task<void> ClientHomeScreenWindows::openCategory(Category category) {
     QPointer<ClientHomeScreenWindows> self(this);
     Navigator *nav = Navigator::of(this);
     if (!nav) co_return;
-    auto *screen = new ProductBuyList(std::move(category));
+    auto *screen = new ProductBuyList(context_, std::move(category));
     co_await nav->push(screen, createRouteBTT());
     if (!self) co_return;
 }
@@ -526,9 +526,9 @@ QCoro::Task<void> ClientHomeScreenWindows::openCategory(Category category) {
 void ClientHomeScreenWindows::showDetail(const ProductPtr &product) { emit openDetail(product); }
 
 void ClientHomeScreenWindows::openOrderFlow() {
-    if (gate_->allows()) openNewOrder(this);
+    if (gate_->allows()) openNewOrder(this, context_);
 }
 
-void openNewOrder(QWidget *from) {
-    if (Navigator *nav = Navigator::of(from)) nav->open(new SelectOrderScreen, createRouteBTT());
+void openNewOrder(QWidget *from, const AppContext &context) {
+    if (Navigator *nav = Navigator::of(from)) nav->open(new SelectOrderScreen(context), createRouteBTT());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/categoryModel.h"
 #include "Models/productModel.h"
@@ -17,7 +18,7 @@ class VersionGate;
 class APP_EXPORT ClientHomeScreenWindows : public AppScreen {
     Q_OBJECT
 public:
-    explicit ClientHomeScreenWindows(QWidget *parent = nullptr);
+    explicit ClientHomeScreenWindows(const AppContext &context, QWidget *parent = nullptr);
 
     VersionGate *gate() const { return gate_; }
     ClientNavDrawer *clientDrawer() const { return drawer_; }
@@ -52,6 +53,7 @@ private:
     void openOrderFlow();
     bool wide() const;
 
+    AppContext context_;
     VersionGate *gate_;
     ClientNavDrawer *drawer_;
     QWidget *promoArea_;
@@ -64,4 +66,4 @@ private:
 
 // Starts a new order: the choice between the full catalogue and the regularly bought products
 // opens on top of from.
-APP_EXPORT void openNewOrder(QWidget *from);
+APP_EXPORT void openNewOrder(QWidget *from, const AppContext &context);

@@ -4,7 +4,6 @@
 #include "GlobalWidgets/appScreen.h"
 #include "Models/errors.h"
 #include "Models/orderModel.h"
-#include "OrderApp.h"
 #include "Screens/3_Clients/Account/AccountScreenWindows.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "Screens/3_Clients/Documents/DDTListScreen.h"
@@ -30,22 +29,21 @@ constexpr int kEntryTextIndent = 20 + 28 + 4;
 
 }  // namespace
 
-ClientNavDrawer::ClientNavDrawer(AppScreen *screen, VersionGate *gate)
-    : NavDrawer(screen), gate_(gate ? gate : new VersionGate(screen)) {
+ClientNavDrawer::ClientNavDrawer(AppScreen *screen, const AppContext &context, VersionGate *gate)
+    : NavDrawer(screen, context), gate_(gate ? gate : new VersionGate(screen)) {
     screen->setDrawer(this);
 
     addScreenEntry(QStringLiteral("Home"), QStringLiteral("home"), false, [this] { goHome(); });
-    addScreenEntry(QStringLiteral("Ordini"), QStringLiteral("orders"), false, [this] {
-        openScreen(new OrderListScreen);
+    addScreenEntry(QStringLiteral("Ordini"), QStringLiteral("orders"), false, [this, context] {
+        openScreen(new OrderListScreen(context));
     });
     addScreenEntry(QStringLiteral("DDT"), QStringLiteral("truck"), true, [this] { openScreen(new DDTListScreen); });
     addScreenEntry(QStringLiteral("Fatture"), QStringLiteral("invoice"), true, [this] { openScreen(new InvoiceListScreen); });
     addScreenEntry(QStringLiteral("Documentazione"), QStringLiteral("documents"), true, [this] { openDocumentation(); });
     addScreenEntry(QStringLiteral("Parco installato"), QStringLiteral("loan"), false, [this] { openScreen(new LoanListScreen); });
 
-    QPushButton *cart = addScreenEntry(QStringLiteral("Carrello"), QStringLiteral("cart"), false, [this] {
-        QWidget *screen = parentWidget();
-        openScreen(new ProcessBillWindows(sharedCartHandle(screen)));
+    QPushButton *cart = addScreenEntry(QStringLiteral("Carrello"), QStringLiteral("cart"), false, [this, context] {
+        openScreen(new ProcessBillWindows(context, context.cart));
     });
     // A button cannot colour part of its text, so a rich-text label stands in for it.
     cart->setText(QString());
@@ -80,8 +78,7 @@ QPushButton *ClientNavDrawer::addScreenEntry(const QString &text, const QString 
 }
 
 void ClientNavDrawer::refreshCartEntry() {
-    const QWidget *screen = parentWidget();
-    const int lines = screen && OrderApp::of(screen) ? sharedCart(screen).lineCount() : 0;
+    const int lines = context().cart->lineCount();
     if (lines == 0) {
         cartText_ = QStringLiteral("Carrello");
         cartLabel_->setText(cartText_);
@@ -132,6 +129,7 @@ QCoro::Task<void> ClientNavDrawer::openDocumentation() {
 void ClientNavDrawer::goHome() {
     Navigator *nav = Navigator::of(parentWidget());
     if (!nav) return;
-    QWidget *home = user_.is_superuser ? static_cast<QWidget *>(new AdminHomeScreen) : new ClientHomeScreenWindows;
+    QWidget *home = user_.is_superuser ? static_cast<QWidget *>(new AdminHomeScreen(context()))
+                                       : new ClientHomeScreenWindows(context());
     nav->pushAndRemoveAll(home, createRouteBTT());
 }

@@ -18,7 +18,7 @@ class APP_EXPORT ClientNavDrawer : public NavDrawer {
 public:
     // Becomes screen's drawer. gate: the screen's own version check, so a screen asks the server
     // only once; without one the drawer keeps its own.
-    explicit ClientNavDrawer(AppScreen *screen, VersionGate *gate = nullptr);
+    ClientNavDrawer(AppScreen *screen, const AppContext &context, VersionGate *gate = nullptr);
 
     VersionGate *gate() const { return gate_; }
     // The profile stored on the device, read when the drawer was created.

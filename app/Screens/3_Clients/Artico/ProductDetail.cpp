@@ -7,7 +7,6 @@
 #include "Models/errors.h"
 #include "Models/orderModel.h"
 #include "Models/userModel.h"
-#include "OrderApp.h"
 #include "Platform/imageCache.h"
 #include "Platform/platform.h"
 #include "Screens/3_Clients/Artico/ProductDetailWindows.h"
@@ -38,8 +37,8 @@ QCoro::Task<QString> accessToken() {
 
 }  // namespace
 
-ProductDetail::ProductDetail(ProductPtr product, QWidget *parent)
-    : AppScreen(parent), product_(product ? std::move(product) : std::make_shared<Product>()) {
+ProductDetail::ProductDetail(const AppContext &context, ProductPtr product, QWidget *parent)
+    : AppScreen(parent), context_(context), product_(product ? std::move(product) : std::make_shared<Product>()) {
     setObjectName(QStringLiteral("ProductDetail"));
     setTitle(QStringLiteral("Dettaglio"));
     productDetail::backClosesWithTrue(this);
@@ -102,16 +101,14 @@ ProductDetail::ProductDetail(ProductPtr product, QWidget *parent)
     add_->setFixedSize(64, 64);
     add_->setIconSize(QSize(30, 30));
     add_->setCursor(Qt::PointingHandCursor);
-    connect(add_, &QToolButton::clicked, this, [this] {
-        if (cart_) productDetail::addToCart(this, product_, *cart_);
-    });
+    connect(add_, &QToolButton::clicked, this, [this] { productDetail::addToCart(this, product_, *context_.cart); });
 
     port_ = new MessagePort(this);
     bindPort();
     downloadManager().registerCallback(&downloadCallback);
     prepare();
 
-    if (OrderApp::of(parent)) cart_ = &sharedCart(parent);
+    connect(context_.cart.get(), &Order::changed, this, &ProductDetail::refreshCart);
     refreshCart();
 }
 
@@ -240,8 +237,6 @@ void ProductDetail::deleteTask(const TaskPtr &task) {
 
 void ProductDetail::showEvent(QShowEvent *event) {
     AppScreen::showEvent(event);
-    if (!cart_ && OrderApp::of(this)) cart_ = &sharedCart(this);
-    if (cart_) connect(cart_.data(), &Order::changed, this, &ProductDetail::refreshCart, Qt::UniqueConnection);
     refreshCart();
     placeButton();
 }
@@ -259,9 +254,9 @@ void ProductDetail::placeButton() {
 }
 
 void ProductDetail::refreshCart() {
-    const bool present = cart_ && productDetail::inCart(*cart_, product_->codart);
+    const bool present = productDetail::inCart(*context_.cart, product_->codart);
     add_->setIcon(productDetail::cartIcon(!present));
-    add_->setEnabled(cart_ && !present && !product_->bloccato);
+    add_->setEnabled(!present && !product_->bloccato);
     add_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 32px; }")
                             .arg(productDetail::cartControlColor(present).name()));
 }

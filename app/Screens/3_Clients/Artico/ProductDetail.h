@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "Services/busyGuard.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/productModel.h"
@@ -14,14 +15,13 @@
 
 class DownloadListItem;
 class NetworkImage;
-class Order;
 class QToolButton;
 class QVBoxLayout;
 
 class APP_EXPORT ProductDetail : public AppScreen {
     Q_OBJECT
 public:
-    explicit ProductDetail(ProductPtr product, QWidget *parent = nullptr);
+    ProductDetail(const AppContext &context, ProductPtr product, QWidget *parent = nullptr);
     ~ProductDetail() override;
 
     const ProductPtr &product() const { return product_; }
@@ -53,8 +53,8 @@ private:
     void refreshCart();
     void placeButton();
 
+    AppContext context_;
     ProductPtr product_;
-    QPointer<Order> cart_;
     QList<TaskPtr> tasks_;
     // A row's action waits for a fresh token first; presses meanwhile must not queue it again.
     QHash<const TaskInfo *, BusyGuard> acting_;

@@ -8,7 +8,6 @@
 #include "Models/orderModel.h"
 #include "Models/userModel.h"
 #include "Models/values.h"
-#include "OrderApp.h"
 #include "Platform/fileSaver.h"
 #include "Platform/imageCache.h"
 #include "Platform/platform.h"
@@ -143,8 +142,8 @@ QIcon downloadIcon(const QColor &color) {
 
 }  // namespace
 
-ProductDetailWindows::ProductDetailWindows(ProductPtr product, QWidget *parent)
-    : AppScreen(parent), product_(product ? std::move(product) : std::make_shared<Product>()) {
+ProductDetailWindows::ProductDetailWindows(const AppContext &context, ProductPtr product, QWidget *parent)
+    : AppScreen(parent), context_(context), product_(product ? std::move(product) : std::make_shared<Product>()) {
     setObjectName(QStringLiteral("ProductDetailWindows"));
     setTitle(QStringLiteral("Dettaglio"));
     productDetail::backClosesWithTrue(this);
@@ -208,35 +207,27 @@ ProductDetailWindows::ProductDetailWindows(ProductPtr product, QWidget *parent)
     add_->setMinimumHeight(52);
     add_->setIconSize(QSize(26, 26));
     add_->setCursor(Qt::PointingHandCursor);
-    connect(add_, &QPushButton::clicked, this, [this] {
-        if (cart_) productDetail::addToCart(this, product_, *cart_);
-    });
+    connect(add_, &QPushButton::clicked, this, [this] { productDetail::addToCart(this, product_, *context_.cart); });
     col->addWidget(add_);
     col->addStretch();
     scroll->setWidget(details);
     row->addWidget(scroll, 55);
     body()->addWidget(content, 1);
 
-    if (OrderApp::of(parent)) cart_ = &sharedCart(parent);
+    connect(context_.cart.get(), &Order::changed, this, &ProductDetailWindows::refreshCart);
     refreshCart();
 }
 
 void ProductDetailWindows::showEvent(QShowEvent *event) {
     AppScreen::showEvent(event);
-    if (!cart_ && OrderApp::of(this)) {
-        cart_ = &sharedCart(this);
-    }
-    if (cart_) {
-        connect(cart_.data(), &Order::changed, this, &ProductDetailWindows::refreshCart, Qt::UniqueConnection);
-    }
     refreshCart();
 }
 
 void ProductDetailWindows::refreshCart() {
-    const bool present = cart_ && productDetail::inCart(*cart_, product_->codart);
+    const bool present = productDetail::inCart(*context_.cart, product_->codart);
     add_->setText(present ? QStringLiteral("In carrello") : QStringLiteral("Aggiungi"));
     add_->setIcon(productDetail::cartIcon(!present));
-    add_->setEnabled(cart_ && !present && !product_->bloccato);
+    add_->setEnabled(!present && !product_->bloccato);
     add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; %2 }"
                                        "QPushButton:focus { border: 2px solid %3; }")
                             .arg(productDetail::cartControlColor(present).name(), txtWhite18Bold.css(), blackText.name()));

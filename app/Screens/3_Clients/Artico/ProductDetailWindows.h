@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/productModel.h"
 
@@ -10,7 +11,6 @@
 #include <QIcon>
 #include <QPointer>
 
-class Order;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -37,7 +37,7 @@ APP_EXPORT void backClosesWithTrue(AppScreen *screen);
 class APP_EXPORT ProductDetailWindows : public AppScreen {
     Q_OBJECT
 public:
-    explicit ProductDetailWindows(ProductPtr product, QWidget *parent = nullptr);
+    ProductDetailWindows(const AppContext &context, ProductPtr product, QWidget *parent = nullptr);
 
     const ProductPtr &product() const { return product_; }
     QPushButton *addButton() const { return add_; }
@@ -56,8 +56,8 @@ protected:
 
 private:
     void refreshCart();
+    AppContext context_;
     ProductPtr product_;
-    QPointer<Order> cart_;
     QPushButton *add_;
     QList<QToolButton *> downloads_;
 };

@@ -8,7 +8,6 @@
 #include "Models/errors.h"
 #include "Models/orderModel.h"
 #include "Models/values.h"
-#include "OrderApp.h"
 #include "Screens/3_Clients/Artico/ProductDetail.h"
 #include "Screens/3_Clients/Artico/ProductDetailWindows.h"
 #include "Screens/3_Clients/Artico/catalogueModels.h"
@@ -86,9 +85,10 @@ private:
 
 // --- list screens ---------------------------------------------------------------------------
 
-AllArticoScreen::AllArticoScreen(QWidget *parent) : AllArticoScreen(Source::All, parent) {}
+AllArticoScreen::AllArticoScreen(const AppContext &context, QWidget *parent) : AllArticoScreen(Source::All, context, parent) {}
 
-AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(parent), source_(source) {
+AllArticoScreen::AllArticoScreen(Source source, const AppContext &context, QWidget *parent)
+    : AppScreen(parent), source_(source), context_(context) {
     setObjectName(source == Source::All ? QStringLiteral("AllArticoScreen") : QStringLiteral("ArticoScreen"));
     model_ = new ProductListModel(this);
     categories_ = new CategoryGridModel(this);
@@ -112,7 +112,7 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
     connect(refresh, &QToolButton::clicked, this, &AllArticoScreen::reload);
     actions << refresh;
     // The list screens carry the customer drawer; Alt+Left goes back.
-    new ClientNavDrawer(this);
+    new ClientNavDrawer(this, context_);
     setTitle(QString(), actions);
     if (auto *title = appbar()->titleWidget()) {
         auto *holder = new QWidget;
@@ -198,14 +198,19 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
     footRow->addWidget(proceed_);
     body()->addWidget(footer);
 
-    cart_ = OrderApp::of(parent) ? &sharedCart(parent) : nullptr;
+    // The screen follows the cart: quantities and the footer redraw on every change.
+    connect(context_.cart.get(), &Order::changed, this, [this] {
+        applyCartQuantities(model_->products(), *context_.cart);
+        model_->refreshQuantities();
+        refreshFooter();
+    });
     connect(clear, &QPushButton::clicked, this, [this] { askClearCart(); });
     connect(proceed_, &QPushButton::clicked, this, &AllArticoScreen::proceed);
 
     auto change = [this](const ProductPtr &p, int delta) {
-        if (!p || !cart_) return;
-        if (delta > 0) increaseQuantity(p, *cart_);
-        else decreaseQuantity(p, *cart_);
+        if (!p) return;
+        if (delta > 0) increaseQuantity(p, *context_.cart);
+        else decreaseQuantity(p, *context_.cart);
     };
     connect(rows, &ProductRowDelegate::plusClicked, this, [this, change](const QModelIndex &i) { change(model_->productAt(i.row()), +1); });
     connect(rows, &ProductRowDelegate::minusClicked, this, [this, change](const QModelIndex &i) { change(model_->productAt(i.row()), -1); });
@@ -214,7 +219,7 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
     });
     new QuantityKeys(list_, [this, change](int row, int delta) { change(model_->productAt(row), delta); });
     connect(this, &AllArticoScreen::openDetail, this, [this](const ProductPtr &p) {
-        if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetailWindows(p), createRouteBTT());
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetailWindows(context_, p), createRouteBTT());
     });
     connect(categoryGrid_, &QListView::clicked, this, [this](const QModelIndex &i) {
         if (i.row() >= 0 && i.row() < categories_->categories().size()) openCategory(categories_->categories()[i.row()]);
@@ -225,23 +230,12 @@ AllArticoScreen::AllArticoScreen(Source source, QWidget *parent) : AppScreen(par
     setFocusProxy(search_);
     // "Procedi" continues to the summary of the shared cart.
     connect(this, &AllArticoScreen::proceed, this, [this] {
-        if (Navigator *nav = Navigator::of(this)) nav->open(new ProcessBillWindows(sharedCartHandle(this)), createRouteBTT());
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ProcessBillWindows(context_, context_.cart), createRouteBTT());
     });
 }
 
 void AllArticoScreen::showEvent(QShowEvent *event) {
     AppScreen::showEvent(event);
-    if (!cart_) {
-        cart_ = OrderApp::of(this) ? &sharedCart(this) : nullptr;
-        if (cart_) {
-            // The screen follows the cart: quantities and the footer redraw on every change.
-            connect(cart_, &Order::changed, this, [this] {
-                applyCartQuantities(model_->products(), *cart_);
-                model_->refreshQuantities();
-                refreshFooter();
-            });
-        }
-    }
     if (!started_) {
         started_ = true;
         reload();
@@ -306,7 +300,7 @@ QCoro::Task<void> AllArticoScreen::loadProducts() {
     if (!self || generation != generation_) co_return;
     productsArrived_ = true;
     if (error.isEmpty()) {
-        if (cart_) applyCartQuantities(products, *cart_);
+        applyCartQuantities(products, *context_.cart);
         model_->setProducts(std::move(products));
         const bool empty = model_->products().isEmpty();
         message_->setText(empty && source_ == Source::Recurring ? QStringLiteral("Non sono presenti prodotti") : QString());
@@ -347,20 +341,20 @@ QCoro::Task<void> AllArticoScreen::loadCategories() {
 }
 
 void AllArticoScreen::refreshFooter() {
-    if (!cart_) return;
-    total_->setText(values::euroCurrency(cart_->total));
-    proceed_->setEnabled(cart_->lineCount() > 0);
+    total_->setText(values::euroCurrency(context_.cart->total));
+    proceed_->setEnabled(context_.cart->lineCount() > 0);
 }
 
 void AllArticoScreen::openCategory(const Category &category) {
     Navigator *nav = Navigator::of(this);
     if (!nav) return;
     QPointer<AllArticoScreen> self(this);
-    auto wait = [](QPointer<AllArticoScreen> screen, Navigator *n, Category c) -> QCoro::Task<void> {
-        co_await n->push(new ProductBuyList(c), createRouteBTT());
+    auto wait = [](QPointer<AllArticoScreen> screen, Navigator *n, AppContext context, Category c) -> QCoro::Task<void> {
+        auto *grid = new ProductBuyList(context, std::move(c));
+        co_await n->push(grid, createRouteBTT());
         if (screen) screen->reload();
     };
-    wait(self, nav, category);
+    wait(self, nav, context_, category);
 }
 
 QCoro::Task<void> AllArticoScreen::askClearCart() {
@@ -377,25 +371,24 @@ QCoro::Task<void> AllArticoScreen::askClearCart() {
     row->addWidget(close);
     row->addWidget(confirm);
     dialog->cardLayout()->addLayout(row);
-    Order *cart = cart_;
+    const OrderPtr cart = context_.cart;
     connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->finish(); });
     connect(confirm, &QPushButton::clicked, dialog, [dialog, cart] {
-        if (cart) {
-            // Emptied without notifying: the quantities shown stay as they were.
-            cart->productList = std::make_shared<ProductList>();
-            cart->total = 0;
-        }
+        // Emptied without notifying: the quantities shown stay as they were.
+        cart->productList = std::make_shared<ProductList>();
+        cart->total = 0;
         dialog->finish(true);
     });
     co_await dialog->exec();
     if (self) refreshFooter();
 }
 
-ArticoScreen::ArticoScreen(QWidget *parent) : AllArticoScreen(Source::Recurring, parent) {}
+ArticoScreen::ArticoScreen(const AppContext &context, QWidget *parent) : AllArticoScreen(Source::Recurring, context, parent) {}
 
 // --- category grid --------------------------------------------------------------------------
 
-ProductBuyList::ProductBuyList(Category category, QWidget *parent) : AppScreen(parent), category_(std::move(category)) {
+ProductBuyList::ProductBuyList(const AppContext &context, Category category, QWidget *parent)
+    : AppScreen(parent), context_(context), category_(std::move(category)) {
     setObjectName(QStringLiteral("ProductBuyList"));
     auto *refresh = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
     connect(refresh, &QToolButton::clicked, this, &ProductBuyList::reload);
@@ -422,9 +415,9 @@ ProductBuyList::ProductBuyList(Category category, QWidget *parent) : AppScreen(p
     connect(tiles, &ProductTileDelegate::repaintNeeded, grid_->viewport(), qOverload<>(&QWidget::update));
     auto change = [this](const QModelIndex &i, int delta) {
         ProductPtr p = model_->productAt(i.row());
-        if (!p || !cart_) return;
-        if (delta > 0) increaseQuantity(p, *cart_);
-        else decreaseQuantity(p, *cart_);
+        if (!p) return;
+        if (delta > 0) increaseQuantity(p, *context_.cart);
+        else decreaseQuantity(p, *context_.cart);
         model_->refreshQuantities();
     };
     connect(tiles, &ProductTileDelegate::plusClicked, this, [change](const QModelIndex &i) { change(i, +1); });
@@ -434,7 +427,7 @@ ProductBuyList::ProductBuyList(Category category, QWidget *parent) : AppScreen(p
     });
     new QuantityKeys(grid_, [change, this](int row, int delta) { change(model_->index(row), delta); });
     connect(this, &ProductBuyList::openDetail, this, [this](const ProductPtr &p) {
-        if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetail(p), createRouteBTT());
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetail(context_, p), createRouteBTT());
     });
     connect(this, &ProductBuyList::loaded, this, [this, pages] {
         pages->setCurrentWidget(message_->text().isEmpty() ? static_cast<QWidget *>(grid_) : message_);
@@ -443,7 +436,6 @@ ProductBuyList::ProductBuyList(Category category, QWidget *parent) : AppScreen(p
 
 void ProductBuyList::showEvent(QShowEvent *event) {
     AppScreen::showEvent(event);
-    if (!cart_ && OrderApp::of(this)) cart_ = &sharedCart(this);
     const int columns = width() >= 640 ? 4 : 2;
     grid_->setGridSize(QSize(std::max(160, (grid_->viewport()->width() - 2) / columns), width() >= 640 ? 260 : 210));
     if (!started_) {
@@ -470,7 +462,7 @@ QCoro::Task<void> ProductBuyList::load() {
     arrived_ = true;
     message_->setText(failed ? QStringLiteral("errore") : QString());
     if (!failed) {
-        if (cart_) applyCartQuantities(products, *cart_);
+        applyCartQuantities(products, *context_.cart);
         model_->setProducts(std::move(products));
     }
     emit loaded();

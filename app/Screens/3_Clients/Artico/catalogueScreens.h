@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/categoryModel.h"
 #include "Models/productModel.h"
@@ -32,7 +33,7 @@ APP_EXPORT void decreaseQuantity(const ProductPtr &product, Order &cart);
 class APP_EXPORT AllArticoScreen : public AppScreen {
     Q_OBJECT
 public:
-    explicit AllArticoScreen(QWidget *parent = nullptr);
+    explicit AllArticoScreen(const AppContext &context, QWidget *parent = nullptr);
 
     ProductListModel *model() const { return model_; }
     QListView *list() const { return list_; }
@@ -61,7 +62,7 @@ signals:
 
 protected:
     enum class Source { All, Recurring };
-    AllArticoScreen(Source source, QWidget *parent);
+    AllArticoScreen(Source source, const AppContext &context, QWidget *parent);
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -72,7 +73,7 @@ private:
     void openCategory(const Category &category);
 
     Source source_;
-    Order *cart_ = nullptr;
+    AppContext context_;
     ProductListModel *model_;
     CategoryGridModel *categories_;
     QListView *list_;
@@ -99,13 +100,13 @@ private:
 class APP_EXPORT ArticoScreen : public AllArticoScreen {
     Q_OBJECT
 public:
-    explicit ArticoScreen(QWidget *parent = nullptr);
+    explicit ArticoScreen(const AppContext &context, QWidget *parent = nullptr);
 };
 
 class APP_EXPORT ProductBuyList : public AppScreen {
     Q_OBJECT
 public:
-    explicit ProductBuyList(Category category, QWidget *parent = nullptr);
+    ProductBuyList(const AppContext &context, Category category, QWidget *parent = nullptr);
     ProductGridModel *model() const { return model_; }
     QListView *grid() const { return grid_; }
     QLabel *messageLabel() const { return message_; }
@@ -121,8 +122,8 @@ protected:
 private:
     QCoro::Task<void> load();
     bool started_ = false;
+    AppContext context_;
     Category category_;
-    Order *cart_ = nullptr;
     ProductGridModel *model_;
     QListView *grid_;
     QLabel *message_;

@@ -4,7 +4,6 @@
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/Overlay.h"
 #include "Models/orderModel.h"
-#include "OrderApp.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "constants.h"
 
@@ -13,7 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-ConfirmOrder::ConfirmOrder(QString orderNumber, QWidget *parent) : AppScreen(parent), number_(std::move(orderNumber)) {
+ConfirmOrder::ConfirmOrder(const AppContext &context, QString orderNumber, QWidget *parent)
+    : AppScreen(parent), context_(context), number_(std::move(orderNumber)) {
     setObjectName(QStringLiteral("ConfirmOrder"));
     auto *refresh = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { update(); });
@@ -44,6 +44,6 @@ ConfirmOrder::ConfirmOrder(QString orderNumber, QWidget *parent) : AppScreen(par
 }
 
 void ConfirmOrder::backHome() {
-    sharedCart(this).resetOrder();
-    if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new ClientHomeScreenWindows, createRouteBTT());
+    context_.cart->resetOrder();
+    if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new ClientHomeScreenWindows(context_), createRouteBTT());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 
 class QLabel;
@@ -10,7 +11,7 @@ class QPushButton;
 class APP_EXPORT ConfirmOrder : public AppScreen {
     Q_OBJECT
 public:
-    explicit ConfirmOrder(QString orderNumber, QWidget *parent = nullptr);
+    ConfirmOrder(const AppContext &context, QString orderNumber, QWidget *parent = nullptr);
     QString orderNumber() const { return number_; }
     QLabel *numberLabel() const { return numberLabel_; }
     QPushButton *homeButton() const { return home_; }
@@ -18,6 +19,7 @@ public:
     void backHome();
 
 private:
+    AppContext context_;
     QString number_;
     QLabel *numberLabel_;
     QPushButton *home_;

@@ -5,7 +5,6 @@
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/anagraModel.h"
 #include "Models/errors.h"
-#include "OrderApp.h"
 #include "Screens/3_Clients/Order/PaymentOrder.h"
 #include "Screens/3_Clients/Order/ProcessBillWindows.h"
 #include "constants.h"
@@ -62,7 +61,8 @@ bool DestinationField::validate() {
 
 QString DestinationField::errorText() const { return error_->text(); }
 
-DestinationOrder::DestinationOrder(OrderPtr order, QWidget *parent) : AppScreen(parent), order_(std::move(order)) {
+DestinationOrder::DestinationOrder(const AppContext &context, OrderPtr order, QWidget *parent)
+    : AppScreen(parent), context_(context), order_(std::move(order)) {
     setObjectName(QStringLiteral("DestinationOrder"));
     auto *refresh = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { update(); });
@@ -162,7 +162,7 @@ QCoro::Task<void> DestinationOrder::goToPayment() {
     Destination &chosen = destinations_[selected_];
     chosen.telefono = telephone_->text();
     chosen.note = note_->text();
-    Order &cart = sharedCart(this);
+    Order &cart = *context_.cart;
     cart.destination = chosen;
     cart.destinazione = chosen.codiceDestinazione;
     cart.ragsoc = customer.ragSoc;
@@ -170,10 +170,10 @@ QCoro::Task<void> DestinationOrder::goToPayment() {
     cart.conto = customer.conto;
     cart.codpaga = customer.codPaga;
     cart.tipobf = customer.tipoBF;
-    order_ = sharedCartHandle(this);
+    order_ = context_.cart;
     if (chosen.descrizione.isEmpty()) {
         co_await CustomAlertDialog::show(this, kSelectDestination, true);
         co_return;
     }
-    if (Navigator *nav = Navigator::of(this)) nav->open(new PaymentOrder(order_), createRouteBTT());
+    if (Navigator *nav = Navigator::of(this)) nav->open(new PaymentOrder(context_, order_), createRouteBTT());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/orderModel.h"
 
@@ -34,7 +35,7 @@ private:
 class APP_EXPORT DestinationOrder : public AppScreen {
     Q_OBJECT
 public:
-    explicit DestinationOrder(OrderPtr order, QWidget *parent = nullptr);
+    DestinationOrder(const AppContext &context, OrderPtr order, QWidget *parent = nullptr);
 
     const OrderPtr &order() const { return order_; }
     const QList<Destination> &destinations() const { return destinations_; }
@@ -58,6 +59,7 @@ signals:
 private:
     QCoro::Task<void> load();
 
+    AppContext context_;
     OrderPtr order_;
     QList<Destination> destinations_;
     int selected_ = -1;

@@ -5,7 +5,6 @@
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/errors.h"
 #include "Models/values.h"
-#include "OrderApp.h"
 #include "Screens/3_Clients/Order/ProcessBillWindows.h"
 #include "constants.h"
 
@@ -67,11 +66,12 @@ private:
 
 }  // namespace
 
-OrderListScreen::OrderListScreen(QWidget *parent)
+OrderListScreen::OrderListScreen(const AppContext &context, QWidget *parent)
     : CustomerTableScreen(QStringLiteral("Elenco Ordini"), QStringLiteral("Non sono presenti ordini"),
                           {QStringLiteral("# Id"), QStringLiteral("data ordine"), QStringLiteral("Data Consegna"),
                            QStringLiteral("Totale ord."), QStringLiteral("Status")},
-                          parent) {
+                          parent),
+      context_(context) {
     setObjectName(QStringLiteral("OrderListScreen"));
     table()->setToolTip(QStringLiteral("Tenere premuto o premere Invio per il dettaglio"));
     setKeepShownWhileLoading(true);
@@ -146,9 +146,9 @@ QCoro::Task<void> OrderListScreen::showDetail(int row) {
     if (answer.toInt() == Close) {
         redraw();
     } else if (answer.toInt() == Duplicate) {
-        sharedCart(this).duplicateOrder(*order);
+        context_.cart->duplicateOrder(*order);
         redraw();
         // The summary works on the past order itself, whose lines are now also the cart's.
-        if (Navigator *nav = Navigator::of(this)) nav->open(new ProcessBillWindows(order), createRouteBTT());
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ProcessBillWindows(context_, order), createRouteBTT());
     }
 }

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "Models/orderModel.h"
 #include "Screens/3_Clients/Documents/documentTable.h"
 
 class APP_EXPORT OrderListScreen : public CustomerTableScreen {
     Q_OBJECT
 public:
-    explicit OrderListScreen(QWidget *parent = nullptr);
+    explicit OrderListScreen(const AppContext &context, QWidget *parent = nullptr);
 
     // The order shown on a row; nullptr outside the table.
     OrderPtr orderAt(int row) const;
@@ -21,5 +22,6 @@ protected:
     void rowChosen(int row) override;
 
 private:
+    AppContext context_;
     QList<OrderPtr> orders_;
 };

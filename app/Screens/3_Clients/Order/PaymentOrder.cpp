@@ -6,7 +6,6 @@
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/errors.h"
-#include "OrderApp.h"
 #include "Screens/3_Clients/Order/ConfirmOrder.h"
 #include "constants.h"
 
@@ -88,7 +87,8 @@ PaymentOrder::Limits PaymentOrder::pickerLimits(const QDateTime &now, const valu
     return {now.addSecs(kOneDaySecs).date(), latest.date()};
 }
 
-PaymentOrder::PaymentOrder(OrderPtr order, QWidget *parent) : AppScreen(parent), order_(std::move(order)) {
+PaymentOrder::PaymentOrder(const AppContext &context, OrderPtr order, QWidget *parent)
+    : AppScreen(parent), context_(context), order_(std::move(order)) {
     setObjectName(QStringLiteral("PaymentOrder"));
     const values::DateTime current = values::DateTime::fromQDateTime(now().toLocalTime());
     chosen_ = values::DateTime{current.microsecondsSinceEpoch + kOneDaySecs * kMicrosPerSec, false};
@@ -171,7 +171,7 @@ QCoro::Task<void> PaymentOrder::send() {
     if (!hold) co_return;
     QPointer<PaymentOrder> self(this);
     const OrderPtr order = order_;
-    Order &cart = sharedCart(this);
+    Order &cart = *context_.cart;
     cart.paymentType = QStringLiteral("DEFAULT");
     cart.deliveryOn = chosen_;
     order->paymentType = cart.paymentType;
@@ -197,6 +197,6 @@ QCoro::Task<void> PaymentOrder::send() {
         co_await CustomAlertDialog::show(this, failure, true);
         co_return;
     }
-    if (Navigator *nav = Navigator::of(this)) nav->open(new ConfirmOrder(number), createRouteBTT());
+    if (Navigator *nav = Navigator::of(this)) nav->open(new ConfirmOrder(context_, number), createRouteBTT());
     emit sendFinished();
 }

@@ -4,6 +4,7 @@
 #include "Services/busyGuard.h"
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/anagraModel.h"
@@ -35,7 +36,7 @@ private:
 class APP_EXPORT PaymentOrder : public AppScreen {
     Q_OBJECT
 public:
-    explicit PaymentOrder(OrderPtr order, QWidget *parent = nullptr);
+    PaymentOrder(const AppContext &context, OrderPtr order, QWidget *parent = nullptr);
 
     // Where the screen reads the current time; tests set a fixed day. An empty function goes
     // back to the system clock.
@@ -71,6 +72,7 @@ private:
     QCoro::Task<void> readCustomer();
     void redraw();
 
+    AppContext context_;
     OrderPtr order_;
     Anagra customer_;
     values::DateTime chosen_;

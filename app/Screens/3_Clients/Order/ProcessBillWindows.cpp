@@ -4,7 +4,6 @@
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/values.h"
-#include "OrderApp.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "Screens/3_Clients/Order/DestinationOrder.h"
 #include "constants.h"
@@ -21,8 +20,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-OrderPtr sharedCartHandle(const QWidget *widget) { return OrderPtr(&sharedCart(widget), [](Order *) {}); }
 
 // --- model ------------------------------------------------------------------------------------
 
@@ -181,7 +178,8 @@ QPushButton *coloredButton(const QString &text, const QColor &color, QWidget *pa
 
 }  // namespace
 
-ProcessBillWindows::ProcessBillWindows(OrderPtr order, QWidget *parent) : AppScreen(parent), order_(std::move(order)) {
+ProcessBillWindows::ProcessBillWindows(const AppContext &context, OrderPtr order, QWidget *parent)
+    : AppScreen(parent), context_(context), order_(std::move(order)) {
     setObjectName(QStringLiteral("ProcessBillWindows"));
     auto *refresh = appbarButton(refreshIcon(), QStringLiteral("Aggiorna"), QStringLiteral("refresh"));
     connect(refresh, &QToolButton::clicked, this, &ProcessBillWindows::redraw);
@@ -258,7 +256,7 @@ void ProcessBillWindows::deleteLine(int row) {
     const ProductPtr product = model_->productAt(row);
     if (!product) return;
     product->quantita = 0;
-    sharedCart(this).addProductQuantity(product);
+    context_.cart->addProductQuantity(product);
     redraw();
 }
 
@@ -266,7 +264,7 @@ QCoro::Task<void> ProcessBillWindows::editLine(int row) {
     QPointer<ProcessBillWindows> self(this);
     const ProductPtr product = model_->productAt(row);
     if (!product) co_return;
-    Order *cart = &sharedCart(this);
+    const OrderPtr cart = context_.cart;
     auto *dialog = new Overlay(this, true);
     dialog->setObjectName(QStringLiteral("EditQuantityDialog"));
     QVBoxLayout *card = dialog->cardLayout();
@@ -338,7 +336,7 @@ QCoro::Task<void> ProcessBillWindows::askCancel() {
     const QVariant answer = co_await dialog->exec();
     if (!self || !answer.toBool()) co_return;
     // The cart stays as it is: the drawer's "Carrello" leads back to it.
-    if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new ClientHomeScreenWindows, createRouteBTT());
+    if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new ClientHomeScreenWindows(context_), createRouteBTT());
 }
 
 QCoro::Task<void> ProcessBillWindows::goToDestination() {
@@ -347,5 +345,5 @@ QCoro::Task<void> ProcessBillWindows::goToDestination() {
         co_await CustomAlertDialog::show(this, message, true);
         co_return;
     }
-    if (Navigator *nav = Navigator::of(this)) nav->open(new DestinationOrder(order_), createRouteBTT());
+    if (Navigator *nav = Navigator::of(this)) nav->open(new DestinationOrder(context_, order_), createRouteBTT());
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/orderModel.h"
 
@@ -13,10 +14,6 @@
 class QLabel;
 class QListView;
 class QPushButton;
-
-// The shared cart as an OrderPtr the flow's screens can hold; the application root owns it, so
-// the handle never deletes it.
-APP_EXPORT OrderPtr sharedCartHandle(const QWidget *widget);
 
 class APP_EXPORT BillModel : public QAbstractListModel {
     Q_OBJECT
@@ -57,7 +54,9 @@ signals:
 class APP_EXPORT ProcessBillWindows : public AppScreen {
     Q_OBJECT
 public:
-    explicit ProcessBillWindows(OrderPtr order, QWidget *parent = nullptr);
+    // order: the one shown, the cart itself or a past order just copied into it; quantity changes
+    // always go to the cart.
+    ProcessBillWindows(const AppContext &context, OrderPtr order, QWidget *parent = nullptr);
 
     const OrderPtr &order() const { return order_; }
     BillModel *model() const { return model_; }
@@ -75,6 +74,7 @@ public:
     QCoro::Task<void> goToDestination();
 
 private:
+    AppContext context_;
     OrderPtr order_;
     BillModel *model_;
     QListView *list_;

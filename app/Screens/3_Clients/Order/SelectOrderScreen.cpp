@@ -6,7 +6,6 @@
 #include "Models/anagraModel.h"
 #include "Models/errors.h"
 #include "Models/orderModel.h"
-#include "OrderApp.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
 #include "constants.h"
 
@@ -35,7 +34,7 @@ QPushButton *tile(const QString &text, const QString &name, QWidget *parent) {
 
 }  // namespace
 
-SelectOrderScreen::SelectOrderScreen(QWidget *parent) : AppScreen(parent) {
+SelectOrderScreen::SelectOrderScreen(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("SelectOrderScreen"));
     setTitle(QStringLiteral("Nuovo Ordine"));
     QVBoxLayout *col = body();
@@ -60,12 +59,12 @@ QCoro::Task<void> SelectOrderScreen::choose(Choice choice) {
     // An unreadable stored customer would put the order on the wrong account.
     if (!self || !stored) co_return;
     const Anagra &customer = *stored;
-    Order &cart = sharedCart(this);
+    Order &cart = *context_.cart;
     cart.conto = customer.conto;
     cart.tipobf = customer.tipoBF;
     cart.codpaga = customer.codPaga;
     Navigator *nav = Navigator::of(this);
     if (!nav) co_return;
-    QWidget *next = choice == Choice::All ? new AllArticoScreen : static_cast<QWidget *>(new ArticoScreen);
+    QWidget *next = choice == Choice::All ? new AllArticoScreen(context_) : static_cast<QWidget *>(new ArticoScreen(context_));
     nav->open(next, createRouteBTT());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 
 #include <QCoro/QCoroTask>
@@ -11,13 +12,14 @@ class QPushButton;
 class APP_EXPORT SelectOrderScreen : public AppScreen {
     Q_OBJECT
 public:
-    explicit SelectOrderScreen(QWidget *parent = nullptr);
+    explicit SelectOrderScreen(const AppContext &context, QWidget *parent = nullptr);
     QPushButton *catalogueTile() const { return catalogue_; }
     QPushButton *recurringTile() const { return recurring_; }
 
 private:
     enum class Choice { All, Recurring };
     QCoro::Task<void> choose(Choice choice);
+    AppContext context_;
     QPushButton *catalogue_;
     QPushButton *recurring_;
 };

@@ -1,0 +1,12 @@
+// What the screens of one application root share. The root makes it; every screen receives it in
+// its constructor and hands it to the screens it opens, so a screen has it from its first moment,
+// before it is placed anywhere, and never has to search the widget tree for it.
+#pragma once
+
+#include "Models/orderModel.h"
+
+struct AppContext {
+    // The cart being filled, never null. Screens share its ownership with the root: one that is
+    // still waiting to be placed, or is being torn down after the root, keeps a live cart.
+    OrderPtr cart;
+};
