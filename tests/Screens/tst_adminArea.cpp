@@ -324,7 +324,8 @@ private slots:
     // 10,000 customers arrive, are parsed and listed while the window keeps answering.
     void largeRegistryKeepsTheWindowResponsive() {
         constexpr int kCustomers = 10000;
-        const nlohmann::json demo = server->answerTo(kAdmin.toStdString(), QStringLiteral("app/anagrafica"));
+        const nlohmann::json demo = server->answerTo(kAdmin.toStdString(), QStringLiteral("app/anagrafica"),
+                                                     {{QStringLiteral("type"), {QStringLiteral("all")}}});
         QVERIFY2(demo.is_array() && !demo.empty(), demo.dump().substr(0, 300).c_str());
         const std::string body = testsupport::repeated(demo.front(), kCustomers, [](nlohmann::json &item, int i) {
             item["conto"] = 200000 + i;
