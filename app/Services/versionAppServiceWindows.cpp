@@ -2,6 +2,7 @@
 
 #include "GlobalWidgets/wrappedLabel.h"
 #include "Models/errors.h"
+#include "Services/applyTo.h"
 
 #include "constants.h"
 
@@ -36,20 +37,14 @@ VersionGate::VersionGate(QWidget *screen) : QObject(screen), screen_(screen), in
     load();
 }
 
-QCoro::Task<void> VersionGate::load() {
-    QPointer<VersionGate> self(this);
+void VersionGate::load() {
     info_ = readPackageInfo();
-    QString version;
-    try {
-        version = co_await versionAppServiceWindows::fetchUpdateVersionApp();
-    } catch (const std::exception &e) {
-        // The gate stays closed until the screen is opened again with the server reachable.
-        logError(e);
-    }
-    if (!self) co_return;
-    serverVersion_ = version;
-    answered_ = true;
-    emit versionArrived(serverVersion_);
+    // On a failure the gate stays closed until the screen is opened again with the server reachable.
+    applyTo(this, versionAppServiceWindows::fetchUpdateVersionApp(), [this](Outcome<QString> version) {
+        serverVersion_ = version.value.value_or(QString());
+        answered_ = true;
+        emit versionArrived(serverVersion_);
+    });
 }
 
 bool VersionGate::allows() {

@@ -40,7 +40,7 @@ signals:
     void versionArrived(const QString &serverVersion);
 
 private:
-    QCoro::Task<void> load();
+    void load();
     QPointer<QWidget> screen_;
     QString serverVersion_;
     PackageInfo info_;

@@ -672,19 +672,20 @@ private slots:
         win->nav()->open(screen);
         QTRY_VERIFY_WITH_TIMEOUT(screen->customer().conto == 1001 && !screen->busy() && screen->model()->rowCount() > 0, 10000);
         const int rows = screen->model()->rowCount();
-        api().script("GET", "/app/ordini", {.stall = true});
+        // The same history again, answered late.
+        const nlohmann::json same = server->answerTo(kCustomer.toStdString(), QStringLiteral("app/ordini"),
+                                                     {{QStringLiteral("conto"), {QStringLiteral("1001")}}});
+        api().script("GET", "/app/ordini", {.status = 200, .headers = {{"Content-Type", "application/json"}},
+                                             .body = same.dump(), .delay = std::chrono::milliseconds(600)});
         click(screen->refreshButton());
         QTRY_VERIFY(screen->busy());
         // Unlike the document lists, the history keeps its rows until the new answer arrives.
         QVERIFY(!screen->loading());
         QCOMPARE(screen->model()->rowCount(), rows);
-        // The held request ends with a refusal; should the network layer send it again, it is
-        // answered normally.
-        api().clearScripts();
-        api().releaseStalls();
         QTRY_VERIFY_WITH_TIMEOUT(!screen->busy(), 10000);
         QVERIFY(!screen->loading());
-        QVERIFY(screen->message() == QStringLiteral("errore") || screen->model()->rowCount() == rows);
+        QCOMPARE(screen->model()->rowCount(), rows);
+        QCOMPARE(screen->message(), QString());
     }
 
     // 5,000 past orders arrive, are parsed and fill the table while the window keeps answering.

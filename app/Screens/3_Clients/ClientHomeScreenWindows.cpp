@@ -6,6 +6,7 @@
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
 #include "Platform/imageCache.h"
+#include "Services/applyTo.h"
 #include "Screens/3_Clients/Artico/ProductDetailWindows.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
 #include "Screens/3_Clients/ClientNavDrawer.h"
@@ -390,21 +391,17 @@ void ClientHomeScreenWindows::scrollStrip(QScrollArea *strip, bool forward) {
     animation->start();
 }
 
-QCoro::Task<void> ClientHomeScreenWindows::loadPromo() {
-    QPointer<ClientHomeScreenWindows> self(this);
-    ProductList products;
-    bool failed = false;
-    try {
-        products = co_await productModel::fetchProductsPromo();
-    } catch (const std::exception &e) {
-        logError(e);
-        failed = true;
-    }
-    if (!self) co_return;
+void ClientHomeScreenWindows::loadPromo() {
+    applyTo(this, productModel::fetchProductsPromo(), [this](Outcome<ProductList> answer) { showPromo(std::move(answer)); });
+}
+
+void ClientHomeScreenWindows::showPromo(Outcome<ProductList> answer) {
+    const bool failed = answer.failed();
+    const ProductList products = failed ? ProductList{} : std::move(*answer.value);
     if (failed) {
         setAreaContent(promoArea_, messageLabel(kProductsError, nullptr));
         emit promoSettled();
-        co_return;
+        return;
     }
     if (products.size() < 2) {
         // Nothing to promote: an empty box keeps its place so the page does not jump.
@@ -413,7 +410,7 @@ QCoro::Task<void> ClientHomeScreenWindows::loadPromo() {
         empty->setStyleSheet(QStringLiteral("#promoEmpty { background: #F2F1F1; border: none; border-radius: 18px; }"));
         setAreaContent(promoArea_, empty);
         emit promoSettled();
-        co_return;
+        return;
     }
     const ProductPtr product = products.at(1);
     auto *box = new ClickableFrame([this, product] { showDetail(product); }, nullptr);
@@ -445,21 +442,17 @@ QCoro::Task<void> ClientHomeScreenWindows::loadPromo() {
     emit promoSettled();
 }
 
-QCoro::Task<void> ClientHomeScreenWindows::loadMostSold() {
-    QPointer<ClientHomeScreenWindows> self(this);
-    ProductList products;
-    bool failed = false;
-    try {
-        products = co_await productModel::fetchProductsMostSold();
-    } catch (const std::exception &e) {
-        logError(e);
-        failed = true;
-    }
-    if (!self) co_return;
+void ClientHomeScreenWindows::loadMostSold() {
+    applyTo(this, productModel::fetchProductsMostSold(), [this](Outcome<ProductList> answer) { showMostSold(std::move(answer)); });
+}
+
+void ClientHomeScreenWindows::showMostSold(Outcome<ProductList> answer) {
+    const bool failed = answer.failed();
+    const ProductList products = failed ? ProductList{} : std::move(*answer.value);
     if (failed) {
         static_cast<Strip *>(mostSold_)->setContent(centred(messageLabel(kProductsError, nullptr)), false);
         emit mostSoldSettled();
-        co_return;
+        return;
     }
     const int pictureWidth = wide() ? 160 : 100;
     auto *content = new QWidget;

@@ -7,6 +7,7 @@
 #include "GlobalWidgets/appScreen.h"
 #include "Models/categoryModel.h"
 #include "Models/productModel.h"
+#include "Services/applyTo.h"
 
 #include <QCoro/QCoroTask>
 
@@ -45,8 +46,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<void> loadPromo();
-    QCoro::Task<void> loadMostSold();
+    void loadPromo();
+    void loadMostSold();
+    void showPromo(Outcome<ProductList> answer);
+    void showMostSold(Outcome<ProductList> answer);
     QCoro::Task<void> loadCategories();
     QCoro::Task<void> openCategory(Category category);
     void showDetail(const ProductPtr &product);

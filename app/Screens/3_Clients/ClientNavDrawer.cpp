@@ -120,10 +120,9 @@ void ClientNavDrawer::openScreen(QWidget *screen) {
 
 // The documentation screen is opened only after the stored profile has been read once more, so
 // it always works for the user signed in now.
-QCoro::Task<void> ClientNavDrawer::openDocumentation() {
-    QPointer<ClientNavDrawer> self(this);
-    co_await readUser();
-    if (self) openScreen(new ProductsDocsListWindows);
+void ClientNavDrawer::openDocumentation() {
+    // readUser settles every error itself, so QCoro's own binding to the drawer is enough here.
+    QCoro::connect(readUser(), this, [this] { openScreen(new ProductsDocsListWindows); });
 }
 
 void ClientNavDrawer::goHome() {

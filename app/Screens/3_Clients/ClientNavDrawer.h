@@ -40,7 +40,7 @@ private:
                                 std::function<void()> open);
     // Opens screen on top of the drawer's screen with the plain transition.
     void openScreen(QWidget *screen);
-    QCoro::Task<void> openDocumentation();
+    void openDocumentation();
     QCoro::Task<void> readUser();
     void goHome();
 
