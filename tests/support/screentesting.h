@@ -265,7 +265,14 @@ inline void removeModelTesters(QWidget *screen) {
 }
 
 // The limit a list screen keeps the event loop under while a large answer arrives and is parsed.
+// The sanitizer build runs unoptimised code several times slower (the same loads measure about
+// 18 ms optimised and 60 to 90 ms there); parsing 20,000 articles on the UI thread would still
+// exceed its limit many times over.
+#ifdef FIELDORA_SANITIZED
+inline constexpr qint64 kLongestEventLoopGapMs = 200;
+#else
 inline constexpr qint64 kLongestEventLoopGapMs = 50;
+#endif
 
 // Collects the diagnostic lines written while it lives.
 class LogCapture {
