@@ -27,7 +27,8 @@ OrderApp::OrderApp(QWidget *parent) : QWidget(parent), context_{std::make_shared
     banner_->setObjectName(QStringLiteral("connectivityBanner"));
     banner_->setAttribute(Qt::WA_StyledBackground);
     banner_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    banner_->setStyleSheet(QStringLiteral("#connectivityBanner { background: %1; border-radius: 16px; }").arg(greyLogo.name()));
+    banner_->setStyleSheet(
+        QStringLiteral("#connectivityBanner { background: %1; border-radius: 16px; }").arg(greyLogo.name()));
     auto *row = new QHBoxLayout(banner_);
     row->setContentsMargins(16, 6, 16, 6);
     bannerText_ = styledLabel(QString(), TextStyle{Qt::white, 16, 600}, banner_);

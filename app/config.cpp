@@ -20,9 +20,9 @@ Config &current() {
 }
 
 struct Key {
-    const char *ini;   // key in fieldora.ini
-    const char *env;   // environment variable
-    const char *opt;   // command-line option, given as --opt=value
+    const char *ini;  // key in fieldora.ini
+    const char *env;  // environment variable
+    const char *opt;  // command-line option, given as --opt=value
 };
 
 constexpr Key kApiHost{"apiHost", "FIELDORA_API_HOST", "api-host"};

@@ -16,13 +16,13 @@ struct CORE_EXPORT FirebaseSettings {
 };
 
 struct CORE_EXPORT Config {
-    QString apiHost;        // host[:port] of the HTTPS API
-    QString siteHost;       // host[:port] of the web site with the installer
-    QString imageHost;      // host[:port] of the plain-HTTP picture server
+    QString apiHost;  // host[:port] of the HTTPS API
+    QString siteHost;  // host[:port] of the web site with the installer
+    QString imageHost;  // host[:port] of the plain-HTTP picture server
     double depotLatitude = 0;
     double depotLongitude = 0;
     FirebaseSettings push;
-    QString extraCaFile;    // PEM file of an additional trusted CA (demo and tests)
+    QString extraCaFile;  // PEM file of an additional trusted CA (demo and tests)
     int requestTimeoutMs = 60000;  // inactivity limit of one request
 
     // Built-in defaults < fieldora.ini in the app config folder < FIELDORA_* environment

@@ -22,7 +22,7 @@ inline constexpr char kFontFamily[] = "Nunito";
 
 struct APP_EXPORT TextStyle {
     QColor color;
-    int size = 14;     // logical pixels
+    int size = 14;  // logical pixels
     int weight = 400;  // 400 regular, 500 medium, 600 semi-bold, 700 bold
     double lineHeight = 0;  // multiple of the size; 0 = the font's own
 

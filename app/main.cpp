@@ -23,7 +23,8 @@ void installLookAndLanguage() {
     if (done) return;
     done = true;
     for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"}) {
-        if (QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Nunito-%1.ttf").arg(QLatin1String(weight))) < 0) {
+        if (QFontDatabase::addApplicationFont(
+                QStringLiteral(":/assets/fonts/Nunito-%1.ttf").arg(QLatin1String(weight))) < 0) {
             qWarning() << "Font Nunito" << weight << "non caricato";
         }
     }

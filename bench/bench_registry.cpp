@@ -11,12 +11,13 @@
 namespace {
 
 QList<Anagra> registry(int n) {
-    static const char *kinds[] = {"Bar", "Ristorante", "Hotel", "Pizzeria", "Trattoria",
-                                  "Impresa di Pulizie", "Gelateria", "Mensa Aziendale"};
-    static const char *names[] = {"Centrale", "Da Mario", "La Pergola", "Il Gabbiano", "del Sole",
-                                  "Al Porto", "Bellavista", "Roma", "Vittoria", "Miramare", "Aurora"};
-    static const char *destinations[] = {"Sede", "Punto vendita Centro", "Magazzino", "Cucina Centrale",
-                                         "Filiale Lungomare", "Bar Piscina", "Laboratorio"};
+    static const char *kinds[] = {"Bar",       "Ristorante",         "Hotel",     "Pizzeria",
+                                  "Trattoria", "Impresa di Pulizie", "Gelateria", "Mensa Aziendale"};
+    static const char *names[] = {"Centrale",   "Da Mario", "La Pergola", "Il Gabbiano", "del Sole", "Al Porto",
+                                  "Bellavista", "Roma",     "Vittoria",   "Miramare",    "Aurora"};
+    static const char *destinations[] = {
+        "Sede",        "Punto vendita Centro", "Magazzino", "Cucina Centrale", "Filiale Lungomare",
+        "Bar Piscina", "Laboratorio"};
     QList<Anagra> list;
     list.reserve(n);
     for (int i = 0; i < n; ++i) {

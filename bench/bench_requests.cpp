@@ -54,8 +54,10 @@ int requestOnce(const QString &access) {
     std::optional<int> status;
     QEventLoop loop;
     auto run = [&]() -> QCoro::Task<void> {
-        auto request = api::Request{.method = "GET", .path = QStringLiteral("app/categorie"),
-                                    .headers = api::Headers::A, .accessToken = access};
+        auto request = api::Request{.method = "GET",
+                                    .path = QStringLiteral("app/categorie"),
+                                    .headers = api::Headers::A,
+                                    .accessToken = access};
         const api::Response r = co_await api::send(std::move(request));
         status = r.status;
         loop.quit();

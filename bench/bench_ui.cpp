@@ -12,8 +12,9 @@
 namespace {
 
 ProductList catalogue(int n) {
-    static const char *words[] = {"Panno microfibra", "Detergente pavimenti", "Sgrassatore", "Bicchieri", "Tovaglioli",
-                                  "Guanti nitrile", "Sacchi rifiuti", "Caffè in grani", "Pellicola", "Spugna abrasiva"};
+    static const char *words[] = {"Panno microfibra", "Detergente pavimenti", "Sgrassatore",    "Bicchieri",
+                                  "Tovaglioli",       "Guanti nitrile",       "Sacchi rifiuti", "Caffè in grani",
+                                  "Pellicola",        "Spugna abrasiva"};
     ProductList list;
     list.reserve(n);
     for (int i = 0; i < n; ++i) {

@@ -12,7 +12,7 @@
 
 enum class Transition {
     Plain,  // the standard page change
-    BTT,    // slides in from the bottom edge (createRouteBTT)
+    BTT,  // slides in from the bottom edge (createRouteBTT)
 };
 
 class APP_EXPORT Navigator : public QWidget {

@@ -33,7 +33,8 @@ public:
             done_ = true;
             QObject::disconnect(conn_);
             result_ = result;
-            QMetaObject::invokeMethod(qApp, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
         });
     }
     QVariant await_resume() const { return result_; }

@@ -61,10 +61,8 @@ protected:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
-        case QEvent::InputMethod:
-            break;
-        default:
-            return false;
+        case QEvent::InputMethod: break;
+        default: return false;
         }
         QWidget *target = targetOf(receiver);
         if (!target) return false;
@@ -98,7 +96,8 @@ QWidget *top(const QWidget *window) { return Layers::instance().topOf(window); }
 bool cycleFocus(QWidget *layer, bool next) {
     QList<QWidget *> chain;
     for (QWidget *w : layer->findChildren<QWidget *>()) {
-        if (w->isVisibleTo(layer) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) chain << w;
+        if (w->isVisibleTo(layer) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            chain << w;
     }
     if (chain.isEmpty()) {
         layer->setFocus(Qt::TabFocusReason);
@@ -115,16 +114,17 @@ bool cycleFocus(QWidget *layer, bool next) {
     }
     const qsizetype at = ordered.indexOf(QApplication::focusWidget());
     qsizetype nextAt = 0;
-    if (at >= 0) nextAt = (at + (next ? 1 : ordered.size() - 1)) % ordered.size();
-    else if (!next) nextAt = ordered.size() - 1;
+    if (at >= 0)
+        nextAt = (at + (next ? 1 : ordered.size() - 1)) % ordered.size();
+    else if (!next)
+        nextAt = ordered.size() - 1;
     ordered[nextAt]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
 }  // namespace modalLayer
 
-Overlay::Overlay(QWidget *context, bool dismissible)
-    : QWidget(context->window()), dismissible_(dismissible) {
+Overlay::Overlay(QWidget *context, bool dismissible) : QWidget(context->window()), dismissible_(dismissible) {
     setObjectName(QStringLiteral("overlay"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
@@ -235,7 +235,8 @@ void Overlay::paintEvent(QPaintEvent *) {
 bool Overlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     // The card's content changed (a text set later, a row added): measure it again.
-    if (watched == card_ && event->type() == QEvent::LayoutRequest) QMetaObject::invokeMethod(this, &Overlay::placeCard, Qt::QueuedConnection);
+    if (watched == card_ && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &Overlay::placeCard, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -248,7 +249,8 @@ void Overlay::placeCard() {
     const int margin = 24;
     const QSize hint = card_->sizeHint();
     const int room = std::max(1, width() - 2 * margin);
-    const int w = std::clamp(std::min(hint.width(), room), card_->minimumWidth(), std::max(card_->minimumWidth(), card_->maximumWidth()));
+    const int w = std::clamp(std::min(hint.width(), room), card_->minimumWidth(),
+                             std::max(card_->minimumWidth(), card_->maximumWidth()));
     int h = card_->hasHeightForWidth() ? card_->heightForWidth(w) : hint.height();
     h = std::max(h, card_->minimumSizeHint().height());
     h = std::clamp(h, card_->minimumHeight(), std::max(card_->minimumHeight(), card_->maximumHeight()));
@@ -261,10 +263,11 @@ QPushButton *filledButton(const QString &text, const QColor &background, QWidget
     auto *b = new QPushButton(text, parent);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(40);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; padding: 6px 22px; %2 }"
-                                    "QPushButton:focus { border: 2px solid %3; }"
-                                    "QPushButton:pressed { background: %3; }")
-                         .arg(background.name(), txtWhite18Bold.css(), blackText.name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; padding: 6px 22px; %2 }"
+                       "QPushButton:focus { border: 2px solid %3; }"
+                       "QPushButton:pressed { background: %3; }")
+            .arg(background.name(), txtWhite18Bold.css(), blackText.name()));
     return b;
 }
 

@@ -17,8 +17,10 @@ MainAppbar::MainAppbar(QWidget *leading, QWidget *title, const QList<QWidget *> 
     row->setContentsMargins(12, 6, 12, 10);
     row->setSpacing(8);
     if (leading) row->addWidget(leading);
-    if (title) row->addWidget(title, 1);
-    else row->addStretch(1);
+    if (title)
+        row->addWidget(title, 1);
+    else
+        row->addStretch(1);
     for (QWidget *a : actions) row->addWidget(a);
 }
 
@@ -56,8 +58,9 @@ QToolButton *appbarButton(const QIcon &icon, const QString &toolTip, const QStri
     b->setToolTip(toolTip);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; border-radius: 20px; }"
-                                    "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; padding: 6px; border-radius: 20px; }"
+                       "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"));
     return b;
 }
 

@@ -108,9 +108,7 @@ void CustomSnackBar::paintEvent(QPaintEvent *) {
     p.fillPath(path, QColor::fromRgba(0xFFE0E0E0));
 }
 
-Spinner::Spinner(QWidget *parent, int diameter) : QWidget(parent), diameter_(diameter) {
-    setFixedSize(sizeHint());
-}
+Spinner::Spinner(QWidget *parent, int diameter) : QWidget(parent), diameter_(diameter) { setFixedSize(sizeHint()); }
 
 QSize Spinner::sizeHint() const { return {diameter_ + 4, diameter_ + 4}; }
 

@@ -38,7 +38,8 @@ bool isValidEmail(const QString &text) {
     return re.match(text).hasMatch() && !text.contains(QStringLiteral(".."));
 }
 
-CustomTextField::CustomTextField(const QString &hint, bool password, Check check, QWidget *parent, const QIcon &prefixIcon)
+CustomTextField::CustomTextField(const QString &hint, bool password, Check check, QWidget *parent,
+                                 const QIcon &prefixIcon)
     : QWidget(parent), check_(std::move(check)) {
     setObjectName(hint);
     auto *box = new QWidget(this);
@@ -57,8 +58,9 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
     edit_->setPlaceholderText(hint);
     edit_->setFrame(false);
     edit_->setMinimumHeight(40);
-    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; font-family: Nunito; font-size: 18px; }")
-                             .arg(blackText.name()));
+    edit_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; color: %1; font-family: Nunito; font-size: 18px; }")
+            .arg(blackText.name()));
     QPalette pal = edit_->palette();
     pal.setColor(QPalette::PlaceholderText, greyFormText);
     edit_->setPalette(pal);
@@ -104,9 +106,7 @@ bool CustomTextField::validate() {
 
 QString CustomTextField::errorText() const { return error_->isVisible() ? error_->text() : QString(); }
 
-void CustomTextField::resizeEvent(QResizeEvent *) {
-    error_->setGeometry(46, height() - 18, width() - 76, 18);
-}
+void CustomTextField::resizeEvent(QResizeEvent *) { error_->setGeometry(46, height() - 18, width() - 76, 18); }
 
 bool validateAll(const QList<CustomTextField *> &fields) {
     bool ok = true;

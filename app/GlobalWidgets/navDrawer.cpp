@@ -42,10 +42,11 @@ QPushButton *NavDrawer::addEntry(const QString &text, const QIcon &icon, const T
     b->setIconSize(QSize(28, 28));
     b->setMinimumHeight(48);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 20px; border: none; background: transparent; %1 }"
-                                    "QPushButton:hover, QPushButton:focus { background: #EEEEEE; }"
-                                    "QPushButton:disabled { color: #C8C8C8; }")
-                         .arg(style.css()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding-left: 20px; border: none; background: transparent; %1 }"
+                       "QPushButton:hover, QPushButton:focus { background: #EEEEEE; }"
+                       "QPushButton:disabled { color: #C8C8C8; }")
+            .arg(style.css()));
     entries_->addWidget(b);
     connect(b, &QPushButton::clicked, this, &NavDrawer::closeDrawer);
     return b;
@@ -54,7 +55,8 @@ QPushButton *NavDrawer::addEntry(const QString &text, const QIcon &icon, const T
 void NavDrawer::addBlank(int height) { entries_->addSpacing(height); }
 
 void NavDrawer::addSignOutAndInfo() {
-    QPushButton *logout = addEntry(QStringLiteral("Logout"), symbolIcon(QStringLiteral("logout")), TEXTSTYLE_NAVBAR_GREY_BOLD);
+    QPushButton *logout =
+        addEntry(QStringLiteral("Logout"), symbolIcon(QStringLiteral("logout")), TEXTSTYLE_NAVBAR_GREY_BOLD);
     QPushButton *info = addEntry(QStringLiteral("Info APP"), symbolIcon(QStringLiteral("info")));
     QWidget *screen = parentWidget();
     connect(logout, &QPushButton::clicked, screen, [screen, context = context_] { signOutFrom(screen, context); });
@@ -128,7 +130,8 @@ QCoro::Task<void> runSignOut(QPointer<QWidget> screen, AppContext context) {
         logError(e);
     }
     if (!signedOut || !screen) co_return;
-    if (Navigator *nav = Navigator::of(screen)) nav->pushAndRemoveAll(new LoginScreenWindows(context), createRouteBTT());
+    if (Navigator *nav = Navigator::of(screen))
+        nav->pushAndRemoveAll(new LoginScreenWindows(context), createRouteBTT());
 }
 
 }  // namespace
@@ -163,7 +166,8 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         p.drawEllipse(QRectF(20, 6, 24, 24));
         p.drawArc(QRectF(8, 34, 48, 44), 0, 180 * 16);
     } else if (name == QLatin1String("cart") || name == QLatin1String("bag") || name == QLatin1String("shop")) {
-        p.drawPolyline(QPolygon({QPoint(4, 10), QPoint(14, 10), QPoint(20, 42), QPoint(52, 42), QPoint(58, 18), QPoint(16, 18)}));
+        p.drawPolyline(
+            QPolygon({QPoint(4, 10), QPoint(14, 10), QPoint(20, 42), QPoint(52, 42), QPoint(58, 18), QPoint(16, 18)}));
         p.drawEllipse(QPointF(24, 52), 4, 4);
         p.drawEllipse(QPointF(48, 52), 4, 4);
     } else if (name == QLatin1String("truck")) {
@@ -187,7 +191,8 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         p.drawPolygon(QPolygon({QPoint(8, 8), QPoint(30, 8), QPoint(58, 36), QPoint(36, 58), QPoint(8, 30)}));
         p.drawEllipse(QPointF(20, 20), 4, 4);
     } else if (name == QLatin1String("admin")) {
-        p.drawPolygon(QPolygon({QPoint(32, 4), QPoint(56, 14), QPoint(52, 40), QPoint(32, 60), QPoint(12, 40), QPoint(8, 14)}));
+        p.drawPolygon(
+            QPolygon({QPoint(32, 4), QPoint(56, 14), QPoint(52, 40), QPoint(32, 60), QPoint(12, 40), QPoint(8, 14)}));
         p.drawEllipse(QRectF(25, 18, 14, 14));
         p.drawArc(QRectF(20, 34, 24, 20), 0, 180 * 16);
     } else if (name == QLatin1String("service")) {

@@ -19,7 +19,8 @@ public:
     NavDrawer(QWidget *screen, const AppContext &context);
     ~NavDrawer() override;
     // An entry; an empty text makes a blank row. Returns the button (objectName = text).
-    QPushButton *addEntry(const QString &text, const QIcon &icon = QIcon(), const TextStyle &style = TEXTSTYLE_NAVBAR_GREY);
+    QPushButton *addEntry(const QString &text, const QIcon &icon = QIcon(),
+                          const TextStyle &style = TEXTSTYLE_NAVBAR_GREY);
     void addBlank(int height = 48);
     // "Logout" and "Info APP", the same in every drawer.
     void addSignOutAndInfo();

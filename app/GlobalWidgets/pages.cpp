@@ -53,7 +53,8 @@ NoConnection::NoConnection(QWidget *parent) : QWidget(parent) {
     col->addWidget(assetImage(QStringLiteral("assets/images/logoFD.png"), 250, this), 0, Qt::AlignHCenter);
     auto *oops = styledLabel(QStringLiteral("Opppsss!"), TEXTSTYLE_FORM_FIELD, this);
     oops->setAlignment(Qt::AlignCenter);
-    auto *lines = styledLabel(QStringLiteral("internet non disponibile\nControllare la connessione."), TEXTSTYLE_FORM_FIELD, this);
+    auto *lines = styledLabel(QStringLiteral("internet non disponibile\nControllare la connessione."),
+                              TEXTSTYLE_FORM_FIELD, this);
     lines->setAlignment(Qt::AlignCenter);
     col->addWidget(oops);
     col->addWidget(lines);
@@ -62,9 +63,10 @@ NoConnection::NoConnection(QWidget *parent) : QWidget(parent) {
     auto *retry = new QPushButton(QStringLiteral("Riprova"), this);
     retry->setMinimumSize(300, 40);
     retry->setMaximumSize(500, 50);
-    retry->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; border-radius: 10px; font-family: Nunito;"
-                                        " font-size: 18px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
-                                        " stop:0 #FF5B5C5A, stop:1 #7E3B3B37); }"));
+    retry->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; border: none; border-radius: 10px; font-family: Nunito;"
+                       " font-size: 18px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0,"
+                       " stop:0 #FF5B5C5A, stop:1 #7E3B3B37); }"));
     col->addWidget(retry, 0, Qt::AlignHCenter);
     col->addStretch();
 }

@@ -88,7 +88,12 @@ QCoro::Task<Anagra> fetchAnagra() {
     const Token session = co_await userModel::refreshToken();
     const QString access = session.access;
     if (access.isEmpty()) co_return Anagra{};
-    auto request = [&] { return api::Request{.method = "GET", .path = QStringLiteral("app/anagrafica"), .headers = api::Headers::C, .accessToken = access}; }();
+    auto request = [&] {
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/anagrafica"),
+                            .headers = api::Headers::C,
+                            .accessToken = access};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return Anagra{};
     const nlohmann::json list = parse(r.text());
@@ -101,11 +106,13 @@ QCoro::Task<QList<Anagra>> fetchAnagraAll() {
     const Token session = co_await userModel::refreshToken();
     const QString access = session.access;
     if (access.isEmpty()) co_return QList<Anagra>{};
-    auto request = [&] { return api::Request{.method = "GET",
-                                                .path = QStringLiteral("app/anagrafica"),
-                                                .query = {{QStringLiteral("type"), {QStringLiteral("all")}}},
-                                                .headers = api::Headers::C,
-                                                .accessToken = access}; }();
+    auto request = [&] {
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/anagrafica"),
+                            .query = {{QStringLiteral("type"), {QStringLiteral("all")}}},
+                            .headers = api::Headers::C,
+                            .accessToken = access};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return QList<Anagra>{};
     const QByteArray body = r.body;

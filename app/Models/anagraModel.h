@@ -29,9 +29,9 @@ struct CORE_EXPORT Anagra {
     QString nomeDestinazione;
     QList<Destination> destinazioni;
 
-    static Anagra fromJson(const nlohmann::json &j);        // server form
+    static Anagra fromJson(const nlohmann::json &j);  // server form
     static Anagra fromJsonShared(const nlohmann::json &j);  // stored form
-    nlohmann::ordered_json toJson() const;                  // stored form
+    nlohmann::ordered_json toJson() const;  // stored form
     bool operator==(const Anagra &) const = default;
 };
 

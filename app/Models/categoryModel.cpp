@@ -39,7 +39,9 @@ QCoro::Task<QList<Category>> fetchCategories() {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return QList<Category>{};
     auto request = [&] {
-        return api::Request{.method = "GET", .path = QStringLiteral("app/categorie"), .headers = api::Headers::A,
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/categorie"),
+                            .headers = api::Headers::A,
                             .accessToken = session.access};
     }();
     const api::Response r = co_await api::send(std::move(request));

@@ -40,8 +40,10 @@ QCoro::Task<QList<DDTDelivery>> fetchDDT(std::int64_t conto) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return QList<DDTDelivery>{};
     auto request = [&] {
-        return api::Request{.method = "GET", .path = QStringLiteral("app/ddt"),
-                            .query = {{QStringLiteral("conto"), {QString::number(conto)}}}, .headers = api::Headers::C,
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/ddt"),
+                            .query = {{QStringLiteral("conto"), {QString::number(conto)}}},
+                            .headers = api::Headers::C,
                             .accessToken = session.access};
     }();
     const api::Response r = co_await api::send(std::move(request));
@@ -56,9 +58,11 @@ QCoro::Task<QString> getLinkDDT(DDTDelivery ddt) {
     if (session.access.isEmpty()) co_return QString();
     // Sent exactly as stored: the server looks the file up by this very name.
     auto request = [&] {
-        return api::Request{.method = "GET", .path = QStringLiteral("api/documenti"),
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("api/documenti"),
                             .query = {{QStringLiteral("nomeFileFirma"), {ddt.nomefilefirma}}},
-                            .headers = api::Headers::B, .accessToken = session.access};
+                            .headers = api::Headers::B,
+                            .accessToken = session.access};
     }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return QString();

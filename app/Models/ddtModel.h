@@ -39,7 +39,6 @@ CORE_EXPORT QString signedDocumentUrl(const QString &link);
 // "https://apiHost/app/ddt/get/" + keydoc
 CORE_EXPORT QString unsignedDocumentUrl(const QString &keydoc);
 // "https://apiHost/app/ddt/get/periodo/yyyy-MM-dd/yyyy-MM-dd/conto"
-CORE_EXPORT QString periodDocumentUrl(const values::DateTime &first, const values::DateTime &last,
-                                     std::int64_t conto);
+CORE_EXPORT QString periodDocumentUrl(const values::DateTime &first, const values::DateTime &last, std::int64_t conto);
 
 }  // namespace ddtModel

@@ -34,8 +34,10 @@ QCoro::Task<QList<Invoice>> fetchInvoices(std::int64_t conto) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return QList<Invoice>{};
     auto request = [&] {
-        return api::Request{.method = "GET", .path = QStringLiteral("app/fatture"),
-                            .query = {{QStringLiteral("conto"), {QString::number(conto)}}}, .headers = api::Headers::C,
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/fatture"),
+                            .query = {{QStringLiteral("conto"), {QString::number(conto)}}},
+                            .headers = api::Headers::C,
                             .accessToken = session.access};
     }();
     const api::Response r = co_await api::send(std::move(request));

@@ -29,8 +29,10 @@ QCoro::Task<QList<LoanToUse>> fetchLoanToUses(std::int64_t conto) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return QList<LoanToUse>{};
     auto request = [&] {
-        return api::Request{.method = "GET", .path = QStringLiteral("app/comodati"),
-                            .query = {{QStringLiteral("conto"), {QString::number(conto)}}}, .headers = api::Headers::C,
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/comodati"),
+                            .query = {{QStringLiteral("conto"), {QString::number(conto)}}},
+                            .headers = api::Headers::C,
                             .accessToken = session.access};
     }();
     const api::Response r = co_await api::send(std::move(request));

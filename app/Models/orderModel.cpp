@@ -10,7 +10,8 @@
 using namespace jsonread;
 
 Order::Order(Destination destination, std::shared_ptr<ProductList> list, QObject *parent)
-    : QObject(parent), productList(list ? std::move(list) : std::make_shared<ProductList>()),
+    : QObject(parent),
+      productList(list ? std::move(list) : std::make_shared<ProductList>()),
       destination(std::move(destination)) {}
 
 void Order::recomputeTotal() {
@@ -27,9 +28,12 @@ void Order::addProductQuantity(const ProductPtr &product) {
             break;
         }
     }
-    if (at < 0) lines.append(product);
-    else if (product->quantita != 0) lines[at] = product;
-    else lines.removeAt(at);
+    if (at < 0)
+        lines.append(product);
+    else if (product->quantita != 0)
+        lines[at] = product;
+    else
+        lines.removeAt(at);
     recomputeTotal();
     emit changed();
 }
@@ -122,8 +126,11 @@ QCoro::Task<QList<OrderPtr>> fetchOrders(QString conto) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return QList<OrderPtr>{};
     auto request = [&] {
-        return api::Request{.method = "GET", .path = QStringLiteral("app/ordini"), .query = {{QStringLiteral("conto"), {conto}}},
-                            .headers = api::Headers::C, .accessToken = session.access};
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/ordini"),
+                            .query = {{QStringLiteral("conto"), {conto}}},
+                            .headers = api::Headers::C,
+                            .accessToken = session.access};
     }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return QList<OrderPtr>{};
@@ -137,8 +144,11 @@ QCoro::Task<QString> insertOrder(const Order &order) {
     const QByteArray body = QByteArray::fromStdString(order.toJsonInsertOrder().dump());
     const Token session = co_await userModel::refreshToken();
     auto request = [&] {
-        return api::Request{.method = "POST", .path = QStringLiteral("app/ordini/"), .headers = api::Headers::B,
-                            .accessToken = session.access, .body = api::JsonBody{body}};
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("app/ordini/"),
+                            .headers = api::Headers::B,
+                            .accessToken = session.access,
+                            .body = api::JsonBody{body}};
     }();
     const api::Response r = co_await api::send(std::move(request));
     const nlohmann::json answer = parse(r.text());
@@ -171,8 +181,10 @@ QCoro::Task<QList<Destination>> fetchDestinations(std::int64_t conto) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return placeholderDestinations();
     auto request = [&] {
-        return api::Request{.method = "GET", .path = QStringLiteral("app/anagrafica"),
-                            .query = {{QStringLiteral("conto"), {QString::number(conto)}}}, .headers = api::Headers::C,
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/anagrafica"),
+                            .query = {{QStringLiteral("conto"), {QString::number(conto)}}},
+                            .headers = api::Headers::C,
                             .accessToken = session.access};
     }();
     const api::Response r = co_await api::send(std::move(request));

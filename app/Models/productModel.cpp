@@ -85,7 +85,8 @@ Product readEntry(simdjson::dom::object obj) {
 
 Product Product::fromJson(const nlohmann::json &j) {
     // One entry through the same reader as whole lists, so the two can never disagree.
-    ProductList one = productModel::parseProducts(QByteArray::fromStdString("[" + requireObject(j, "articolo").dump() + "]"));
+    ProductList one =
+        productModel::parseProducts(QByteArray::fromStdString("[" + requireObject(j, "articolo").dump() + "]"));
     return *one.front();
 }
 
@@ -137,8 +138,9 @@ QString Product::pictureUrlOrLogo() const {
 }
 
 QString Product::pictureUrlIpad() const {
-    return imageUrl.isEmpty() ? QStringLiteral("http://%1/logoFD.png").arg(config().imageHost)
-                              : api::addressUnder(QStringLiteral("http"), config().imageHost, QStringLiteral("ipad/"), imageUrl);
+    return imageUrl.isEmpty()
+               ? QStringLiteral("http://%1/logoFD.png").arg(config().imageHost)
+               : api::addressUnder(QStringLiteral("http"), config().imageHost, QStringLiteral("ipad/"), imageUrl);
 }
 
 namespace productModel {
@@ -148,7 +150,8 @@ QString documentLink(const char *kind, const QString &fileName) {
     api::Query query;
     query.append({QStringLiteral("tipo"), {QString::fromLatin1(kind)}});
     query.append({QStringLiteral("file"), {fileName}});
-    return api::addressUnder(QStringLiteral("https"), config().apiHost, QStringLiteral("app/download/"), QString(), query);
+    return api::addressUnder(QStringLiteral("https"), config().apiHost, QStringLiteral("app/download/"), QString(),
+                             query);
 }
 
 ProductList parseProducts(const QByteArray &utf8) {
@@ -165,7 +168,8 @@ ProductList parseProducts(const QByteArray &utf8) {
         const simdjson::dom::array list = doc;
         out.reserve(qsizetype(list.size()));
         for (simdjson::dom::element item : list) {
-            if (item.type() != simdjson::dom::element_type::OBJECT) throw DecodeError("articolo: atteso un oggetto JSON");
+            if (item.type() != simdjson::dom::element_type::OBJECT)
+                throw DecodeError("articolo: atteso un oggetto JSON");
             out.append(std::make_shared<Product>(readEntry(simdjson::dom::object(item))));
         }
     } catch (const simdjson::simdjson_error &e) {
@@ -180,7 +184,10 @@ QCoro::Task<ProductList> fetchList(api::Query query, api::Headers headers) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return ProductList{};
     auto request = [&] {
-        return api::Request{.method = "GET", .path = QStringLiteral("app/articoli"), .query = query, .headers = headers,
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/articoli"),
+                            .query = query,
+                            .headers = headers,
                             .accessToken = session.access};
     }();
     const api::Response r = co_await api::send(std::move(request));
@@ -233,8 +240,11 @@ QCoro::Task<Product> fetchProductByBarcode(QString barcode) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return Product{};
     auto request = [&] {
-        return api::Request{.method = "GET", .path = QStringLiteral("app/articoli"), .query = one("barcode", barcode),
-                            .headers = api::Headers::A, .accessToken = session.access};
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("app/articoli"),
+                            .query = one("barcode", barcode),
+                            .headers = api::Headers::A,
+                            .accessToken = session.access};
     }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return Product{};

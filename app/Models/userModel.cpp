@@ -102,8 +102,8 @@ bool isAccessTokenExpired(const QString &access, const QDateTime &now) {
     const QStringList parts = access.split(QLatin1Char('.'));
     if (parts.size() != 3) throw DecodeError("token di accesso malformato");
     const auto decoded = QByteArray::fromBase64Encoding(
-        parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals |
-                                 QByteArray::AbortOnBase64DecodingErrors);
+        parts[1].toLatin1(),
+        QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || (!parts[1].isEmpty() && decoded.decoded.isEmpty())) {
         throw DecodeError("token di accesso malformato");
     }
@@ -136,11 +136,13 @@ QCoro::Task<QString> validAccess() {
 }  // namespace
 
 QCoro::Task<Token> login(QString email, QString password) {
-    auto request = [&] { return api::Request{.method = "POST",
-                                                .path = QStringLiteral("users/login/"),
-                                                .headers = api::Headers::E,
-                                                .body = api::Fields{{QStringLiteral("email"), email},
-                                                                    {QStringLiteral("password"), password}}}; }();
+    auto request = [&] {
+        return api::Request{
+            .method = "POST",
+            .path = QStringLiteral("users/login/"),
+            .headers = api::Headers::E,
+            .body = api::Fields{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}}};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     const QString text = r.text();
     if (r.status == 200) co_await store().write(StoreKey::Token, text);
@@ -160,10 +162,12 @@ QCoro::Task<Token> refreshToken() {
     const Token stored = co_await fetchTokenFromPref();
     if (stored.refresh.isEmpty()) co_return Token{};
     if (!isAccessTokenExpired(stored.access)) co_return stored;
-    auto request = [&] { return api::Request{.method = "POST",
-                                                .path = QStringLiteral("users/token/refresh/"),
-                                                .headers = api::Headers::E,
-                                                .body = api::Fields{{QStringLiteral("refresh"), stored.refresh}}}; }();
+    auto request = [&] {
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("users/token/refresh/"),
+                            .headers = api::Headers::E,
+                            .body = api::Fields{{QStringLiteral("refresh"), stored.refresh}}};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return Token{};
     const QString text = r.text();
@@ -192,10 +196,12 @@ SessionEvents &SessionEvents::instance() {
 
 QCoro::Task<bool> deleteUserData() {
     const Token t = co_await fetchTokenFromPref();
-    auto request = [&] { return api::Request{.method = "POST",
-                                                .path = QStringLiteral("users/delete-user-data/"),
-                                                .headers = api::Headers::A,
-                                                .accessToken = t.access}; }();
+    auto request = [&] {
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("users/delete-user-data/"),
+                            .headers = api::Headers::A,
+                            .accessToken = t.access};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     co_return r.status == 200;
 }
@@ -214,10 +220,12 @@ QCoro::Task<bool> signOut() {
 QCoro::Task<User> fetchUserdata() {
     const QString access = co_await validAccess();
     if (access.isEmpty()) co_return User{};
-    auto request = [&] { return api::Request{.method = "GET",
-                                                .path = QStringLiteral("users/get-user-data/"),
-                                                .headers = api::Headers::B,
-                                                .accessToken = access}; }();
+    auto request = [&] {
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("users/get-user-data/"),
+                            .headers = api::Headers::B,
+                            .accessToken = access};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return User{};
     const QString text = r.text();
@@ -228,30 +236,34 @@ QCoro::Task<User> fetchUserdata() {
 QCoro::Task<bool> updateUserdata(User user) {
     // Sent even without a session: the server's refusal is the answer.
     const QString access = co_await validAccess();
-    auto request = [&] { return api::Request{.method = "POST",
-                                                .path = QStringLiteral("users/update-user-data/"),
-                                                .headers = api::Headers::A,
-                                                .accessToken = access,
-                                                .body = api::Fields{{QStringLiteral("first_name"), cleanName(user.first_name)},
-                                                                    {QStringLiteral("last_name"), cleanName(user.last_name)},
-                                                                    {QStringLiteral("email"), user.email},
-                                                                    {QStringLiteral("telephone"), user.telephone}}}; }();
+    auto request = [&] {
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("users/update-user-data/"),
+                            .headers = api::Headers::A,
+                            .accessToken = access,
+                            .body = api::Fields{{QStringLiteral("first_name"), cleanName(user.first_name)},
+                                                {QStringLiteral("last_name"), cleanName(user.last_name)},
+                                                {QStringLiteral("email"), user.email},
+                                                {QStringLiteral("telephone"), user.telephone}}};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     co_return r.status == 200;
 }
 
 QCoro::Task<int> registerUser(User user) {
-    auto request = [&] { return api::Request{.method = "POST",
-         .path = QStringLiteral("users/register/"),
-         .headers = api::Headers::E,
-         .body = api::Fields{{QStringLiteral("username"), user.email},
-                             {QStringLiteral("password"), user.password},
-                             {QStringLiteral("email"), user.email},
-                             {QStringLiteral("first_name"), cleanName(user.first_name)},
-                             {QStringLiteral("last_name"), cleanName(user.last_name)},
-                             {QStringLiteral("business_name"), cleanName(user.businessName)},
-                             {QStringLiteral("vat_code"), cleanName(user.piva)},
-                             {QStringLiteral("app_name"), QStringLiteral("ORDINI")}}}; }();
+    auto request = [&] {
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("users/register/"),
+                            .headers = api::Headers::E,
+                            .body = api::Fields{{QStringLiteral("username"), user.email},
+                                                {QStringLiteral("password"), user.password},
+                                                {QStringLiteral("email"), user.email},
+                                                {QStringLiteral("first_name"), cleanName(user.first_name)},
+                                                {QStringLiteral("last_name"), cleanName(user.last_name)},
+                                                {QStringLiteral("business_name"), cleanName(user.businessName)},
+                                                {QStringLiteral("vat_code"), cleanName(user.piva)},
+                                                {QStringLiteral("app_name"), QStringLiteral("ORDINI")}}};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status == 201) co_return 0;
     if (r.status == 400) co_return 1;
@@ -259,20 +271,24 @@ QCoro::Task<int> registerUser(User user) {
 }
 
 QCoro::Task<bool> resetPassswordUser(QString email) {
-    auto request = [&] { return api::Request{.method = "POST",
-                                                .path = QStringLiteral("users/reset-password/"),
-                                                .headers = api::Headers::E,
-                                                .body = api::Fields{{QStringLiteral("email"), email},
-                                                                    {QStringLiteral("app_name"), QStringLiteral("ORDINI")}}}; }();
+    auto request = [&] {
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("users/reset-password/"),
+                            .headers = api::Headers::E,
+                            .body = api::Fields{{QStringLiteral("email"), email},
+                                                {QStringLiteral("app_name"), QStringLiteral("ORDINI")}}};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     co_return r.status == 200;
 }
 
 QCoro::Task<bool> sendEmailActivation(QString accessToken) {
-    auto request = [&] { return api::Request{.method = "POST",
-                                                .path = QStringLiteral("users/resend-email-verification/"),
-                                                .headers = api::Headers::B,
-                                                .accessToken = accessToken}; }();
+    auto request = [&] {
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("users/resend-email-verification/"),
+                            .headers = api::Headers::B,
+                            .accessToken = accessToken};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     co_return r.status == 200;
 }

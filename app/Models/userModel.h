@@ -50,7 +50,7 @@ struct CORE_EXPORT User {
     bool enable_print_bills = false;
 
     static User fromJson(const nlohmann::json &j);
-    nlohmann::ordered_json toJson() const;        // full form
+    nlohmann::ordered_json toJson() const;  // full form
     nlohmann::ordered_json toJsonShared() const;  // the stored short form
     bool operator==(const User &) const = default;
 };

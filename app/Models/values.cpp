@@ -90,12 +90,12 @@ void civilFromDays(std::int64_t z, int &year, int &month, int &day) {
 // Wall-clock microseconds (the fields read as if they were UTC) with Dart's carrying of
 // out-of-range fields. Every product below fits in 64 bits for any int arguments; only the day
 // count can leave the range, and it is checked before it is scaled.
-std::optional<std::int64_t> wallMicros(int year, int month, int day, int hour, int minute,
-                                       int second, int millisecond, int microsecond) {
+std::optional<std::int64_t> wallMicros(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                                       int microsecond) {
     const std::int64_t y = std::int64_t(year) + floorDiv(std::int64_t(month) - 1, 12);
     const int m = static_cast<int>(floorMod(std::int64_t(month) - 1, 12)) + 1;
-    const std::int64_t time = hour * kUsPerHour + minute * kUsPerMinute + second * kUsPerSecond
-                              + millisecond * kUsPerMs + microsecond;
+    const std::int64_t time =
+        hour * kUsPerHour + minute * kUsPerMinute + second * kUsPerSecond + millisecond * kUsPerMs + microsecond;
     const std::int64_t days = daysFromCivil(y, m, 1) + (std::int64_t(day) - 1) + floorDiv(time, kUsPerDay);
     // One spare day either side: a local wall time just past the limit can still be in range
     // once the zone offset is removed.
@@ -108,12 +108,12 @@ std::optional<std::int64_t> wallMicros(int year, int month, int day, int hour, i
 int standardOffsetSeconds() {
     // The zone is read once per thread: this runs for every local date a list reads or shows.
     thread_local const int standard = [] {
-    // DST only ever adds to the offset of a zone's winter (or summer, south of the equator).
-    const int year = QDate::currentDate().year();
-    const auto offsetOn = [year](int month) {
-        return QDateTime(QDate(year, month, 1), QTime(12, 0), Qt::UTC).toLocalTime().offsetFromUtc();
-    };
-    return std::min(offsetOn(1), offsetOn(7));
+        // DST only ever adds to the offset of a zone's winter (or summer, south of the equator).
+        const int year = QDate::currentDate().year();
+        const auto offsetOn = [year](int month) {
+            return QDateTime(QDate(year, month, 1), QTime(12, 0), Qt::UTC).toLocalTime().offsetFromUtc();
+        };
+        return std::min(offsetOn(1), offsetOn(7));
     }();
     return standard;
 }
@@ -148,8 +148,8 @@ std::int64_t localWallToUtc(std::int64_t wall) {
     return wall - localOffsetSeconds(floorDiv(probe, kUsPerSecond)) * kUsPerSecond;
 }
 
-std::optional<DateTime> build(bool utc, int year, int month, int day, int hour, int minute,
-                              int second, int millisecond, int microsecond) {
+std::optional<DateTime> build(bool utc, int year, int month, int day, int hour, int minute, int second, int millisecond,
+                              int microsecond) {
     const auto wall = wallMicros(year, month, day, hour, minute, second, millisecond, microsecond);
     if (!wall) return std::nullopt;
     const std::int64_t us = utc ? *wall : localWallToUtc(*wall);
@@ -157,10 +157,9 @@ std::optional<DateTime> build(bool utc, int year, int month, int day, int hour, 
     return DateTime{us, utc};
 }
 
-DateTime buildOrThrow(bool utc, int year, int month, int day, int hour, int minute, int second,
-                      int millisecond, int microsecond) {
-    if (auto dt = build(utc, year, month, day, hour, minute, second, millisecond, microsecond))
-        return *dt;
+DateTime buildOrThrow(bool utc, int year, int month, int day, int hour, int minute, int second, int millisecond,
+                      int microsecond) {
+    if (auto dt = build(utc, year, month, day, hour, minute, second, millisecond, microsecond)) return *dt;
     throw std::out_of_range("data fuori dall'intervallo ammesso");
 }
 
@@ -320,8 +319,8 @@ double parseDecimalLenient(QStringView text) { return parseDecimalStrict(text).v
 
 double parseDecimalOrThrow(QStringView text, const char *key) {
     if (const auto value = parseDecimalStrict(text)) return *value;
-    throw DecodeError(std::string("chiave \"") + key + "\": atteso un numero decimale, trovato \""
-                      + excerpt(text) + "\"");
+    throw DecodeError(std::string("chiave \"") + key + "\": atteso un numero decimale, trovato \"" + excerpt(text) +
+                      "\"");
 }
 
 std::int64_t truncatedIntegerOrThrow(QStringView text, const char *key) {
@@ -382,8 +381,8 @@ QString twoDecimals(double value) {
     // The exact decimal expansion of the double (never more than 1074 fractional digits), so that
     // an exact half rounds up like Dart and a value just below one (2.675) rounds down.
     std::array<char, 1200> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
-                                   std::chars_format::fixed, 1074);
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value), std::chars_format::fixed, 1074);
     std::string text(buf.data(), res.ptr);
     const size_t point = text.find('.');
     std::string scaled = text.substr(0, point) + text.substr(point + 1, 2);
@@ -396,8 +395,8 @@ QString twoDecimals(double value) {
             ++scaled[k - 1];
     }
     QString out = std::signbit(value) ? QStringLiteral("-") : QString();
-    out += QString::fromLatin1(scaled.data(), static_cast<qsizetype>(scaled.size() - 2)) + u'.'
-           + QString::fromLatin1(scaled.data() + scaled.size() - 2, 2);
+    out += QString::fromLatin1(scaled.data(), static_cast<qsizetype>(scaled.size() - 2)) + u'.' +
+           QString::fromLatin1(scaled.data() + scaled.size() - 2, 2);
     return out;
 }
 
@@ -433,13 +432,13 @@ QString euroCurrency(double value) {
 
 // ---- Dates -----------------------------------------------------------------------------------
 
-DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second,
-                         int millisecond, int microsecond) {
+DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                         int microsecond) {
     return buildOrThrow(false, year, month, day, hour, minute, second, millisecond, microsecond);
 }
 
-DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second,
-                       int millisecond, int microsecond) {
+DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second, int millisecond,
+                       int microsecond) {
     return buildOrThrow(true, year, month, day, hour, minute, second, millisecond, microsecond);
 }
 
@@ -452,8 +451,7 @@ DateTime DateTime::fromQDateTime(const QDateTime &dt) {
 }
 
 QDateTime DateTime::toQDateTime() const {
-    return QDateTime::fromMSecsSinceEpoch(floorDiv(microsecondsSinceEpoch, kUsPerMs),
-                                          isUtc ? Qt::UTC : Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(floorDiv(microsecondsSinceEpoch, kUsPerMs), isUtc ? Qt::UTC : Qt::LocalTime);
 }
 
 DateTime::Fields DateTime::fields() const {
@@ -487,16 +485,16 @@ std::optional<DateTime> parseIso(QStringView text) {
         if (start == 1 && text[0] == u'-') p.year = -p.year;
         const auto m = matchAfterYear(text, start + len, p);
         if (!m) continue;
-        return build(m->zoned, m->year, m->month, m->day, m->hour, m->minute, m->second,
-                     m->fraction / 1000, m->fraction % 1000);
+        return build(m->zoned, m->year, m->month, m->day, m->hour, m->minute, m->second, m->fraction / 1000,
+                     m->fraction % 1000);
     }
     return std::nullopt;
 }
 
 DateTime parseIsoOrThrow(QStringView text, const char *key) {
     if (const auto dt = parseIso(text)) return *dt;
-    throw DecodeError(std::string("chiave \"") + key + "\": attesa una data ISO 8601, trovato \""
-                      + excerpt(text) + "\"");
+    throw DecodeError(std::string("chiave \"") + key + "\": attesa una data ISO 8601, trovato \"" + excerpt(text) +
+                      "\"");
 }
 
 QString dayMonthYear(const DateTime &dt) {
@@ -521,14 +519,14 @@ QString shortDateUS(const DateTime &dt) {
 
 QString ddMMyyyyKkmm(const DateTime &dt) {
     const auto f = dt.fields();
-    return pad(f.day, 2) + u'-' + pad(f.month, 2) + u'-' + intlYear(f.year, 4) + QStringLiteral("  ")
-           + pad(f.hour == 0 ? 24 : f.hour, 2) + u':' + pad(f.minute, 2);
+    return pad(f.day, 2) + u'-' + pad(f.month, 2) + u'-' + intlYear(f.year, 4) + QStringLiteral("  ") +
+           pad(f.hour == 0 ? 24 : f.hour, 2) + u':' + pad(f.minute, 2);
 }
 
 QString dartToString(const DateTime &dt) {
     const auto f = dt.fields();
-    QString out = dartYear(f.year) + u'-' + pad(f.month, 2) + u'-' + pad(f.day, 2) + u' ' + pad(f.hour, 2)
-                  + u':' + pad(f.minute, 2) + u':' + pad(f.second, 2) + u'.' + pad(f.millisecond, 3);
+    QString out = dartYear(f.year) + u'-' + pad(f.month, 2) + u'-' + pad(f.day, 2) + u' ' + pad(f.hour, 2) + u':' +
+                  pad(f.minute, 2) + u':' + pad(f.second, 2) + u'.' + pad(f.millisecond, 3);
     if (f.microsecond != 0) out += pad(f.microsecond, 3);
     if (dt.isUtc) out += u'Z';
     return out;

@@ -56,10 +56,10 @@ struct CORE_EXPORT DateTime {
     // Out-of-range fields carry over like Dart's constructor (month 13 is January of the next
     // year, day 0 the last day of the previous month, hour 24 the next day). A result outside
     // the valid range throws std::out_of_range.
-    static DateTime local(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
-                          int second = 0, int millisecond = 0, int microsecond = 0);
-    static DateTime utc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
-                        int second = 0, int millisecond = 0, int microsecond = 0);
+    static DateTime local(int year, int month = 1, int day = 1, int hour = 0, int minute = 0, int second = 0,
+                          int millisecond = 0, int microsecond = 0);
+    static DateTime utc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0, int second = 0,
+                        int millisecond = 0, int microsecond = 0);
 
     // Qt::LocalTime stays local; any other time zone setting is an instant and becomes UTC. Qt keeps
     // milliseconds only, so microseconds are dropped on the way out. An invalid QDateTime gives
@@ -95,9 +95,9 @@ CORE_EXPORT DateTime parseIsoOrThrow(QStringView text, const char *key);
 
 // intl DateFormat patterns, each applied to the fields in the value's own zone.
 CORE_EXPORT QString dayMonthYear(const DateTime &dt);  // "d-M-yyyy"  -> 3-5-2024
-CORE_EXPORT QString ddMMyyyy(const DateTime &dt);      // "dd-MM-yyyy" -> 03-05-2024
-CORE_EXPORT QString yyyyMMdd(const DateTime &dt);      // "yyyy-MM-dd" -> 2024-05-03
-CORE_EXPORT QString shortDateUS(const DateTime &dt);   // en_US yMd "M/d/y" -> 5/3/2024
+CORE_EXPORT QString ddMMyyyy(const DateTime &dt);  // "dd-MM-yyyy" -> 03-05-2024
+CORE_EXPORT QString yyyyMMdd(const DateTime &dt);  // "yyyy-MM-dd" -> 2024-05-03
+CORE_EXPORT QString shortDateUS(const DateTime &dt);  // en_US yMd "M/d/y" -> 5/3/2024
 CORE_EXPORT QString ddMMyyyyKkmm(const DateTime &dt);  // "dd-MM-yyyy  kk:mm", hours 1..24
 
 // Dart DateTime.toString: "2024-05-03 09:30:00.000", three more digits when the microseconds

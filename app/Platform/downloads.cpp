@@ -51,8 +51,10 @@ MessagePort::~MessagePort() {
     // port that is half gone.
     QMutexLocker lock(&portMutex());
     for (auto it = ports().begin(); it != ports().end();) {
-        if (it.value() == this) it = ports().erase(it);
-        else ++it;
+        if (it.value() == this)
+            it = ports().erase(it);
+        else
+            ++it;
     }
 }
 
@@ -80,7 +82,8 @@ bool send(const QString &name, const QString &taskId, int status, int progress) 
     MessagePort *port = ports().value(name, nullptr);
     if (!port) return false;
     QMetaObject::invokeMethod(
-        port, [port, taskId, status, progress] { emit port->received(taskId, status, progress); }, Qt::QueuedConnection);
+        port, [port, taskId, status, progress] { emit port->received(taskId, status, progress); },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -130,7 +133,7 @@ public:
     struct Record {
         DownloadTask task;
         HeaderList headers;  // memory only
-        QString partial;     // where the body collects until it is complete
+        QString partial;  // where the body collects until it is complete
         qint64 order = 0;
     };
     struct Active {
@@ -167,7 +170,8 @@ public:
         const QUrl url = documentRequestUrl(link);
         if (!url.isValid() || url.scheme() != QLatin1String("https") || savedDir.isEmpty()) return {};
         // The name until the answer offers its own: the link's "file", else its last segment.
-        std::optional<QString> name = safeDownloadName(QUrlQuery(url).queryItemValue(QStringLiteral("file"), QUrl::FullyDecoded));
+        std::optional<QString> name =
+            safeDownloadName(QUrlQuery(url).queryItemValue(QStringLiteral("file"), QUrl::FullyDecoded));
         if (!name) name = safeDownloadName(url.fileName());
         Record r;
         r.task.taskId = newId();
@@ -176,7 +180,8 @@ public:
         r.task.filename = name.value_or(QStringLiteral("download"));
         r.task.savedDir = QDir(savedDir).absolutePath();
         r.headers = headers;
-        r.partial = QDir(r.task.savedDir).absoluteFilePath(QStringLiteral(".") + r.task.taskId + QStringLiteral(".part"));
+        r.partial =
+            QDir(r.task.savedDir).absoluteFilePath(QStringLiteral(".") + r.task.taskId + QStringLiteral(".part"));
         r.order = ++lastOrder_;
         const QString id = r.task.taskId;
         records_.insert(id, r);
@@ -301,7 +306,8 @@ private:
         r.task.status = DownloadTaskStatus::Running;
         changed(id);
         connect(reply, &QNetworkReply::readyRead, this, [this, id] { onData(id); });
-        connect(reply, &QNetworkReply::downloadProgress, this, [this, id](qint64 got, qint64 total) { onProgress(id, got, total); });
+        connect(reply, &QNetworkReply::downloadProgress, this,
+                [this, id](qint64 got, qint64 total) { onProgress(id, got, total); });
         connect(reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
     }
 
@@ -321,7 +327,8 @@ private:
                 a.offset = 0;
                 mode |= QIODevice::Truncate;
                 auto rec = records_.find(id);
-                const std::optional<QString> offered = safeDownloadName(dispositionName(a.reply->rawHeader("Content-Disposition")));
+                const std::optional<QString> offered =
+                    safeDownloadName(dispositionName(a.reply->rawHeader("Content-Disposition")));
                 if (rec != records_.end() && offered) rec->task.filename = *offered;
             } else {
                 a.broken = true;
@@ -477,10 +484,12 @@ auto DownloadManager::onWorker(F f) const {
     using R = std::invoke_result_t<F, DownloadWorker &>;
     if (QThread::currentThread() == thread_) return f(*worker_);
     if constexpr (std::is_void_v<R>) {
-        QMetaObject::invokeMethod(worker_, [&] { f(*worker_); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_, [&] { f(*worker_); }, Qt::BlockingQueuedConnection);
     } else {
         std::optional<R> out;
-        QMetaObject::invokeMethod(worker_, [&] { out.emplace(f(*worker_)); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_, [&] { out.emplace(f(*worker_)); }, Qt::BlockingQueuedConnection);
         return std::move(*out);
     }
 }

@@ -19,7 +19,7 @@ namespace {
 bool reservedDeviceName(const QString &name) {
     // Windows maps these to devices whatever the extension, and ignores trailing blanks before it.
     const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    static const QStringList fixed{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+    static const QStringList fixed{QStringLiteral("CON"), QStringLiteral("PRN"),    QStringLiteral("AUX"),
                                    QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     if (fixed.contains(stem)) return true;
     if (stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))) {
@@ -57,13 +57,13 @@ std::optional<QString> pathInsideFolder(const QString &folder, const QString &se
 }
 
 bool isSafeToOpen(const QString &path) {
-    static const QSet<QString> kShown{
-        QStringLiteral("pdf"),  QStringLiteral("txt"),  QStringLiteral("csv"),  QStringLiteral("rtf"),
-        QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("xls"),  QStringLiteral("xlsx"),
-        QStringLiteral("ppt"),  QStringLiteral("pptx"), QStringLiteral("odt"),  QStringLiteral("ods"),
-        QStringLiteral("odp"),  QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-        QStringLiteral("gif"),  QStringLiteral("bmp"),  QStringLiteral("webp"), QStringLiteral("tif"),
-        QStringLiteral("tiff")};
+    static const QSet<QString> kShown{QStringLiteral("pdf"),  QStringLiteral("txt"),  QStringLiteral("csv"),
+                                      QStringLiteral("rtf"),  QStringLiteral("doc"),  QStringLiteral("docx"),
+                                      QStringLiteral("xls"),  QStringLiteral("xlsx"), QStringLiteral("ppt"),
+                                      QStringLiteral("pptx"), QStringLiteral("odt"),  QStringLiteral("ods"),
+                                      QStringLiteral("odp"),  QStringLiteral("png"),  QStringLiteral("jpg"),
+                                      QStringLiteral("jpeg"), QStringLiteral("gif"),  QStringLiteral("bmp"),
+                                      QStringLiteral("webp"), QStringLiteral("tif"),  QStringLiteral("tiff")};
     // The last extension decides, as it does for the system: "scheda.pdf.exe" is a program.
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -80,15 +80,17 @@ QCoro::Task<QString> saveDocument(QString link, QString fileName, HeaderList hea
     const std::optional<QString> target = pathInsideFolder(folder, fileName);
     if (!target) throw DownloadError("nome di file non accettato");
     const QUrl url = documentRequestUrl(link);
-    if (!url.isValid() || url.scheme() != QLatin1String("https")) throw DownloadError("indirizzo del documento non valido");
+    if (!url.isValid() || url.scheme() != QLatin1String("https"))
+        throw DownloadError("indirizzo del documento non valido");
 
     QNetworkRequest req = api::prepareRequest(url);
     for (const auto &[name, value] : headers) req.setRawHeader(name, value);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(api::networkManager().get(req), [](QNetworkReply *p) {
-        p->disconnect();
-        p->abort();
-        p->deleteLater();
-    });
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(api::networkManager().get(req),
+                                                                          [](QNetworkReply *p) {
+                                                                              p->disconnect();
+                                                                              p->abort();
+                                                                              p->deleteLater();
+                                                                          });
 
     // The body goes to disk as it arrives; QSaveFile replaces the earlier file only at commit, so
     // a failed transfer leaves the old file as it was and no partial one behind.

@@ -21,9 +21,7 @@ QString directory() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("images"));
 }
 
-void clear() {
-    ImageLoader::instance().clearMemory();
-}
+void clear() { ImageLoader::instance().clearMemory(); }
 
 }  // namespace imageCache
 
@@ -74,9 +72,12 @@ void ImageLoader::clearMemory() {
     // Everything inside goes, the folder itself stays: the disk cache keeps writing into it, and
     // deleting it under the cache would leave no picture cached for the rest of the run.
     QDir dir(imageCache::directory());
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.isDir() && !entry.isSymLink()) QDir(entry.absoluteFilePath()).removeRecursively();
-        else dir.remove(entry.fileName());
+    for (const QFileInfo &entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.absoluteFilePath()).removeRecursively();
+        else
+            dir.remove(entry.fileName());
     }
     // Puts back the layout the cache writes into.
     if (cache) cache->setCacheDirectory(imageCache::directory());
@@ -181,6 +182,8 @@ void NetworkImage::paintEvent(QPaintEvent *) {
     const QRectF r((width() - d) / 2.0, (height() - d) / 2.0, d, d);
     const double fraction = ImageLoader::instance().progress(url_);
     p.setPen(QPen(greyLogo, 3, Qt::SolidLine, Qt::RoundCap));
-    if (fraction >= 0) p.drawArc(r, 90 * 16, -int(fraction * 360 * 16));
-    else p.drawArc(r, -angle_ * 16, 270 * 16);
+    if (fraction >= 0)
+        p.drawArc(r, 90 * 16, -int(fraction * 360 * 16));
+    else
+        p.drawArc(r, -angle_ * 16, 270 * 16);
 }

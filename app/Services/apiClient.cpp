@@ -64,9 +64,10 @@ protected:
 QNetworkAccessManager &manager() {
     thread_local QPointer<QNetworkAccessManager> nam;
     if (!nam) {
-        QObject *owner = (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-                             ? QCoreApplication::instance()
-                             : nullptr;
+        QObject *owner =
+            (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+                ? QCoreApplication::instance()
+                : nullptr;
         nam = newNetworkManager(owner);
     }
     return *nam;
@@ -127,7 +128,9 @@ QByteArray quotedHeaderValue(const QString &s) {
     return out;
 }
 
-bool carriesAuthorization(Headers h) { return h == Headers::A || h == Headers::B || h == Headers::C || h == Headers::D; }
+bool carriesAuthorization(Headers h) {
+    return h == Headers::A || h == Headers::B || h == Headers::C || h == Headers::D;
+}
 
 }  // namespace
 
@@ -272,11 +275,8 @@ QCoro::Task<Response> send(Request r) {
         req.setRawHeader("content-type", std::holds_alternative<JsonBody>(r.body) ? "application/json; charset=utf-8"
                                                                                   : "application/json");
         break;
-    case Headers::C:
-        req.setRawHeader("content-type", kSetCContentType);
-        break;
-    default:
-        break;
+    case Headers::C: req.setRawHeader("content-type", kSetCContentType); break;
+    default: break;
     }
 
     QNetworkAccessManager &nam = manager();
@@ -320,9 +320,8 @@ QCoro::Task<Response> send(Request r) {
     } else {
         raw = nam.sendCustomRequest(req, r.method, payload);
     }
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *p) {
-        p->deleteLater();
-    });
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw,
+                                                                          [](QNetworkReply *p) { p->deleteLater(); });
 
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
 

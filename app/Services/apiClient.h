@@ -97,7 +97,7 @@ CORE_EXPORT QByteArray encodeRelativePath(const QString &relative);
 // A fully encoded address "scheme://host/" + folder + the encoded relative path + the
 // percent-encoded query. folder is ours (a literal such as "app/ddt/get/"); relative comes from the server.
 CORE_EXPORT QString addressUnder(const QString &scheme, const QString &host, const QString &folder,
-                                const QString &relative, const Query &query = {});
+                                 const QString &relative, const Query &query = {});
 // Charset named in a content type ("text/plain; charset=utf-8" -> "utf-8"), empty when none.
 CORE_EXPORT QByteArray charsetOf(const QByteArray &contentType);
 CORE_EXPORT QString decodeText(const QByteArray &body, const QByteArray &contentType);

@@ -7,7 +7,9 @@
 namespace versionAppServiceWindows {
 
 QCoro::Task<QString> fetchUpdateVersionApp() {
-    auto request = [] { return api::Request{.method = "GET", .path = QStringLiteral("app/version"), .headers = api::Headers::E}; }();
+    auto request = [] {
+        return api::Request{.method = "GET", .path = QStringLiteral("app/version"), .headers = api::Headers::E};
+    }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return QString();
     const nlohmann::json value = jsonread::parse(r.text());
@@ -15,8 +17,6 @@ QCoro::Task<QString> fetchUpdateVersionApp() {
     co_return jsonread::qs(value.get<std::string>());
 }
 
-QUrl installerUrl() {
-    return QUrl(QStringLiteral("https://%1/media/app/Fieldora.exe").arg(config().siteHost));
-}
+QUrl installerUrl() { return QUrl(QStringLiteral("https://%1/media/app/Fieldora.exe").arg(config().siteHost)); }
 
 }  // namespace versionAppServiceWindows

@@ -15,8 +15,9 @@ UpdateDialog::UpdateDialog(QWidget *context, const QString &serverVersion) : Ove
     setObjectName(QStringLiteral("UpdateDialog"));
     auto *title = styledLabel(QStringLiteral("Nuova versione disponibile ") + serverVersion, txtBlack20Bold, card());
     title->setObjectName(QStringLiteral("title"));
-    auto *text = new WrappedLabel(QStringLiteral("Scarica ora la nuova versione per continuare ad utilizzare l'applicazione"),
-                                  txtBlack18, 520, card());
+    auto *text =
+        new WrappedLabel(QStringLiteral("Scarica ora la nuova versione per continuare ad utilizzare l'applicazione"),
+                         txtBlack18, 520, card());
     auto *update = textButton(QStringLiteral("Aggiorna ora"), TextStyle{redLogo, 18, 700}, card());
     update->setObjectName(QStringLiteral("update"));
     cardLayout()->addWidget(title);
@@ -33,9 +34,7 @@ UpdateDialog::UpdateDialog(QWidget *context, const QString &serverVersion) : Ove
     });
 }
 
-VersionGate::VersionGate(QWidget *screen) : QObject(screen), screen_(screen), info_(PackageInfo::unknown()) {
-    load();
-}
+VersionGate::VersionGate(QWidget *screen) : QObject(screen), screen_(screen), info_(PackageInfo::unknown()) { load(); }
 
 void VersionGate::load() {
     info_ = readPackageInfo();

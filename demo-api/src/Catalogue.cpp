@@ -33,8 +33,7 @@ constexpr std::array<CategoryDef, 16> kCategories{{
      "Scioglie grassi e residui carbonizzati di cucina; risciacquare le superfici a contatto con alimenti."},
     {"IGM", "Igienizzanti mani", Kind::Chemical, 180, 2600,
      "Per l'igiene delle mani del personale e dei clienti; dermatologicamente testato."},
-    {"CAR", "Carta e tovaglioli", Kind::FoodContact, 150, 5200,
-     "Pura cellulosa idonea al contatto con alimenti."},
+    {"CAR", "Carta e tovaglioli", Kind::FoodContact, 150, 5200, "Pura cellulosa idonea al contatto con alimenti."},
     {"STO", "Stoviglie monouso", Kind::FoodContact, 190, 4800,
      "Idonee al contatto con alimenti; ideali per asporto, catering ed eventi."},
     {"BIC", "Bicchieri", Kind::FoodContact, 120, 6500,
@@ -47,8 +46,7 @@ constexpr std::array<CategoryDef, 16> kCategories{{
      "Protezione delle mani in cucina e durante le pulizie; idonei al contatto con alimenti."},
     {"PAN", "Panni e spugne", Kind::Other, 120, 2800,
      "Lavabili e resistenti; codice colore per separare le zone di lavoro (HACCP)."},
-    {"CAF", "Caffè e bar", Kind::FoodContact, 90, 3200,
-     "Prodotti per il banco bar e la colazione."},
+    {"CAF", "Caffè e bar", Kind::FoodContact, 90, 3200, "Prodotti per il banco bar e la colazione."},
     {"LAV", "Lavastoviglie", Kind::Chemical, 650, 7900,
      "Per lavastoviglie e lavabicchieri professionali con dosaggio automatico."},
     {"LAN", "Lavanderia", Kind::Chemical, 390, 6900,
@@ -95,16 +93,20 @@ constexpr Product kProducts[] = {
     {"CAR", "Asciugamani piegati a Z", "bianchi|verdi", "conf. 200 pz|cartone 3000 pz"},
     {"CAR", "Tovagliette americane 30×40", "bianche|con stampa Caffè|pergamena", "conf. 250 pz"},
     {"CAR", "Tovaglia in rotolo 1,20×50 m", "bianca|bordeaux", ""},
-    {"STO", "Piatti piani", "in polpa di cellulosa|compostabili|in plastica riutilizzabile|neri", "Ø 22 cm conf. 50 pz|Ø 26 cm conf. 50 pz"},
-    {"STO", "Piatti fondi", "in polpa di cellulosa|compostabili|in plastica riutilizzabile", "conf. 50 pz|cartone 500 pz"},
+    {"STO", "Piatti piani", "in polpa di cellulosa|compostabili|in plastica riutilizzabile|neri",
+     "Ø 22 cm conf. 50 pz|Ø 26 cm conf. 50 pz"},
+    {"STO", "Piatti fondi", "in polpa di cellulosa|compostabili|in plastica riutilizzabile",
+     "conf. 50 pz|cartone 500 pz"},
     {"STO", "Forchette", "in legno|in CPLA|in bambù|riutilizzabili in PP|nere", "conf. 100 pz|conf. 1000 pz"},
     {"STO", "Coltelli", "in legno|in CPLA|riutilizzabili in PP", "conf. 100 pz"},
     {"STO", "Cucchiai", "in legno|in CPLA|riutilizzabili in PP", "conf. 100 pz"},
     {"STO", "Cucchiaini", "in legno|in CPLA|da gelato colorati", "conf. 100 pz|conf. 1000 pz"},
-    {"STO", "Vaschette per asporto", "in polpa|in PP con coperchio|in cartoncino", "500 cc conf. 50 pz|750 cc conf. 50 pz"},
+    {"STO", "Vaschette per asporto", "in polpa|in PP con coperchio|in cartoncino",
+     "500 cc conf. 50 pz|750 cc conf. 50 pz"},
     {"STO", "Coppette gelato", "in carta decorate|compostabili", "120 cc conf. 100 pz"},
     {"STO", "Palette per caffè", "in legno|in carta", "conf. 1000 pz"},
-    {"BIC", "Bicchieri acqua 200 cc", "trasparenti|bianchi|in PLA compostabile|in carta", "conf. 100 pz|cartone 3000 pz"},
+    {"BIC", "Bicchieri acqua 200 cc", "trasparenti|bianchi|in PLA compostabile|in carta",
+     "conf. 100 pz|cartone 3000 pz"},
     {"BIC", "Bicchierini caffè 80 cc", "bianchi|in carta|in PLA|decorati", "conf. 50 pz|cartone 2500 pz"},
     {"BIC", "Bicchieri birra 400 cc", "trasparenti|in PLA|in policarbonato", "conf. 50 pz"},
     {"BIC", "Calici da vino", "in policarbonato|in tritan|monouso", "conf. 6 pz|conf. 24 pz"},
@@ -115,7 +117,8 @@ constexpr Product kProducts[] = {
     {"PEL", "Pellicola trasparente", "30 cm × 300 m|45 cm × 1500 m|per dispenser", "|extra resistente"},
     {"PEL", "Rotolo alluminio", "30 cm × 150 m|45 cm × 150 m|30 cm × 10 m", "|per alimenti"},
     {"PEL", "Carta forno", "fogli 40×60 cm conf. 500 pz|rotolo 50 m|rotolo 200 m", ""},
-    {"PEL", "Vaschette in alluminio", "1 porzione|2 porzioni|4 porzioni|rettangolari 3 kg", "conf. 100 pz|cartone 1000 pz"},
+    {"PEL", "Vaschette in alluminio", "1 porzione|2 porzioni|4 porzioni|rettangolari 3 kg",
+     "conf. 100 pz|cartone 1000 pz"},
     {"PEL", "Coperchi per vaschette alluminio", "1 porzione|2 porzioni|4 porzioni", "conf. 100 pz"},
     {"PEL", "Sacchetti sottovuoto", "goffrati 20×30 cm|goffrati 30×40 cm|lisci 25×35 cm", "conf. 100 pz"},
     {"PEL", "Carta oleata", "fogli 25×35 cm|antigrasso", "conf. 500 pz|conf. 1000 pz"},
@@ -319,8 +322,8 @@ Catalogue build()
     // The two document names ACCOUNTS.md quotes: one plain, one with blanks.
     for (auto &[codart, file] :
          {std::pair{"DET0012", "SDS_DET0012.pdf"}, std::pair{"DET0013", "SDS DET0013 rev2.pdf"}}) {
-        Article &a = *std::find_if(c.articles.begin(), c.articles.end(),
-                                   [&](const Article &x) { return x.codart == codart; });
+        Article &a =
+            *std::find_if(c.articles.begin(), c.articles.end(), [&](const Article &x) { return x.codart == codart; });
         a.sds = file;
         a.entry["sds"] = file;
     }
@@ -340,7 +343,9 @@ Catalogue build()
                      {"position", unordered ? json(nullptr) : json(static_cast<int>(i) + 1)},
                      {"descrizione", cat.name},
                      {"image_url", cat.image.empty() ? json(nullptr) : json(cat.image)},
-                     {"active", cat.code == "OFF" ? json(false) : cat.code == "SAC" ? json(nullptr) : json(true)},
+                     {"active", cat.code == "OFF"   ? json(false)
+                                : cat.code == "SAC" ? json(nullptr)
+                                                    : json(true)},
                      {"totale_articoli", counts[i]}};
     }
 
@@ -387,7 +392,8 @@ const Catalogue &catalogue()
 
 namespace {
 
-template <typename Test> const Article *findIf(Test test)
+template <typename Test>
+const Article *findIf(Test test)
 {
     const auto &articles = catalogue().articles;
     const auto it = std::find_if(articles.begin(), articles.end(), test);
@@ -416,9 +422,12 @@ const Article *findDocument(DocumentKind kind, std::string_view file)
 
 std::optional<DocumentKind> documentKind(std::string_view tipo)
 {
-    if (tipo == "SDS") return DocumentKind::Sds;
-    if (tipo == "TDS") return DocumentKind::Tds;
-    if (tipo == "MOCA") return DocumentKind::Moca;
+    if (tipo == "SDS")
+        return DocumentKind::Sds;
+    if (tipo == "TDS")
+        return DocumentKind::Tds;
+    if (tipo == "MOCA")
+        return DocumentKind::Moca;
     return std::nullopt;
 }
 

@@ -15,15 +15,15 @@ namespace demoapi {
 enum class DocumentKind { Sds, Tds, Moca };
 
 struct Article {
-    nlohmann::json entry;   // exactly as /app/articoli answers it
+    nlohmann::json entry;  // exactly as /app/articoli answers it
     std::string codart;
     std::string name;
-    std::string barcode;    // EAN-13
-    int category = 0;       // index into Catalogue::categories
-    std::string image;      // picture name, "" when the article has none
+    std::string barcode;  // EAN-13
+    int category = 0;  // index into Catalogue::categories
+    std::string image;  // picture name, "" when the article has none
     std::string sds, tds, moca;  // document file names, "" when none
     std::optional<std::int64_t> cents;  // none when the price is unreadable legacy data
-    int sold = 0;           // units sold, ranks the best sellers
+    int sold = 0;  // units sold, ranks the best sellers
     bool blocked = false;
 
     bool hasDocuments() const { return !sds.empty() || !tds.empty() || !moca.empty(); }
@@ -31,10 +31,10 @@ struct Article {
 };
 
 struct Category {
-    nlohmann::json entry;   // exactly as /app/categorie answers it
+    nlohmann::json entry;  // exactly as /app/categorie answers it
     std::string code;
     std::string name;
-    std::string image;      // picture name, "" when none
+    std::string image;  // picture name, "" when none
 };
 
 struct Catalogue {

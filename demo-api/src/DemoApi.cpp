@@ -56,12 +56,14 @@ std::string lower(std::string_view s)
     return out;
 }
 
-bool sameText(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+bool sameText(std::string_view a, std::string_view b)
+{
+    return lower(a) == lower(b);
+}
 
 std::int64_t now()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -130,9 +132,12 @@ std::optional<std::string> unbase64url(std::string_view in)
 std::string urlDecode(std::string_view s)
 {
     auto hexValue = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     std::string out;
@@ -174,7 +179,10 @@ std::optional<std::string> field(const Fields &fields, std::string_view name)
 }
 
 // Stored user input may hold invalid UTF-8; replacing it keeps serialisation from throwing.
-std::string dump(const json &value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+std::string dump(const json &value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 void reply(httplib::Response &res, int status, const json &body)
 {
@@ -224,14 +232,22 @@ bool queryIs(const Fields &query, std::vector<std::string_view> names)
 
 // One tint and one strong colour per category, so a client's picture grid shows which is which.
 constexpr std::array<std::pair<Rgb, Rgb>, 16> kPictureColours{{
-    {{225, 240, 252}, {21, 101, 192}}, {{255, 236, 214}, {230, 81, 0}},
-    {{224, 247, 240}, {0, 137, 123}},  {{250, 245, 235}, {141, 110, 99}},
-    {{237, 247, 225}, {85, 139, 47}},  {{226, 245, 250}, {0, 131, 143}},
-    {{240, 240, 240}, {97, 97, 97}},   {{232, 234, 246}, {40, 53, 147}},
-    {{252, 228, 236}, {194, 24, 91}},  {{255, 249, 219}, {249, 168, 37}},
-    {{239, 228, 220}, {93, 64, 55}},   {{227, 242, 253}, {2, 119, 189}},
-    {{243, 229, 245}, {123, 31, 162}}, {{255, 235, 238}, {198, 40, 40}},
-    {{232, 245, 233}, {46, 125, 50}},  {{255, 243, 224}, {239, 108, 0}},
+    {{225, 240, 252}, {21, 101, 192}},
+    {{255, 236, 214}, {230, 81, 0}},
+    {{224, 247, 240}, {0, 137, 123}},
+    {{250, 245, 235}, {141, 110, 99}},
+    {{237, 247, 225}, {85, 139, 47}},
+    {{226, 245, 250}, {0, 131, 143}},
+    {{240, 240, 240}, {97, 97, 97}},
+    {{232, 234, 246}, {40, 53, 147}},
+    {{252, 228, 236}, {194, 24, 91}},
+    {{255, 249, 219}, {249, 168, 37}},
+    {{239, 228, 220}, {93, 64, 55}},
+    {{227, 242, 253}, {2, 119, 189}},
+    {{243, 229, 245}, {123, 31, 162}},
+    {{255, 235, 238}, {198, 40, 40}},
+    {{232, 245, 233}, {46, 125, 50}},
+    {{255, 243, 224}, {239, 108, 0}},
 }};
 
 bool isMultipart(const RecordedRequest &r)
@@ -305,8 +321,7 @@ struct DemoApi::Impl {
 
     std::string sign(const json &payload) const
     {
-        const std::string signingInput =
-            base64url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64url(dump(payload));
+        const std::string signingInput = base64url(R"({"alg":"HS256","typ":"JWT"})") + "." + base64url(dump(payload));
         return signingInput + "." + base64url(mac(signingInput));
     }
 
@@ -351,8 +366,8 @@ struct DemoApi::Impl {
 
     Account *findByEmail(std::string_view email)
     {
-        const auto it = std::find_if(accounts.begin(), accounts.end(),
-                                     [&](const Account &a) { return sameText(a.email, email); });
+        const auto it =
+            std::find_if(accounts.begin(), accounts.end(), [&](const Account &a) { return sameText(a.email, email); });
         return it == accounts.end() ? nullptr : &*it;
     }
 
@@ -380,17 +395,17 @@ struct DemoApi::Impl {
             return reply(res, 401, {{"code", "401"}});
         switch (account->state) {
         case AccountState::Active:
-            return reply(res, 200, {{"access", issue(account->email, "access", now() + options.accessLifetimeSeconds)},
-                                    {"refresh", issue(account->email, "refresh", now() + kRefreshLifetimeSeconds)},
-                                    {"code", "200"}});
-        case AccountState::Disabled:
-            return reply(res, 403, {{"code", "403"}});
+            return reply(res, 200,
+                         {{"access", issue(account->email, "access", now() + options.accessLifetimeSeconds)},
+                          {"refresh", issue(account->email, "refresh", now() + kRefreshLifetimeSeconds)},
+                          {"code", "200"}});
+        case AccountState::Disabled: return reply(res, 403, {{"code", "403"}});
         case AccountState::Unverified:
             // Only an access token: enough to ask for the confirmation e-mail again.
-            return reply(res, 403, {{"access", issue(account->email, "access", now() + options.accessLifetimeSeconds)},
-                                    {"code", "405"}});
-        case AccountState::Activating:
-            return reply(res, 403, {{"code", "407"}});
+            return reply(
+                res, 403,
+                {{"access", issue(account->email, "access", now() + options.accessLifetimeSeconds)}, {"code", "405"}});
+        case AccountState::Activating: return reply(res, 403, {{"code", "407"}});
         }
     }
 
@@ -403,8 +418,9 @@ struct DemoApi::Impl {
         // A rotated refresh token is spent, as with a blacklisting token server.
         if (!account || (options.singleUseRefreshTokens && !usedRefreshIds.insert(jti).second))
             return reply(res, 401, {{"detail", "Token non valido"}, {"code", "token_not_valid"}});
-        reply(res, 200, {{"access", issue(account->email, "access", now() + options.accessLifetimeSeconds)},
-                         {"refresh", issue(account->email, "refresh", now() + kRefreshLifetimeSeconds)}});
+        reply(res, 200,
+              {{"access", issue(account->email, "access", now() + options.accessLifetimeSeconds)},
+               {"refresh", issue(account->email, "refresh", now() + kRefreshLifetimeSeconds)}});
     }
 
     void getUserData(const Call &call, httplib::Response &res)
@@ -727,13 +743,12 @@ struct DemoApi::Impl {
     }
 
     // The back office's lists per customer: exactly one numeric "conto".
-    void customerList(const Call &call, httplib::Response &res,
-                      const std::map<std::int64_t, std::vector<json>> &lists)
+    void customerList(const Call &call, httplib::Response &res, const std::map<std::int64_t, std::vector<json>> &lists)
     {
         if (!bearer(call))
             return unauthorized(res);
-        const auto conto = queryIs(call.query, {"conto"}) ? integer(field(call.query, "conto").value_or(""))
-                                                          : std::nullopt;
+        const auto conto =
+            queryIs(call.query, {"conto"}) ? integer(field(call.query, "conto").value_or("")) : std::nullopt;
         if (!conto)
             return badQuery(res);
         const auto it = lists.find(*conto);
@@ -761,16 +776,16 @@ struct DemoApi::Impl {
 
     static std::vector<std::string> noteLines(const json &note)
     {
-        const std::string signer = note.value("nomeCognome", json()).is_string()
-                                       ? note["nomeCognome"].get<std::string>()
-                                       : std::string();
+        const std::string signer =
+            note.value("nomeCognome", json()).is_string() ? note["nomeCognome"].get<std::string>() : std::string();
         const bool delivered = note["datacons"].get<std::string>().rfind("2000-", 0) != 0;
-        return {"Documento n. " + std::to_string(note["numdoc"].get<std::int64_t>()) + "/" +
-                    note["seriedoc"].get<std::string>() + " del " + note["datadoc"].get<std::string>().substr(0, 10),
-                "Cliente: " + std::to_string(note["conto"].get<std::int64_t>()),
-                "Totale documento: EUR " + note["importo"].get<std::string>(),
-                delivered ? "Consegnato il " + note["datacons"].get<std::string>().substr(0, 10) : "Non ancora consegnato",
-                signer.empty() ? "" : "Firmato da: " + signer};
+        return {
+            "Documento n. " + std::to_string(note["numdoc"].get<std::int64_t>()) + "/" +
+                note["seriedoc"].get<std::string>() + " del " + note["datadoc"].get<std::string>().substr(0, 10),
+            "Cliente: " + std::to_string(note["conto"].get<std::int64_t>()),
+            "Totale documento: EUR " + note["importo"].get<std::string>(),
+            delivered ? "Consegnato il " + note["datacons"].get<std::string>().substr(0, 10) : "Non ancora consegnato",
+            signer.empty() ? "" : "Firmato da: " + signer};
     }
 
     static void replyPdf(httplib::Response &res, const std::string &fileName, const std::string &pdf)
@@ -817,7 +832,8 @@ struct DemoApi::Impl {
                 const std::string date = note["datadoc"].get<std::string>().substr(0, 10);
                 if (date >= from && date <= to)
                     lines.push_back(date + "  n. " + std::to_string(note["numdoc"].get<std::int64_t>()) + "/" +
-                                    note["seriedoc"].get<std::string>() + "  EUR " + note["importo"].get<std::string>());
+                                    note["seriedoc"].get<std::string>() + "  EUR " +
+                                    note["importo"].get<std::string>());
             }
         if (lines.empty())
             lines.push_back("Nessun documento nel periodo.");
@@ -1017,7 +1033,10 @@ DemoApi::DemoApi(Options options) : d(std::make_unique<Impl>())
     d->options = std::move(options);
 }
 
-DemoApi::~DemoApi() { stop(); }
+DemoApi::~DemoApi()
+{
+    stop();
+}
 
 int DemoApi::start(const std::string &host, int port)
 {
@@ -1068,9 +1087,8 @@ int DemoApi::start(const std::string &host, int port)
     // running server, so a failed start must not leave a bound, idle one behind.
     auto pictures = std::make_unique<httplib::Server>();
     d->configure(*pictures, kPictureThreads);
-    pictures->Get(".*", [impl = d.get()](const httplib::Request &req, httplib::Response &res) {
-        impl->handlePicture(req, res);
-    });
+    pictures->Get(
+        ".*", [impl = d.get()](const httplib::Request &req, httplib::Response &res) { impl->handlePicture(req, res); });
     const int wanted = d->options.picturePort;
     const int picturesBound =
         wanted == 0 ? pictures->bind_to_any_port(host) : (pictures->bind_to_port(host, wanted) ? wanted : -1);
@@ -1105,9 +1123,15 @@ void DemoApi::wait()
     d->cv.wait(lock, [&] { return !d->serving; });
 }
 
-int DemoApi::port() const { return d->port; }
+int DemoApi::port() const
+{
+    return d->port;
+}
 
-int DemoApi::imagePort() const { return d->picturePort; }
+int DemoApi::imagePort() const
+{
+    return d->picturePort;
+}
 
 void DemoApi::slowPictures(std::chrono::milliseconds perChunk)
 {
@@ -1178,8 +1202,17 @@ void DemoApi::resetData()
     d->nextOrder = kFirstNewOrder;
 }
 
-std::string bundledCertFile() { return DEMOAPI_CERT_DIR "/server.pem"; }
-std::string bundledKeyFile() { return DEMOAPI_CERT_DIR "/server.key"; }
-std::string bundledCaFile() { return DEMOAPI_CERT_DIR "/test-ca.pem"; }
+std::string bundledCertFile()
+{
+    return DEMOAPI_CERT_DIR "/server.pem";
+}
+std::string bundledKeyFile()
+{
+    return DEMOAPI_CERT_DIR "/server.key";
+}
+std::string bundledCaFile()
+{
+    return DEMOAPI_CERT_DIR "/test-ca.pem";
+}
 
 }  // namespace demoapi

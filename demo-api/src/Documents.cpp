@@ -70,9 +70,9 @@ json deliveryNote(std::int64_t conto, const Note &n, bool withTime)
 json invoice(std::int64_t conto, const std::string &ragsoc, std::int64_t day, int number, const char *tipodoc,
              std::int64_t cents, const std::string &saldo)
 {
-    return {{"conto", conto},          {"ragsoc", ragsoc}, {"annodoc", 2026},          {"numdoc", number},
-            {"seriedoc", "A"},         {"tipodoc", tipodoc}, {"datadoc", isoDate(day)}, {"importo", money(cents)},
-            {"saldo", saldo}};
+    return {{"conto", conto},          {"ragsoc", ragsoc},        {"annodoc", 2026},
+            {"numdoc", number},        {"seriedoc", "A"},         {"tipodoc", tipodoc},
+            {"datadoc", isoDate(day)}, {"importo", money(cents)}, {"saldo", saldo}};
 }
 
 json loan(const std::string &codart, const std::string &descrizione, int quantita, const std::string &ultagg)
@@ -140,7 +140,9 @@ DocumentArchive build()
         for (int k = 0; k < count; ++k) {
             const int roll = rng.below(10);
             notes.push_back({first + rng.below(200), number++, 1500 + rng.below(60000),
-                             roll < 5 ? Note::Signed : roll < 8 ? Note::Unsigned : Note::Pending,
+                             roll < 5   ? Note::Signed
+                             : roll < 8 ? Note::Unsigned
+                                        : Note::Pending,
                              roll < 4 ? "Titolare" : nullptr});
         }
         std::sort(notes.begin(), notes.end(), [](const Note &x, const Note &y) { return x.day > y.day; });
@@ -151,9 +153,10 @@ DocumentArchive build()
                                                 open ? money(n.cents) : "0.00"));
         }
         if (rng.chance(50))
-            a.loans[conto].push_back(loan("MAC" + std::to_string(1000 + rng.below(9000)),
-                                          machines[static_cast<std::size_t>(rng.below(static_cast<int>(machines.size())))],
-                                          1 + rng.below(2), isoDate(first - rng.below(400))));
+            a.loans[conto].push_back(
+                loan("MAC" + std::to_string(1000 + rng.below(9000)),
+                     machines[static_cast<std::size_t>(rng.below(static_cast<int>(machines.size())))], 1 + rng.below(2),
+                     isoDate(first - rng.below(400))));
     }
     return a;
 }
@@ -188,7 +191,10 @@ const json *findSignedNote(const std::string &fileName)
     return findNote([&](const json &n) { return n["nomefilefirma"] == fileName; });
 }
 
-std::string signedLink(const std::string &fileName) { return std::string(kSignedPrefix) + fileName; }
+std::string signedLink(const std::string &fileName)
+{
+    return std::string(kSignedPrefix) + fileName;
+}
 
 const json *findSignedLink(const std::string &link)
 {

@@ -19,20 +19,31 @@ std::string winAnsi(std::string_view utf8)
         const auto c = static_cast<unsigned char>(utf8[i]);
         std::uint32_t cp = c;
         int extra = 0;
-        if (c >= 0xF0) cp = c & 0x07, extra = 3;
-        else if (c >= 0xE0) cp = c & 0x0F, extra = 2;
-        else if (c >= 0xC0) cp = c & 0x1F, extra = 1;
-        else if (c >= 0x80) extra = -1;
+        if (c >= 0xF0)
+            cp = c & 0x07, extra = 3;
+        else if (c >= 0xE0)
+            cp = c & 0x0F, extra = 2;
+        else if (c >= 0xC0)
+            cp = c & 0x1F, extra = 1;
+        else if (c >= 0x80)
+            extra = -1;
         ++i;
         for (int k = 0; k < extra && i < utf8.size(); ++k, ++i)
             cp = (cp << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-        if (extra < 0) out += '?';
-        else if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) out += static_cast<char>(cp);
-        else if (cp == 0x2013) out += '\x96';
-        else if (cp == 0x2014) out += '\x97';
-        else if (cp == 0x2019) out += '\x92';
-        else if (cp == 0x20AC) out += '\x80';
-        else out += '?';
+        if (extra < 0)
+            out += '?';
+        else if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+            out += static_cast<char>(cp);
+        else if (cp == 0x2013)
+            out += '\x96';
+        else if (cp == 0x2014)
+            out += '\x97';
+        else if (cp == 0x2019)
+            out += '\x92';
+        else if (cp == 0x20AC)
+            out += '\x80';
+        else
+            out += '?';
     }
     return out;
 }
@@ -126,8 +137,8 @@ std::string pngSquare(int size, Rgb paper, Rgb ink, Pattern pattern)
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
-    if (compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
-                 reinterpret_cast<const Bytef *>(raw.data()), static_cast<uLong>(raw.size())) != Z_OK)
+    if (compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize, reinterpret_cast<const Bytef *>(raw.data()),
+                 static_cast<uLong>(raw.size())) != Z_OK)
         throw std::runtime_error("cannot compress picture");
     packed.resize(packedSize);
 

@@ -29,8 +29,8 @@ std::vector<Account> sampleAccounts()
         a.state = state;
         return accounts.emplace_back(std::move(a));
     };
-    auto where = [](Account &a, std::string address, std::string city, std::string zip,
-                    std::string telephone, std::string piva, std::string ragsoc) {
+    auto where = [](Account &a, std::string address, std::string city, std::string zip, std::string telephone,
+                    std::string piva, std::string ragsoc) {
         a.address = std::move(address);
         a.city = std::move(city);
         a.zipCode = std::move(zip);
@@ -41,13 +41,11 @@ std::vector<Account> sampleAccounts()
 
     // The customer's business must match registry entry 1001 so the app can show both.
     Account &cliente = add("cliente", "Cliente#2026", "Giulia", "Rinaldi", AccountState::Active);
-    where(cliente, "Piazza Aurelio Saffi 12", "Forlì", "47121", "0543 27 81 45", "03921470406",
-          "Bar Centrale Srl");
+    where(cliente, "Piazza Aurelio Saffi 12", "Forlì", "47121", "0543 27 81 45", "03921470406", "Bar Centrale Srl");
     cliente.conto = "1001";
 
     Account &admin = add("admin", "Admin#2026", "Alessandro", "Ferri", AccountState::Active);
-    where(admin, "Via Ravegnana 210", "Forlì", "47122", "0543 79 40 11", "04187250402",
-          "Fieldora Distribuzione Srl");
+    where(admin, "Via Ravegnana 210", "Forlì", "47122", "0543 79 40 11", "04187250402", "Fieldora Distribuzione Srl");
     admin.superuser = true;
 
     // The staff accounts deliberately differ in how they say "no customer account".
@@ -60,21 +58,16 @@ std::vector<Account> sampleAccounts()
     where(tecnico, "Viale dell'Appennino 88", "Forlì", "47121", "338 904 1172", "", "");
     tecnico.serviceUser = true;
 
-    Account &off = add("disabilitato", "Disabilitato#2026", "Franco", "Montanari",
-                       AccountState::Disabled);
-    where(off, "Via Giuseppe Mazzini 31", "Cesena", "47521", "0547 61 22 09", "02774310400",
-          "Trattoria Da Franco Snc");
+    Account &off = add("disabilitato", "Disabilitato#2026", "Franco", "Montanari", AccountState::Disabled);
+    where(off, "Via Giuseppe Mazzini 31", "Cesena", "47521", "0547 61 22 09", "02774310400", "Trattoria Da Franco Snc");
     off.conto = "1002";
 
-    Account &unverified = add("nonattivo", "Nonattivo#2026", "Chiara", "Bassi",
-                              AccountState::Unverified);
+    Account &unverified = add("nonattivo", "Nonattivo#2026", "Chiara", "Bassi", AccountState::Unverified);
     where(unverified, "Viale Vespucci 5", "Rimini", "47921", "0541 38 57 60", "04410890401",
           "Piadineria Bassi di Bassi Chiara");
 
-    Account &activating = add("inattivazione", "Inattivazione#2026", "Luca", "Pracucci",
-                              AccountState::Activating);
-    where(activating, "Via di Roma 66", "Ravenna", "48121", "0544 21 93 37", "02635080394",
-          "Hotel Mosaico Srl");
+    Account &activating = add("inattivazione", "Inattivazione#2026", "Luca", "Pracucci", AccountState::Activating);
+    where(activating, "Via di Roma 66", "Ravenna", "48121", "0544 21 93 37", "02635080394", "Hotel Mosaico Srl");
     return accounts;
 }
 
@@ -107,47 +100,89 @@ struct City {
 };
 
 constexpr std::array<City, 21> kCities{{
-    {"Forlì", "47121", "0543"}, {"Cesena", "47521", "0547"}, {"Rimini", "47921", "0541"},
-    {"Ravenna", "48121", "0544"}, {"Faenza", "48018", "0546"}, {"Riccione", "47838", "0541"},
-    {"Cesenatico", "47042", "0547"}, {"Cervia", "48015", "0544"}, {"Bologna", "40121", "051"},
-    {"Imola", "40026", "0542"}, {"Lugo", "48022", "0545"}, {"Cattolica", "47841", "0541"},
-    {"Santarcangelo di Romagna", "47822", "0541"}, {"Bertinoro", "47032", "0543"},
-    {"Forlimpopoli", "47034", "0543"}, {"Città di Castello", "06012", "075"},
-    {"Bellaria-Igea Marina", "47814", "0541"}, {"Predappio", "47016", "0543"},
-    {"Castrocaro Terme e Terra del Sole", "47011", "0543"}, {"Meldola", "47014", "0543"},
+    {"Forlì", "47121", "0543"},
+    {"Cesena", "47521", "0547"},
+    {"Rimini", "47921", "0541"},
+    {"Ravenna", "48121", "0544"},
+    {"Faenza", "48018", "0546"},
+    {"Riccione", "47838", "0541"},
+    {"Cesenatico", "47042", "0547"},
+    {"Cervia", "48015", "0544"},
+    {"Bologna", "40121", "051"},
+    {"Imola", "40026", "0542"},
+    {"Lugo", "48022", "0545"},
+    {"Cattolica", "47841", "0541"},
+    {"Santarcangelo di Romagna", "47822", "0541"},
+    {"Bertinoro", "47032", "0543"},
+    {"Forlimpopoli", "47034", "0543"},
+    {"Città di Castello", "06012", "075"},
+    {"Bellaria-Igea Marina", "47814", "0541"},
+    {"Predappio", "47016", "0543"},
+    {"Castrocaro Terme e Terra del Sole", "47011", "0543"},
+    {"Meldola", "47014", "0543"},
     {"Misano Adriatico", "47843", "0541"},
 }};
 
-constexpr std::array<std::string_view, 20> kStreets{
-    "Via Roma", "Corso Garibaldi", "Piazza del Popolo", "Viale della Libertà", "Via Emilia",
-    "Via Mazzini", "Viale Vittorio Veneto", "Via dei Mille", "Corso della Repubblica",
-    "Lungomare Cristoforo Colombo", "Via Cavour", "Via Zangheri", "Via Ravegnana",
-    "Viale Carducci", "Via Matteotti", "Piazza Saffi", "Via Gramsci", "Viale Ceccarini",
-    "Via Cesare Battisti", "Via Fratelli Cervi"};
+constexpr std::array<std::string_view, 20> kStreets{"Via Roma",
+                                                    "Corso Garibaldi",
+                                                    "Piazza del Popolo",
+                                                    "Viale della Libertà",
+                                                    "Via Emilia",
+                                                    "Via Mazzini",
+                                                    "Viale Vittorio Veneto",
+                                                    "Via dei Mille",
+                                                    "Corso della Repubblica",
+                                                    "Lungomare Cristoforo Colombo",
+                                                    "Via Cavour",
+                                                    "Via Zangheri",
+                                                    "Via Ravegnana",
+                                                    "Viale Carducci",
+                                                    "Via Matteotti",
+                                                    "Piazza Saffi",
+                                                    "Via Gramsci",
+                                                    "Viale Ceccarini",
+                                                    "Via Cesare Battisti",
+                                                    "Via Fratelli Cervi"};
 
-constexpr std::array<std::string_view, 22> kFoodKinds{
-    "Bar", "Caffè", "Ristorante", "Trattoria", "Osteria", "Pizzeria", "Hotel", "Albergo",
-    "Pensione", "Pasticceria", "Gelateria", "Piadineria", "Tavola Calda", "Agriturismo",
-    "Circolo", "Birreria", "Enoteca", "Rosticceria", "Stabilimento Balneare", "Bagno",
-    "Residence", "Mensa Aziendale"};
+constexpr std::array<std::string_view, 22> kFoodKinds{"Bar",
+                                                      "Caffè",
+                                                      "Ristorante",
+                                                      "Trattoria",
+                                                      "Osteria",
+                                                      "Pizzeria",
+                                                      "Hotel",
+                                                      "Albergo",
+                                                      "Pensione",
+                                                      "Pasticceria",
+                                                      "Gelateria",
+                                                      "Piadineria",
+                                                      "Tavola Calda",
+                                                      "Agriturismo",
+                                                      "Circolo",
+                                                      "Birreria",
+                                                      "Enoteca",
+                                                      "Rosticceria",
+                                                      "Stabilimento Balneare",
+                                                      "Bagno",
+                                                      "Residence",
+                                                      "Mensa Aziendale"};
 
-constexpr std::array<std::string_view, 6> kCleaningKinds{
-    "Impresa di Pulizie", "Servizi di Pulizia", "Lavanderia Industriale", "Multiservizi",
-    "Sanificazioni", "Casa di Riposo"};
+constexpr std::array<std::string_view, 6> kCleaningKinds{"Impresa di Pulizie",     "Servizi di Pulizia",
+                                                         "Lavanderia Industriale", "Multiservizi",
+                                                         "Sanificazioni",          "Casa di Riposo"};
 
 constexpr std::array<std::string_view, 44> kNames{
-    "Centrale", "Da Mario", "La Pergola", "Il Gabbiano", "del Sole", "Al Porto", "Bellavista",
-    "Roma", "Stella d'Oro", "Vittoria", "Excelsior", "Il Faro", "La Rotonda", "dei Fiori",
-    "Garibaldi", "San Marco", "Le Logge", "Il Castello", "Miramare", "Aurora", "La Piazzetta",
-    "Da Gino", "La Lanterna", "Il Vecchio Mulino", "Al Duomo", "della Città", "Il Glicine",
-    "Le Querce", "Dolce Vita", "Primavera", "Nettuno", "Gambero Rosso", "La Fontana",
-    "del Corso", "Europa", "Ai Portici", "Il Cantuccio", "Da Nello", "Perla", "Tre Archi",
-    "Rubicone", "Splendor", "La Caveja", "Romagna Mia"};
+    "Centrale",   "Da Mario",     "La Pergola",        "Il Gabbiano",   "del Sole",    "Al Porto",   "Bellavista",
+    "Roma",       "Stella d'Oro", "Vittoria",          "Excelsior",     "Il Faro",     "La Rotonda", "dei Fiori",
+    "Garibaldi",  "San Marco",    "Le Logge",          "Il Castello",   "Miramare",    "Aurora",     "La Piazzetta",
+    "Da Gino",    "La Lanterna",  "Il Vecchio Mulino", "Al Duomo",      "della Città", "Il Glicine", "Le Querce",
+    "Dolce Vita", "Primavera",    "Nettuno",           "Gambero Rosso", "La Fontana",  "del Corso",  "Europa",
+    "Ai Portici", "Il Cantuccio", "Da Nello",          "Perla",         "Tre Archi",   "Rubicone",   "Splendor",
+    "La Caveja",  "Romagna Mia"};
 
-constexpr std::array<std::string_view, 8> kLegal{"Srl", "S.r.l.", "Snc", "Sas", "Srls",
-                                                  "Soc. Coop.", "di", ""};
+constexpr std::array<std::string_view, 8> kLegal{"Srl", "S.r.l.", "Snc", "Sas", "Srls", "Soc. Coop.", "di", ""};
 constexpr std::array<std::string_view, 10> kOwners{
-    "Casadei Marco", "Bertaccini Anna", "Rossi Giorgio", "Pasini Lucia", "Gardini Stefano",
+    "Casadei Marco", "Bertaccini Anna", "Rossi Giorgio", "Pasini Lucia",  "Gardini Stefano",
     "Mazzotti Rita", "Baldacci Nicola", "Fabbri Ilaria", "Ricci Tommaso", "Amadori Paola"};
 
 struct Payment {
@@ -170,14 +205,22 @@ constexpr std::array<Agent, 4> kAgents{{{"Marco Bertozzi", "marco.bertozzi@field
                                         {"Paolo Lombardi", "paolo.lombardi@fieldora.demo"},
                                         {"Elena Zaccheroni", "elena.zaccheroni@fieldora.demo"}}};
 
-constexpr std::array<std::string_view, 14> kDestinations{
-    "Sede", "Punto vendita Centro", "Magazzino", "Cucina Centrale", "Filiale Lungomare",
-    "Chiosco Spiaggia 52", "Mensa Scuola Primaria \"G. Pascoli\"", "Sala Ricevimenti",
-    "Dépendance", "Bar Piscina", "Uffici Amministrativi", "Laboratorio",
-    "Reparto Pulizie Ospedale", "Mensa Università"};
+constexpr std::array<std::string_view, 14> kDestinations{"Sede",
+                                                         "Punto vendita Centro",
+                                                         "Magazzino",
+                                                         "Cucina Centrale",
+                                                         "Filiale Lungomare",
+                                                         "Chiosco Spiaggia 52",
+                                                         "Mensa Scuola Primaria \"G. Pascoli\"",
+                                                         "Sala Ricevimenti",
+                                                         "Dépendance",
+                                                         "Bar Piscina",
+                                                         "Uffici Amministrativi",
+                                                         "Laboratorio",
+                                                         "Reparto Pulizie Ospedale",
+                                                         "Mensa Università"};
 
-constexpr std::array<std::string_view, 5> kMailDomains{"libero.it", "gmail.com", "pec.it",
-                                                        "alice.it", "virgilio.it"};
+constexpr std::array<std::string_view, 5> kMailDomains{"libero.it", "gmail.com", "pec.it", "alice.it", "virgilio.it"};
 
 // ERP exports often come in capitals; accented Latin-1 letters sit at U+00E0..U+00FE, which
 // UTF-8 encodes as C3 A0..C3 BE, 0x20 above their capitals.
@@ -210,11 +253,16 @@ std::string slug(std::string_view s)
         else if (c == 0xC3 && i + 1 < s.size()) {
             // Mail addresses drop the accent but keep the letter: "Caffè" -> "caffe".
             const auto n = static_cast<unsigned char>(s[++i] | 0x20);
-            if (n >= 0xA0 && n <= 0xA5) out += 'a';
-            else if (n >= 0xA8 && n <= 0xAB) out += 'e';
-            else if (n >= 0xAC && n <= 0xAF) out += 'i';
-            else if (n >= 0xB2 && n <= 0xB6) out += 'o';
-            else if (n >= 0xB9 && n <= 0xBC) out += 'u';
+            if (n >= 0xA0 && n <= 0xA5)
+                out += 'a';
+            else if (n >= 0xA8 && n <= 0xAB)
+                out += 'e';
+            else if (n >= 0xAC && n <= 0xAF)
+                out += 'i';
+            else if (n >= 0xB2 && n <= 0xB6)
+                out += 'o';
+            else if (n >= 0xB9 && n <= 0xBC)
+                out += 'u';
         }
     }
     return out;
@@ -250,8 +298,8 @@ std::string street(Rng &rng)
     return std::string(rng.pick(kStreets)) + " " + std::to_string(1 + rng.below(180));
 }
 
-json customer(Rng &rng, int conto, std::string name, std::string_view mailBase, const City &city,
-              std::string address, bool capitals)
+json customer(Rng &rng, int conto, std::string name, std::string_view mailBase, const City &city, std::string address,
+              bool capitals)
 {
     const Payment &pay = rng.pick(kPayments);
     const Agent &agent = rng.pick(kAgents);
@@ -259,24 +307,22 @@ json customer(Rng &rng, int conto, std::string name, std::string_view mailBase, 
     const int count = std::array{0, 0, 0, 0, 1, 1, 1, 2, 2, 3, 4}[static_cast<std::size_t>(rng.below(11))];
     for (int i = 0; i < count; ++i) {
         const City &where = rng.chance(70) ? city : rng.pick(kCities);
-        destinations.push_back(
-            {{"coddest", i + 1},
-             {"nomedest", std::string(rng.pick(kDestinations))},
-             {"inddest", street(rng)},
-             {"locdest", std::string(where.name)},
-             {"capdest", std::string(where.cap)},
-             {"telefono", rng.chance(70) ? json(phone(rng, where)) : json(nullptr)},
-             {"email", rng.chance(30) ? json("dest" + std::to_string(i + 1) + "." +
-                                             std::to_string(conto) + "@fieldora-clienti.it")
-                                      : json(nullptr)}});
+        destinations.push_back({{"coddest", i + 1},
+                                {"nomedest", std::string(rng.pick(kDestinations))},
+                                {"inddest", street(rng)},
+                                {"locdest", std::string(where.name)},
+                                {"capdest", std::string(where.cap)},
+                                {"telefono", rng.chance(70) ? json(phone(rng, where)) : json(nullptr)},
+                                {"email", rng.chance(30) ? json("dest" + std::to_string(i + 1) + "." +
+                                                                std::to_string(conto) + "@fieldora-clienti.it")
+                                                         : json(nullptr)}});
     }
     const bool namedDestination = !destinations.empty() && rng.chance(60);
     const std::string mailbox = slug(mailBase).substr(0, 24);
     return {{"conto", conto},
             {"descrizione", capitals ? upper(name) : name},
             {"email", rng.chance(85) ? json((rng.chance(50) ? "info@" + mailbox + ".it"
-                                                            : mailbox + "@" +
-                                                                  std::string(rng.pick(kMailDomains))))
+                                                            : mailbox + "@" + std::string(rng.pick(kMailDomains))))
                                      : json(nullptr)},
             {"indirizzo", capitals ? upper(address) : address},
             {"citta", capitals ? upper(city.name) : std::string(city.name)},
@@ -289,8 +335,7 @@ json customer(Rng &rng, int conto, std::string name, std::string_view mailBase, 
             {"nome_agente", std::string(agent.name)},
             {"email_agente", std::string(agent.email)},
             {"nome_destinazione", namedDestination ? destinations[0]["nomedest"] : json(nullptr)},
-            {"indirizzo_destinazione",
-             namedDestination ? destinations[0]["inddest"] : json(nullptr)},
+            {"indirizzo_destinazione", namedDestination ? destinations[0]["inddest"] : json(nullptr)},
             {"destinazioni", std::move(destinations)}};
 }
 
@@ -299,8 +344,7 @@ json buildRegistry()
     Rng rng{20260117};
     json all = json::array();
 
-    json bar = customer(rng, 1001, "Bar Centrale Srl", "barcentrale", kCities[0],
-                        "Piazza Aurelio Saffi 12", false);
+    json bar = customer(rng, 1001, "Bar Centrale Srl", "barcentrale", kCities[0], "Piazza Aurelio Saffi 12", false);
     bar["piva"] = "03921470406";
     bar["email"] = "info@barcentrale-forli.it";
     bar["telefono"] = "0543 27 81 45";
@@ -309,12 +353,20 @@ json buildRegistry()
     bar["tipobf"] = 1;
     bar["nome_destinazione"] = "Bar Centrale - Chiosco Parco";
     bar["indirizzo_destinazione"] = "Viale Spazzoli 3";
-    bar["destinazioni"] = json::array(
-        {{{"coddest", 1}, {"nomedest", "Bar Centrale - Chiosco Parco"}, {"inddest", "Viale Spazzoli 3"},
-          {"locdest", "Forlì"}, {"capdest", "47121"}, {"telefono", "0543 27 81 46"}, {"email", nullptr}},
-         {{"coddest", 2}, {"nomedest", "Caffè Città - Stazione"}, {"inddest", "Piazzale Martiri d'Ungheria 1"},
-          {"locdest", "Forlì"}, {"capdest", "47122"}, {"telefono", nullptr},
-          {"email", "stazione@barcentrale-forli.it"}}});
+    bar["destinazioni"] = json::array({{{"coddest", 1},
+                                        {"nomedest", "Bar Centrale - Chiosco Parco"},
+                                        {"inddest", "Viale Spazzoli 3"},
+                                        {"locdest", "Forlì"},
+                                        {"capdest", "47121"},
+                                        {"telefono", "0543 27 81 46"},
+                                        {"email", nullptr}},
+                                       {{"coddest", 2},
+                                        {"nomedest", "Caffè Città - Stazione"},
+                                        {"inddest", "Piazzale Martiri d'Ungheria 1"},
+                                        {"locdest", "Forlì"},
+                                        {"capdest", "47122"},
+                                        {"telefono", nullptr},
+                                        {"email", "stazione@barcentrale-forli.it"}}});
     all.push_back(std::move(bar));
 
     json franco = customer(rng, 1002, "Trattoria Da Franco Snc", "trattoriadafranco", kCities[1],
@@ -323,17 +375,21 @@ json buildRegistry()
     // The longest payment terms of the registry: they wrap on the payment screen.
     franco["codpaga"] = 14;
     franco["descpaga"] = "RIMESSA DIRETTA 30 GG DATA FATTURA FINE MESE - SCONTO CASSA 2% SE SALDATA ENTRO 10 GG";
-    franco["destinazioni"] = json::array(
-        {{{"coddest", 1}, {"nomedest", "Trattoria Da Franco - Sala banchetti"}, {"inddest", "Via Giuseppe Mazzini 33"},
-          {"locdest", kCities[1].name}, {"capdest", kCities[1].cap}, {"telefono", "0546 21 33 08"}, {"email", nullptr}}});
+    franco["destinazioni"] = json::array({{{"coddest", 1},
+                                           {"nomedest", "Trattoria Da Franco - Sala banchetti"},
+                                           {"inddest", "Via Giuseppe Mazzini 33"},
+                                           {"locdest", kCities[1].name},
+                                           {"capdest", kCities[1].cap},
+                                           {"telefono", "0546 21 33 08"},
+                                           {"email", nullptr}}});
     all.push_back(std::move(franco));
 
     int conto = 1002;
     while (all.size() < 300) {
         conto += rng.chance(80) ? 1 : 2 + rng.below(3);
         const bool cleaning = rng.chance(18);
-        const std::string base = std::string(cleaning ? rng.pick(kCleaningKinds) : rng.pick(kFoodKinds)) +
-                                 " " + std::string(rng.pick(kNames));
+        const std::string base = std::string(cleaning ? rng.pick(kCleaningKinds) : rng.pick(kFoodKinds)) + " " +
+                                 std::string(rng.pick(kNames));
         std::string name = base;
         if (const std::string_view legal = rng.pick(kLegal); legal == "di")
             name += " di " + std::string(rng.pick(kOwners));
@@ -357,8 +413,8 @@ std::string isoDate(std::int64_t daysSinceEpoch)
 {
     const std::chrono::year_month_day day{std::chrono::sys_days{std::chrono::days{daysSinceEpoch}}};
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                  static_cast<unsigned>(day.day()));
     return text;
 }
 

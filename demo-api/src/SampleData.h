@@ -14,8 +14,8 @@ namespace demoapi {
 
 // What a correct password leads to; mirrors the distributor's login codes.
 enum class AccountState {
-    Active,      // 200
-    Disabled,    // 403
+    Active,  // 200
+    Disabled,  // 403
     Unverified,  // 405: e-mail address not confirmed yet
     Activating,  // 407: confirmed, waiting for the distributor to enable it
 };
@@ -54,7 +54,8 @@ struct Rng {
     }
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
     bool chance(int percent) { return below(100) < percent; }
-    template <typename T, std::size_t N> const T &pick(const std::array<T, N> &items)
+    template <typename T, std::size_t N>
+    const T &pick(const std::array<T, N> &items)
     {
         return items[static_cast<std::size_t>(below(static_cast<int>(N)))];
     }

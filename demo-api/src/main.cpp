@@ -74,9 +74,8 @@ int main(int argc, char **argv)
     demoapi::DemoApi api(options);
     const int bound = api.start(host, static_cast<int>(port));
     if (bound < 0) {
-        std::cerr << "fieldora-demo-api: cannot serve on " << host << ":" << port
-                  << " or its pictures on port " << options.picturePort
-                  << " (address in use, or unreadable certificate/key)\n";
+        std::cerr << "fieldora-demo-api: cannot serve on " << host << ":" << port << " or its pictures on port "
+                  << options.picturePort << " (address in use, or unreadable certificate/key)\n";
         return 1;
     }
     std::cout << "fieldora-demo-api listening on https://" << host << ":" << bound

@@ -37,13 +37,16 @@ private slots:
         const auto rec = api().requestsTo("GET", "/app/anagrafica");
         QCOMPARE(rec.size(), size_t(1));
         QCOMPARE(rec[0].target, std::string("/app/anagrafica"));
-        QCOMPARE(rec[0].header("content-type").value_or(""), std::string("'Accept': 'application/json; charset=UTF-8';"));
+        QCOMPARE(rec[0].header("content-type").value_or(""),
+                 std::string("'Accept': 'application/json; charset=UTF-8';"));
     }
 
     void ownRecordServerForm() {
         signInAs("cliente@fieldora.demo");
-        api().script("GET", "/app/anagrafica", {.status = 200, .headers = {{"Content-Type", "application/json; charset=utf-8"}},
-                                                .body = std::string("[") + kRecord + "]"});
+        api().script("GET", "/app/anagrafica",
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json; charset=utf-8"}},
+                      .body = std::string("[") + kRecord + "]"});
         const Anagra a = await(anagraModel::fetchAnagra());
         QCOMPARE(a.citta, QString::fromUtf8("Forlì"));
         QCOMPARE(a.email, QString());
@@ -59,8 +62,10 @@ private slots:
 
     void ownRecordIsReadAsLatin1WithoutCharset() {
         signInAs("cliente@fieldora.demo");
-        api().script("GET", "/app/anagrafica", {.status = 200, .headers = {{"Content-Type", "application/json"}},
-                                                .body = std::string("[") + kRecord + "]"});
+        api().script("GET", "/app/anagrafica",
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = std::string("[") + kRecord + "]"});
         QCOMPARE(await(anagraModel::fetchAnagra()).citta, QString::fromLatin1(QByteArray("Forlì")));
     }
 
@@ -74,10 +79,23 @@ private slots:
         QTest::newRow("not json") << 200 << QByteArray("<html>") << true;
         QTest::newRow("object, not list") << 200 << QByteArray(kRecord) << true;
         QTest::newRow("first element not object") << 200 << QByteArray("[1]") << true;
-        QTest::newRow("conto as text") << 200 << QByteArray("[" + QByteArray(kRecord).replace("\"conto\":1001", "\"conto\":\"1001\"") + "]") << true;
-        QTest::newRow("codpaga missing") << 200 << QByteArray("[" + QByteArray(kRecord).replace("\"codpaga\":3,", "") + "]") << true;
-        QTest::newRow("agent null") << 200 << QByteArray("[" + QByteArray(kRecord).replace("\"Marco Bianchi\"", "null") + "]") << true;
-        QTest::newRow("destinations not a list") << 200 << QByteArray("[" + QByteArray(kRecord).replace("\"destinazioni\":[", "\"destinazioni\":{\"x\":[").replace("}]}", "}]}}") + "]") << true;
+        QTest::newRow("conto as text")
+            << 200 << QByteArray("[" + QByteArray(kRecord).replace("\"conto\":1001", "\"conto\":\"1001\"") + "]")
+            << true;
+        QTest::newRow("codpaga missing") << 200
+                                         << QByteArray("[" + QByteArray(kRecord).replace("\"codpaga\":3,", "") + "]")
+                                         << true;
+        QTest::newRow("agent null") << 200
+                                    << QByteArray("[" + QByteArray(kRecord).replace("\"Marco Bianchi\"", "null") + "]")
+                                    << true;
+        QTest::newRow("destinations not a list")
+            << 200
+            << QByteArray("[" +
+                          QByteArray(kRecord)
+                              .replace("\"destinazioni\":[", "\"destinazioni\":{\"x\":[")
+                              .replace("}]}", "}]}}") +
+                          "]")
+            << true;
     }
     void ownRecordFailures() {
         QFETCH(int, status);
@@ -99,10 +117,12 @@ private slots:
         const auto rec = api().requestsTo("GET", "/app/anagrafica");
         QCOMPARE(rec.size(), size_t(1));
         QCOMPARE(rec[0].target, std::string("/app/anagrafica?type=all"));
-        QCOMPARE(rec[0].header("content-type").value_or(""), std::string("'Accept': 'application/json; charset=UTF-8';"));
+        QCOMPARE(rec[0].header("content-type").value_or(""),
+                 std::string("'Accept': 'application/json; charset=UTF-8';"));
         // The registry declares no charset; accented names must still come through intact.
         bool accented = false;
-        for (const Anagra &a : all) accented = accented || a.ragSoc.contains(QChar(0xE8)) || a.citta.contains(QChar(0xEC));
+        for (const Anagra &a : all)
+            accented = accented || a.ragSoc.contains(QChar(0xE8)) || a.citta.contains(QChar(0xEC));
         QVERIFY(accented);
     }
 
@@ -111,7 +131,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("error");
         QTest::newRow("server error") << 500 << QByteArray("[]") << false;
-        QTest::newRow("bad element fails the whole list") << 200 << QByteArray("[" + QByteArray(kRecord) + ",{\"conto\":2}]") << true;
+        QTest::newRow("bad element fails the whole list")
+            << 200 << QByteArray("[" + QByteArray(kRecord) + ",{\"conto\":2}]") << true;
         QTest::newRow("malformed utf-8") << 200 << QByteArray("[{\"descrizione\":\"Caff\xe8\"}]") << true;
         QTest::newRow("truncated") << 200 << QByteArray("[" + QByteArray(kRecord)) << true;
         QTest::newRow("deeply nested") << 200 << QByteArray(100000, '[') << true;
@@ -139,7 +160,8 @@ private slots:
         QVERIFY(await(anagraModel::saveAnagraPrefs(fromServer)));
         const QString stored = server->memory().peek(StoreKey::Anagra).value_or("");
         QVERIFY(stored.startsWith(R"({"conto":1001,"descrizione":"Bar Centrale Srl","email":"","indirizzo":)"));
-        QVERIFY(stored.contains(R"("destinazioni":[{"codice_destinazione":7,"conto_destinazione":0,"descrizione":"Sede",)"));
+        QVERIFY(stored.contains(
+            R"("destinazioni":[{"codice_destinazione":7,"conto_destinazione":0,"descrizione":"Sede",)"));
         const Anagra back = await(anagraModel::fetchAnagraFromPref());
         Anagra expected = fromServer;
         expected.nomeDestinazione.clear();  // not part of the stored form
@@ -147,23 +169,29 @@ private slots:
     }
 
     void storedKeyOrder() {
-        QCOMPARE(QString::fromStdString(Anagra{}.toJson().dump()),
-                 QString(R"({"conto":0,"descrizione":"","email":"","indirizzo":"","citta":"","cap":"","telefono":"",)"
-                         R"("codpaga":0,"piva":"","descpaga":"","tipobf":0,"nome_agente":"","email_agente":"","destinazioni":[]})"));
+        QCOMPARE(
+            QString::fromStdString(Anagra{}.toJson().dump()),
+            QString(
+                R"({"conto":0,"descrizione":"","email":"","indirizzo":"","citta":"","cap":"","telefono":"",)"
+                R"("codpaga":0,"piva":"","descpaga":"","tipobf":0,"nome_agente":"","email_agente":"","destinazioni":[]})"));
         Destination d;
         d.note = "citofono 2";
-        QCOMPARE(QString::fromStdString(d.toJson().dump()),
-                 QString(R"({"codice_destinazione":0,"conto_destinazione":0,"descrizione":"","indirizzo":"","citta":"",)"
-                         R"("cap":"","telefono":"","email":"","note":"citofono 2"})"));
+        QCOMPARE(
+            QString::fromStdString(d.toJson().dump()),
+            QString(R"({"codice_destinazione":0,"conto_destinazione":0,"descrizione":"","indirizzo":"","citta":"",)"
+                    R"("cap":"","telefono":"","email":"","note":"citofono 2"})"));
         // The note is written but not read back.
         QCOMPARE(Destination::fromJsonShared(nlohmann::json::parse(d.toJson().dump())).note, QString());
     }
 
     void storedFormIsStrict_data() {
         QTest::addColumn<QString>("stored");
-        QTest::newRow("email missing") << R"({"conto":1,"descrizione":"x","telefono":"","codpaga":0,"descpaga":"","tipobf":0,"nome_agente":"","email_agente":"","destinazioni":[]})";
-        QTest::newRow("destinations missing") << R"({"conto":1,"descrizione":"x","email":"","telefono":"","codpaga":0,"descpaga":"","tipobf":0,"nome_agente":"","email_agente":""})";
-        QTest::newRow("destination without code") << R"({"conto":1,"descrizione":"x","email":"","telefono":"","codpaga":0,"descpaga":"","tipobf":0,"nome_agente":"","email_agente":"","destinazioni":[{"conto_destinazione":0,"descrizione":"","indirizzo":"","citta":"","cap":"","telefono":"","email":""}]})";
+        QTest::newRow("email missing")
+            << R"({"conto":1,"descrizione":"x","telefono":"","codpaga":0,"descpaga":"","tipobf":0,"nome_agente":"","email_agente":"","destinazioni":[]})";
+        QTest::newRow("destinations missing")
+            << R"({"conto":1,"descrizione":"x","email":"","telefono":"","codpaga":0,"descpaga":"","tipobf":0,"nome_agente":"","email_agente":""})";
+        QTest::newRow("destination without code")
+            << R"({"conto":1,"descrizione":"x","email":"","telefono":"","codpaga":0,"descpaga":"","tipobf":0,"nome_agente":"","email_agente":"","destinazioni":[{"conto_destinazione":0,"descrizione":"","indirizzo":"","citta":"","cap":"","telefono":"","email":""}]})";
         QTest::newRow("not json") << "anagra";
     }
     void storedFormIsStrict() {

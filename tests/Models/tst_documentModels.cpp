@@ -24,16 +24,29 @@ QString dateText(const values::DateTime &d) {
 }
 
 QString summary(const DDTDelivery &d) {
-    return QStringList{QString::number(d.conto), d.keydoc, d.nomefilefirma, d.nomeCognome,
-                       QString::number(d.annodoc), QString::number(d.numdoc), d.seriedoc,
-                       d.consegnato ? "S" : "N", dateText(d.datadoc), dateText(d.datacons),
+    return QStringList{QString::number(d.conto),
+                       d.keydoc,
+                       d.nomefilefirma,
+                       d.nomeCognome,
+                       QString::number(d.annodoc),
+                       QString::number(d.numdoc),
+                       d.seriedoc,
+                       d.consegnato ? "S" : "N",
+                       dateText(d.datadoc),
+                       dateText(d.datacons),
                        QString::number(d.importo)}
         .join('|');
 }
 
 QString summary(const Invoice &i) {
-    return QStringList{QString::number(i.conto), i.ragsoc, QString::number(i.annodoc), QString::number(i.numdoc),
-                       i.seriedoc, i.tipodoc, dateText(i.datadoc), QString::number(i.importo),
+    return QStringList{QString::number(i.conto),
+                       i.ragsoc,
+                       QString::number(i.annodoc),
+                       QString::number(i.numdoc),
+                       i.seriedoc,
+                       i.tipodoc,
+                       dateText(i.datadoc),
+                       QString::number(i.importo),
                        QString::number(i.saldo)}
         .join('|');
 }
@@ -52,21 +65,37 @@ QStringList summaries(const QList<T> &list) {
 // One well-formed element per list, as the back office writes it.
 nlohmann::json goodElement(const QString &which) {
     if (which == "ddt")
-        return {{"conto", 1001}, {"keydoc", "DDT2026B01139"}, {"nomefilefirma", "DDT_2026_B_01139_firmato.pdf"},
-                {"nomeCognome", "Giulia Rinaldi"}, {"annodoc", 2026}, {"numdoc", 1139}, {"seriedoc", "B"},
-                {"cons", "S"}, {"datadoc", "2026-10-27"}, {"datacons", "2026-10-28T09:30:00"},
+        return {{"conto", 1001},
+                {"keydoc", "DDT2026B01139"},
+                {"nomefilefirma", "DDT_2026_B_01139_firmato.pdf"},
+                {"nomeCognome", "Giulia Rinaldi"},
+                {"annodoc", 2026},
+                {"numdoc", 1139},
+                {"seriedoc", "B"},
+                {"cons", "S"},
+                {"datadoc", "2026-10-27"},
+                {"datacons", "2026-10-28T09:30:00"},
                 {"importo", "126.50"}};
     if (which == "invoices")
-        return {{"conto", 1001}, {"ragsoc", "Bar Centrale Srl"}, {"annodoc", 2026}, {"numdoc", 1985},
-                {"seriedoc", "A"}, {"tipodoc", "Fattura differita"}, {"datadoc", "2026-10-31T00:00:00"},
-                {"importo", "399.65"}, {"saldo", "125.40"}};
-    return {{"codart", "MAC0001"}, {"descrizione", "Macchina caffè espresso"}, {"quantita", 1},
+        return {{"conto", 1001},
+                {"ragsoc", "Bar Centrale Srl"},
+                {"annodoc", 2026},
+                {"numdoc", 1985},
+                {"seriedoc", "A"},
+                {"tipodoc", "Fattura differita"},
+                {"datadoc", "2026-10-31T00:00:00"},
+                {"importo", "399.65"},
+                {"saldo", "125.40"}};
+    return {{"codart", "MAC0001"},
+            {"descrizione", "Macchina caffè espresso"},
+            {"quantita", 1},
             {"ultagg", "2026-03-14T10:22:00"}};
 }
 
 QString goodSummary(const QString &which) {
     if (which == "ddt")
-        return "1001|DDT2026B01139|DDT_2026_B_01139_firmato.pdf|Giulia Rinaldi|2026|1139|B|S|2026-10-27|2026-10-28|126.5";
+        return "1001|DDT2026B01139|DDT_2026_B_01139_firmato.pdf|Giulia "
+               "Rinaldi|2026|1139|B|S|2026-10-27|2026-10-28|126.5";
     if (which == "invoices") return "1001|Bar Centrale Srl|2026|1985|A|Fattura differita|2026-10-31|399.65|125.4";
     return QString::fromUtf8("MAC0001|Macchina caffè espresso|1|2026-3-14");
 }
@@ -99,8 +128,8 @@ class TestDocumentModels : public QObject {
     demoapi::DemoApi &api() { return server->api(); }
     void signIn() { server->signIn("cliente@fieldora.demo"); }
     void scriptJson(const char *path, int status, const QByteArray &body) {
-        api().script("GET", path, {.status = status, .headers = {{"Content-Type", "application/json"}},
-                                   .body = body.toStdString()});
+        api().script("GET", path,
+                     {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
     }
     api::Response get(const QString &path) {
         auto request = api::Request{.method = "GET", .path = path, .headers = api::Headers::E};
@@ -125,12 +154,17 @@ private slots:
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<int>("found");
         const QString setC = QString::fromStdString(kSetC);
-        QTest::newRow("delivery notes") << "ddt" << qint64(1001) << "" << "/app/ddt?conto=1001" << setC << 10;
-        QTest::newRow("invoices") << "invoices" << qint64(1001) << "" << "/app/fatture?conto=1001" << setC << 7;
-        QTest::newRow("loans") << "loans" << qint64(1001) << "" << "/app/comodati?conto=1001" << setC << 4;
+        QTest::newRow("delivery notes") << "ddt" << qint64(1001) << ""
+                                        << "/app/ddt?conto=1001" << setC << 10;
+        QTest::newRow("invoices") << "invoices" << qint64(1001) << ""
+                                  << "/app/fatture?conto=1001" << setC << 7;
+        QTest::newRow("loans") << "loans" << qint64(1001) << ""
+                               << "/app/comodati?conto=1001" << setC << 4;
         // Sent while the customer record is still loading.
-        QTest::newRow("account 0") << "ddt" << qint64(0) << "" << "/app/ddt?conto=0" << setC << 0;
-        QTest::newRow("invoices of account 0") << "invoices" << qint64(0) << "" << "/app/fatture?conto=0" << setC << 0;
+        QTest::newRow("account 0") << "ddt" << qint64(0) << ""
+                                   << "/app/ddt?conto=0" << setC << 0;
+        QTest::newRow("invoices of account 0") << "invoices" << qint64(0) << ""
+                                               << "/app/fatture?conto=0" << setC << 0;
         QTest::newRow("signed link") << "link" << qint64(0) << "DDT_2026_B_01139_firmato.pdf"
                                      << "/api/documenti?nomeFileFirma=DDT_2026_B_01139_firmato.pdf"
                                      << "application/json" << 1;
@@ -191,64 +225,142 @@ private slots:
         QTest::addColumn<QString>("expected");  // summary of the changed element, or "error"
         const QString ddt = "1001|DDT2026B01139|DDT_2026_B_01139_firmato.pdf|Giulia Rinaldi|2026|1139|B|%1|%2|%3|126.5";
         const QString err = "error";
-        QTest::newRow("ddt as written") << "ddt" << "cons" << "\"S\"" << ddt.arg("S", "2026-10-27", "2026-10-28");
-        QTest::newRow("ddt cons N") << "ddt" << "cons" << "\"N\"" << ddt.arg("N", "2026-10-27", "2026-10-28");
-        QTest::newRow("ddt cons missing") << "ddt" << "cons" << "-" << ddt.arg("N", "2026-10-27", "2026-10-28");
-        QTest::newRow("ddt cons boolean") << "ddt" << "cons" << "true" << ddt.arg("N", "2026-10-27", "2026-10-28");
-        QTest::newRow("ddt cons lower case") << "ddt" << "cons" << "\"s\"" << ddt.arg("N", "2026-10-27", "2026-10-28");
-        QTest::newRow("ddt cons null") << "ddt" << "cons" << "null" << ddt.arg("N", "2026-10-27", "2026-10-28");
+        QTest::newRow("ddt as written") << "ddt"
+                                        << "cons"
+                                        << "\"S\"" << ddt.arg("S", "2026-10-27", "2026-10-28");
+        QTest::newRow("ddt cons N") << "ddt"
+                                    << "cons"
+                                    << "\"N\"" << ddt.arg("N", "2026-10-27", "2026-10-28");
+        QTest::newRow("ddt cons missing") << "ddt"
+                                          << "cons"
+                                          << "-" << ddt.arg("N", "2026-10-27", "2026-10-28");
+        QTest::newRow("ddt cons boolean") << "ddt"
+                                          << "cons"
+                                          << "true" << ddt.arg("N", "2026-10-27", "2026-10-28");
+        QTest::newRow("ddt cons lower case") << "ddt"
+                                             << "cons"
+                                             << "\"s\"" << ddt.arg("N", "2026-10-27", "2026-10-28");
+        QTest::newRow("ddt cons null") << "ddt"
+                                       << "cons"
+                                       << "null" << ddt.arg("N", "2026-10-27", "2026-10-28");
         QTest::newRow("ddt without signer")
-            << "ddt" << "nomeCognome" << "-"
+            << "ddt"
+            << "nomeCognome"
+            << "-"
             << "1001|DDT2026B01139|DDT_2026_B_01139_firmato.pdf||2026|1139|B|S|2026-10-27|2026-10-28|126.5";
         QTest::newRow("ddt null signer")
-            << "ddt" << "nomeCognome" << "null"
+            << "ddt"
+            << "nomeCognome"
+            << "null"
             << "1001|DDT2026B01139|DDT_2026_B_01139_firmato.pdf||2026|1139|B|S|2026-10-27|2026-10-28|126.5";
-        QTest::newRow("ddt unsigned")
-            << "ddt" << "nomefilefirma" << "\"\""
-            << "1001|DDT2026B01139||Giulia Rinaldi|2026|1139|B|S|2026-10-27|2026-10-28|126.5";
-        QTest::newRow("ddt not delivered") << "ddt" << "datacons" << "\"2000-01-01T00:00:00\""
-                                           << ddt.arg("S", "2026-10-27", "2000-1-1");
-        QTest::newRow("ddt date in UTC") << "ddt" << "datadoc" << "\"2026-10-27T23:30:00Z\""
-                                         << ddt.arg("S", "2026-10-27Z", "2026-10-28");
-        QTest::newRow("ddt date with offset") << "ddt" << "datadoc" << "\"2026-10-28T00:30:00+02:00\""
-                                              << ddt.arg("S", "2026-10-27Z", "2026-10-28");
-        QTest::newRow("ddt 30 February") << "ddt" << "datadoc" << "\"2026-02-30\""
-                                         << ddt.arg("S", "2026-3-2", "2026-10-28");
-        QTest::newRow("ddt signed file missing") << "ddt" << "nomefilefirma" << "-" << err;
-        QTest::newRow("ddt signed file null") << "ddt" << "nomefilefirma" << "null" << err;
-        QTest::newRow("ddt signer a number") << "ddt" << "nomeCognome" << "7" << err;
-        QTest::newRow("ddt amount decimal comma") << "ddt" << "importo" << "\"126,50\"" << err;
-        QTest::newRow("ddt amount a number") << "ddt" << "importo" << "126.5" << err;
-        QTest::newRow("ddt number as text") << "ddt" << "numdoc" << "\"1139\"" << err;
-        QTest::newRow("ddt number fractional") << "ddt" << "numdoc" << "1139.0" << err;
-        QTest::newRow("ddt key missing") << "ddt" << "keydoc" << "-" << err;
-        QTest::newRow("ddt date not ISO") << "ddt" << "datacons" << "\"28/10/2026\"" << err;
-        QTest::newRow("ddt date missing") << "ddt" << "datadoc" << "-" << err;
+        QTest::newRow("ddt unsigned") << "ddt"
+                                      << "nomefilefirma"
+                                      << "\"\""
+                                      << "1001|DDT2026B01139||Giulia Rinaldi|2026|1139|B|S|2026-10-27|2026-10-28|126.5";
+        QTest::newRow("ddt not delivered") << "ddt"
+                                           << "datacons"
+                                           << "\"2000-01-01T00:00:00\"" << ddt.arg("S", "2026-10-27", "2000-1-1");
+        QTest::newRow("ddt date in UTC") << "ddt"
+                                         << "datadoc"
+                                         << "\"2026-10-27T23:30:00Z\"" << ddt.arg("S", "2026-10-27Z", "2026-10-28");
+        QTest::newRow("ddt date with offset")
+            << "ddt"
+            << "datadoc"
+            << "\"2026-10-28T00:30:00+02:00\"" << ddt.arg("S", "2026-10-27Z", "2026-10-28");
+        QTest::newRow("ddt 30 February") << "ddt"
+                                         << "datadoc"
+                                         << "\"2026-02-30\"" << ddt.arg("S", "2026-3-2", "2026-10-28");
+        QTest::newRow("ddt signed file missing") << "ddt"
+                                                 << "nomefilefirma"
+                                                 << "-" << err;
+        QTest::newRow("ddt signed file null") << "ddt"
+                                              << "nomefilefirma"
+                                              << "null" << err;
+        QTest::newRow("ddt signer a number") << "ddt"
+                                             << "nomeCognome"
+                                             << "7" << err;
+        QTest::newRow("ddt amount decimal comma") << "ddt"
+                                                  << "importo"
+                                                  << "\"126,50\"" << err;
+        QTest::newRow("ddt amount a number") << "ddt"
+                                             << "importo"
+                                             << "126.5" << err;
+        QTest::newRow("ddt number as text") << "ddt"
+                                            << "numdoc"
+                                            << "\"1139\"" << err;
+        QTest::newRow("ddt number fractional") << "ddt"
+                                               << "numdoc"
+                                               << "1139.0" << err;
+        QTest::newRow("ddt key missing") << "ddt"
+                                         << "keydoc"
+                                         << "-" << err;
+        QTest::newRow("ddt date not ISO") << "ddt"
+                                          << "datacons"
+                                          << "\"28/10/2026\"" << err;
+        QTest::newRow("ddt date missing") << "ddt"
+                                          << "datadoc"
+                                          << "-" << err;
 
         const QString inv = "1001|Bar Centrale Srl|2026|1985|A|Fattura differita|2026-10-31|399.65|%1";
-        QTest::newRow("invoice open") << "invoices" << "saldo" << "\"125.40\"" << inv.arg("125.4");
-        QTest::newRow("invoice paid, bare zero") << "invoices" << "saldo" << "\"0\"" << inv.arg("0");
-        QTest::newRow("invoice paid, zero with decimals") << "invoices" << "saldo" << "\"0.00\"" << inv.arg("0");
-        QTest::newRow("invoice credit balance") << "invoices" << "saldo" << "\"-45.00\"" << inv.arg("-45");
-        QTest::newRow("invoice balance decimal comma") << "invoices" << "saldo" << "\"0,00\"" << err;
-        QTest::newRow("invoice balance a number") << "invoices" << "saldo" << "0" << err;
-        QTest::newRow("invoice balance empty") << "invoices" << "saldo" << "\"\"" << err;
-        QTest::newRow("invoice balance missing") << "invoices" << "saldo" << "-" << err;
-        QTest::newRow("invoice type missing") << "invoices" << "tipodoc" << "-" << err;
-        QTest::newRow("invoice name null") << "invoices" << "ragsoc" << "null" << err;
+        QTest::newRow("invoice open") << "invoices"
+                                      << "saldo"
+                                      << "\"125.40\"" << inv.arg("125.4");
+        QTest::newRow("invoice paid, bare zero") << "invoices"
+                                                 << "saldo"
+                                                 << "\"0\"" << inv.arg("0");
+        QTest::newRow("invoice paid, zero with decimals") << "invoices"
+                                                          << "saldo"
+                                                          << "\"0.00\"" << inv.arg("0");
+        QTest::newRow("invoice credit balance") << "invoices"
+                                                << "saldo"
+                                                << "\"-45.00\"" << inv.arg("-45");
+        QTest::newRow("invoice balance decimal comma") << "invoices"
+                                                       << "saldo"
+                                                       << "\"0,00\"" << err;
+        QTest::newRow("invoice balance a number") << "invoices"
+                                                  << "saldo"
+                                                  << "0" << err;
+        QTest::newRow("invoice balance empty") << "invoices"
+                                               << "saldo"
+                                               << "\"\"" << err;
+        QTest::newRow("invoice balance missing") << "invoices"
+                                                 << "saldo"
+                                                 << "-" << err;
+        QTest::newRow("invoice type missing") << "invoices"
+                                              << "tipodoc"
+                                              << "-" << err;
+        QTest::newRow("invoice name null") << "invoices"
+                                           << "ragsoc"
+                                           << "null" << err;
 
         const QString loan = QString::fromUtf8("MAC0001|Macchina caffè espresso|%1|%2");
-        QTest::newRow("loan as written") << "loans" << "quantita" << "1" << loan.arg("1", "2026-3-14");
-        QTest::newRow("loan date alone") << "loans" << "ultagg" << "\"2025-11-03\"" << loan.arg("1", "2025-11-3");
-        QTest::newRow("loan 30 February") << "loans" << "ultagg" << "\"2026-02-30T08:00:00\""
-                                          << loan.arg("1", "2026-3-2");
-        QTest::newRow("loan 29 February of a common year") << "loans" << "ultagg" << "\"2027-02-29\""
-                                                           << loan.arg("1", "2027-3-1");
-        QTest::newRow("loan date empty") << "loans" << "ultagg" << "\"\"" << err;
-        QTest::newRow("loan date with blanks") << "loans" << "ultagg" << "\" 2026-03-14\"" << err;
-        QTest::newRow("loan quantity as text") << "loans" << "quantita" << "\"2\"" << err;
-        QTest::newRow("loan quantity fractional") << "loans" << "quantita" << "2.5" << err;
-        QTest::newRow("loan code missing") << "loans" << "codart" << "-" << err;
+        QTest::newRow("loan as written") << "loans"
+                                         << "quantita"
+                                         << "1" << loan.arg("1", "2026-3-14");
+        QTest::newRow("loan date alone") << "loans"
+                                         << "ultagg"
+                                         << "\"2025-11-03\"" << loan.arg("1", "2025-11-3");
+        QTest::newRow("loan 30 February") << "loans"
+                                          << "ultagg"
+                                          << "\"2026-02-30T08:00:00\"" << loan.arg("1", "2026-3-2");
+        QTest::newRow("loan 29 February of a common year") << "loans"
+                                                           << "ultagg"
+                                                           << "\"2027-02-29\"" << loan.arg("1", "2027-3-1");
+        QTest::newRow("loan date empty") << "loans"
+                                         << "ultagg"
+                                         << "\"\"" << err;
+        QTest::newRow("loan date with blanks") << "loans"
+                                               << "ultagg"
+                                               << "\" 2026-03-14\"" << err;
+        QTest::newRow("loan quantity as text") << "loans"
+                                               << "quantita"
+                                               << "\"2\"" << err;
+        QTest::newRow("loan quantity fractional") << "loans"
+                                                  << "quantita"
+                                                  << "2.5" << err;
+        QTest::newRow("loan code missing") << "loans"
+                                           << "codart"
+                                           << "-" << err;
     }
     void listDecoding() {
         QFETCH(QString, which);
@@ -257,8 +369,10 @@ private slots:
         QFETCH(QString, expected);
         const nlohmann::json good = goodElement(which);
         nlohmann::json changed = good;
-        if (value == "-") changed.erase(key.toStdString());
-        else changed[key.toStdString()] = nlohmann::json::parse(value.toStdString());
+        if (value == "-")
+            changed.erase(key.toStdString());
+        else
+            changed[key.toStdString()] = nlohmann::json::parse(value.toStdString());
         signIn();
         scriptJson(pathOf(which), 200, QByteArray::fromStdString(nlohmann::json::array({good, changed}).dump()));
         if (expected == "error") {
@@ -282,7 +396,8 @@ private slots:
                 << which << QByteArray::fromStdString(goodElement(which).dump()) << -1;
             QTest::addRow("%s list of numbers", qPrintable(which)) << which << QByteArray("[1]") << -1;
             QTest::addRow("%s list with null", qPrintable(which))
-                << which << QByteArray::fromStdString(nlohmann::json::array({goodElement(which), nullptr}).dump()) << -1;
+                << which << QByteArray::fromStdString(nlohmann::json::array({goodElement(which), nullptr}).dump())
+                << -1;
             QTest::addRow("%s not JSON", qPrintable(which)) << which << QByteArray("[{") << -1;
             // Strict UTF-8 whatever the answer declares.
             QByteArray bad = QByteArray::fromStdString(nlohmann::json::array({goodElement(which)}).dump());
@@ -296,8 +411,10 @@ private slots:
         QFETCH(int, count);
         signIn();
         scriptJson(pathOf(which), 200, body);
-        if (count < 0) QVERIFY_THROWS_EXCEPTION(DecodeError, run(which, 1001));
-        else QCOMPARE(run(which, 1001).size(), count);
+        if (count < 0)
+            QVERIFY_THROWS_EXCEPTION(DecodeError, run(which, 1001));
+        else
+            QCOMPARE(run(which, 1001).size(), count);
     }
 
     // --- the signed copy's link ---------------------------------------------------------------
@@ -389,8 +506,9 @@ private slots:
         const QString host = QStringLiteral("https://127.0.0.1:%1/").arg(server->port());
         QCOMPARE(ddtModel::signedDocumentUrl("firmati/DDT_1.pdf"), host + "api/documenti/get/firmati/DDT_1.pdf");
         QCOMPARE(ddtModel::unsignedDocumentUrl("DDT2026B00518"), host + "app/ddt/get/DDT2026B00518");
-        QCOMPARE(ddtModel::periodDocumentUrl(values::DateTime::local(2026, 6, 1), values::DateTime::local(2026, 8, 31), 0),
-                 host + "app/ddt/get/periodo/2026-06-01/2026-08-31/0");
+        QCOMPARE(
+            ddtModel::periodDocumentUrl(values::DateTime::local(2026, 6, 1), values::DateTime::local(2026, 8, 31), 0),
+            host + "app/ddt/get/periodo/2026-06-01/2026-08-31/0");
     }
 
     // Any text of the server gives a working address that stays on the API host and inside the
@@ -399,15 +517,24 @@ private slots:
         QTest::addColumn<bool>("signedCopy");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("received");  // decoded path the server must see
-        QTest::newRow("blank in a signed link") << true << "firmati/a b.pdf" << "/api/documenti/get/firmati/a b.pdf";
-        QTest::newRow("hash, percent, bar") << true << "firmati/n#1 50% a|b.pdf" << "/api/documenti/get/firmati/n#1 50% a|b.pdf";
-        QTest::newRow("quotes and braces") << false << "DDT\"2026\"{B}" << "/app/ddt/get/DDT\"2026\"{B}";
-        QTest::newRow("question mark stays in the name") << false << "DDT?x=1&y=2" << "/app/ddt/get/DDT?x=1&y=2";
-        QTest::newRow("no way up") << true << "../../users/login/" << "/api/documenti/get/users/login";
-        QTest::newRow("no way up inside") << true << "firmati/../../../x.pdf" << "/api/documenti/get/firmati/x.pdf";
-        QTest::newRow("no way up with backslashes") << false << "..\\..\\x" << "/app/ddt/get/";
-        QTest::newRow("no other host") << true << "//evil.example/x.pdf" << "/api/documenti/get/evil.example/x.pdf";
-        QTest::newRow("no scheme") << false << "https://evil.example/x" << "/app/ddt/get/https:/evil.example/x";
+        QTest::newRow("blank in a signed link") << true << "firmati/a b.pdf"
+                                                << "/api/documenti/get/firmati/a b.pdf";
+        QTest::newRow("hash, percent, bar") << true << "firmati/n#1 50% a|b.pdf"
+                                            << "/api/documenti/get/firmati/n#1 50% a|b.pdf";
+        QTest::newRow("quotes and braces") << false << "DDT\"2026\"{B}"
+                                           << "/app/ddt/get/DDT\"2026\"{B}";
+        QTest::newRow("question mark stays in the name") << false << "DDT?x=1&y=2"
+                                                         << "/app/ddt/get/DDT?x=1&y=2";
+        QTest::newRow("no way up") << true << "../../users/login/"
+                                   << "/api/documenti/get/users/login";
+        QTest::newRow("no way up inside") << true << "firmati/../../../x.pdf"
+                                          << "/api/documenti/get/firmati/x.pdf";
+        QTest::newRow("no way up with backslashes") << false << "..\\..\\x"
+                                                    << "/app/ddt/get/";
+        QTest::newRow("no other host") << true << "//evil.example/x.pdf"
+                                       << "/api/documenti/get/evil.example/x.pdf";
+        QTest::newRow("no scheme") << false << "https://evil.example/x"
+                                   << "/app/ddt/get/https:/evil.example/x";
         QTest::newRow("accented") << false << QString::fromUtf8("Forlì 1") << QString::fromUtf8("/app/ddt/get/Forlì 1");
     }
     void serverTextInAddresses() {

@@ -142,12 +142,14 @@ private slots:
     void newOrderBody_data() {
         QTest::addColumn<bool>("withDate");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("delivery date") << true
+        QTest::newRow("delivery date")
+            << true
             << R"({"product_list":[{"codart":"DET0012","descrizione":"Sgrassatore","prezzo":12.0,"quantita":3},)"
                R"({"codart":"CAF0001","descrizione":"Caffè in grani","prezzo":18.75,"quantita":2}],"total":"73.50",)"
                R"("destinazione":7,"codpaga":3,"tipobf":1,"note":"Consegna dopo le 10","payment_type":"DEFAULT",)"
                R"("conto":1001,"ragsoc":"Bar Centrale Srl","datacons":"2024-05-03 00:00:00.000"})";
-        QTest::newRow("no delivery date") << false
+        QTest::newRow("no delivery date")
+            << false
             << R"({"product_list":[{"codart":"DET0012","descrizione":"Sgrassatore","prezzo":12.0,"quantita":3},)"
                R"({"codart":"CAF0001","descrizione":"Caffè in grani","prezzo":18.75,"quantita":2}],"total":"73.50",)"
                R"("destinazione":7,"codpaga":3,"tipobf":1,"note":"Consegna dopo le 10","payment_type":"DEFAULT",)"
@@ -178,18 +180,25 @@ private slots:
         const QByteArray righe = R"("righe":[{"codart":"A","descrizione":"x","quantita":"2.7","listino":"1.5"}])";
         QTest::newRow("no lines: empty order") << QByteArray(R"({"numord":15})") << true << "" << 0;
         QTest::newRow("null lines: empty order") << QByteArray(R"({"righe":null,"totdoc":"x"})") << true << "" << 0;
-        QTest::newRow("full") << QByteArray(R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"125.5","conto":null,"evaso":"Evaso",)"
-                                            R"("codice_destinazione":null,"dataord":"2024-05-02","datacons":"2024-05-03T00:00:00",)" + righe + "}")
-                              << true << "2024#A#15" << 1;
-        QTest::newRow("total not a number") << QByteArray(R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"12,5","evaso":"",)"
-                                                          R"("dataord":"2024-05-02","datacons":"2024-05-03",)" + righe + "}")
-                                            << false << "" << 0;
+        QTest::newRow("full")
+            << QByteArray(R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"125.5","conto":null,"evaso":"Evaso",)"
+                          R"("codice_destinazione":null,"dataord":"2024-05-02","datacons":"2024-05-03T00:00:00",)" +
+                          righe + "}")
+            << true << "2024#A#15" << 1;
+        QTest::newRow("total not a number")
+            << QByteArray(R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"12,5","evaso":"",)"
+                          R"("dataord":"2024-05-02","datacons":"2024-05-03",)" +
+                          righe + "}")
+            << false << "" << 0;
         QTest::newRow("bad date") << QByteArray(R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"1","evaso":"",)"
-                                                R"("dataord":"02/05/2024","datacons":"2024-05-03",)" + righe + "}")
+                                                R"("dataord":"02/05/2024","datacons":"2024-05-03",)" +
+                                                righe + "}")
                                   << false << "" << 0;
-        QTest::newRow("line quantity not a number") << QByteArray(R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"1","evaso":"",)"
-                                                                  R"("dataord":"2024-05-02","datacons":"2024-05-03","righe":[{"codart":"A","descrizione":"x","quantita":"due","listino":"1"}]})")
-                                                    << false << "" << 0;
+        QTest::newRow("line quantity not a number")
+            << QByteArray(
+                   R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"1","evaso":"",)"
+                   R"("dataord":"2024-05-02","datacons":"2024-05-03","righe":[{"codart":"A","descrizione":"x","quantita":"due","listino":"1"}]})")
+            << false << "" << 0;
     }
     void pastOrderReader() {
         QFETCH(QByteArray, json);
@@ -233,7 +242,8 @@ private slots:
         QFETCH(QString, quantita);
         QFETCH(bool, readable);
         QFETCH(qint64, expected);
-        const nlohmann::json line{{"codart", "A"}, {"descrizione", "x"}, {"quantita", quantita.toStdString()}, {"listino", "1"}};
+        const nlohmann::json line{
+            {"codart", "A"}, {"descrizione", "x"}, {"quantita", quantita.toStdString()}, {"listino", "1"}};
         if (!readable) {
             QVERIFY_THROWS_EXCEPTION(DecodeError, Product::fromJsonOrder(line));
             return;
@@ -268,7 +278,8 @@ private slots:
         const auto rec = api().requestsTo("GET", "/app/anagrafica");
         QCOMPARE(rec.size(), size_t(1));
         QCOMPARE(rec[0].target, std::string("/app/anagrafica?conto=1001"));
-        QCOMPARE(rec[0].header("content-type").value_or(""), std::string("'Accept': 'application/json; charset=UTF-8';"));
+        QCOMPARE(rec[0].header("content-type").value_or(""),
+                 std::string("'Accept': 'application/json; charset=UTF-8';"));
         const Anagra own = await(anagraModel::fetchAnagra());
         QCOMPARE(list.size(), own.destinazioni.size());
     }

@@ -19,9 +19,18 @@ namespace {
 const std::string kSetC = "'Accept': 'application/json; charset=UTF-8';";
 
 nlohmann::ordered_json entry(const std::string &codart) {
-    return {{"codart", codart}, {"descrizione", "Articolo " + codart}, {"descrizione_estesa", "Esteso"},
-            {"immagine", "img/" + codart + ".jpg"}, {"esistenza", "12.5"}, {"listino", "3.90"},
-            {"sds", ""}, {"tds", ""}, {"moca", ""}, {"bloccato", false}, {"codcla", "DET"}, {"desccla", "Detergenti"}};
+    return {{"codart", codart},
+            {"descrizione", "Articolo " + codart},
+            {"descrizione_estesa", "Esteso"},
+            {"immagine", "img/" + codart + ".jpg"},
+            {"esistenza", "12.5"},
+            {"listino", "3.90"},
+            {"sds", ""},
+            {"tds", ""},
+            {"moca", ""},
+            {"bloccato", false},
+            {"codcla", "DET"},
+            {"desccla", "Detergenti"}};
 }
 
 std::string arrayOf(std::initializer_list<nlohmann::ordered_json> items) {
@@ -64,9 +73,9 @@ QStringList run(const QString &which) {
     qFatal("unknown request %s", qPrintable(which));
 }
 
-const QStringList kRequests = {"fetchProducts",          "fetchProductsByCategory", "fetchProductsMostSold",
-                               "fetchProductsPromo",     "fetchRecurringProducts",  "fetchProductsByDocs",
-                               "fetchProductByBarcode",  "fetchCategories"};
+const QStringList kRequests = {"fetchProducts",         "fetchProductsByCategory", "fetchProductsMostSold",
+                               "fetchProductsPromo",    "fetchRecurringProducts",  "fetchProductsByDocs",
+                               "fetchProductByBarcode", "fetchCategories"};
 
 }  // namespace
 
@@ -84,8 +93,11 @@ class TestProductModel : public QObject {
     }
     // The raw catalogue exactly as the server sends it, read without the code under test.
     nlohmann::json rawCatalogue() {
-        api::Request r{.method = "GET", .path = QStringLiteral("app/articoli"), .query = {{QStringLiteral("restaurant_pk"), {QString()}}},
-                       .headers = api::Headers::A, .accessToken = QString()};
+        api::Request r{.method = "GET",
+                       .path = QStringLiteral("app/articoli"),
+                       .query = {{QStringLiteral("restaurant_pk"), {QString()}}},
+                       .headers = api::Headers::A,
+                       .accessToken = QString()};
         const Token t = await(userModel::refreshToken());
         r.accessToken = t.access;
         const api::Response resp = await(api::send(r));
@@ -109,14 +121,22 @@ private slots:
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("setC");
-        QTest::newRow("whole catalogue") << "fetchProducts" << "/app/articoli?restaurant_pk=" << true;
-        QTest::newRow("one category") << "fetchProductsByCategory" << "/app/articoli?categoria=DET" << false;
-        QTest::newRow("best sellers") << "fetchProductsMostSold" << "/app/articoli?top_sold=top_sold" << true;
-        QTest::newRow("promoted") << "fetchProductsPromo" << "/app/articoli?promo=promo" << true;
-        QTest::newRow("recurring") << "fetchRecurringProducts" << "/app/articoli?conto=1001&type=ricorrenti" << true;
-        QTest::newRow("with documents") << "fetchProductsByDocs" << "/app/articoli?conto=1001&documenti=documenti" << true;
-        QTest::newRow("barcode") << "fetchProductByBarcode" << "/app/articoli?barcode=8033241012343" << false;
-        QTest::newRow("categories") << "fetchCategories" << "/app/categorie" << false;
+        QTest::newRow("whole catalogue") << "fetchProducts"
+                                         << "/app/articoli?restaurant_pk=" << true;
+        QTest::newRow("one category") << "fetchProductsByCategory"
+                                      << "/app/articoli?categoria=DET" << false;
+        QTest::newRow("best sellers") << "fetchProductsMostSold"
+                                      << "/app/articoli?top_sold=top_sold" << true;
+        QTest::newRow("promoted") << "fetchProductsPromo"
+                                  << "/app/articoli?promo=promo" << true;
+        QTest::newRow("recurring") << "fetchRecurringProducts"
+                                   << "/app/articoli?conto=1001&type=ricorrenti" << true;
+        QTest::newRow("with documents") << "fetchProductsByDocs"
+                                        << "/app/articoli?conto=1001&documenti=documenti" << true;
+        QTest::newRow("barcode") << "fetchProductByBarcode"
+                                 << "/app/articoli?barcode=8033241012343" << false;
+        QTest::newRow("categories") << "fetchCategories"
+                                    << "/app/categorie" << false;
     }
     void requestTargetsAndHeaders() {
         QFETCH(QString, which);
@@ -137,8 +157,10 @@ private slots:
         QCOMPARE(rec[0].method, std::string("GET"));
         QCOMPARE(QString::fromStdString(rec[0].target), target);
         QCOMPARE(rec[0].header("authorization").value_or(""), "Bearer " + session.access.toStdString());
-        if (setC) QCOMPARE(rec[0].header("content-type").value_or(""), kSetC);
-        else QVERIFY2(!rec[0].header("content-type"), rec[0].header("content-type").value_or("").c_str());
+        if (setC)
+            QCOMPARE(rec[0].header("content-type").value_or(""), kSetC);
+        else
+            QVERIFY2(!rec[0].header("content-type"), rec[0].header("content-type").value_or("").c_str());
     }
 
     void failureValues_data() {
@@ -157,7 +179,8 @@ private slots:
             signIn();
             // Bodies that would decode: only the status may make the result empty.
             const std::string products = arrayOf({entry("DET0001")});
-            const std::string categories = R"([{"codcat":"DET","position":1,"descrizione":"Detergenti","image_url":null,"active":true,"totale_articoli":3}])";
+            const std::string categories =
+                R"([{"codcat":"DET","position":1,"descrizione":"Detergenti","image_url":null,"active":true,"totale_articoli":3}])";
             api().script("GET", "/app/articoli", {.status = 500, .body = products});
             api().script("GET", "/app/categorie", {.status = 500, .body = categories});
         }
@@ -198,18 +221,22 @@ private slots:
             // The server's order, every entry kept.
             QCOMPARE(p.codart, QString::fromStdString(e["codart"].get<std::string>()));
             QCOMPARE(p.quantita, 0);
-            QCOMPARE(p.imageUrl, e["immagine"].is_null() ? QString() : QString::fromStdString(e["immagine"].get<std::string>()));
+            QCOMPARE(p.imageUrl,
+                     e["immagine"].is_null() ? QString() : QString::fromStdString(e["immagine"].get<std::string>()));
             // A number text with a point is read as such; any other text reads as 0.
             bool ok = false;
             const double stock = QString::fromStdString(e["esistenza"].get<std::string>()).toDouble(&ok);
             QCOMPARE(p.esistenza, ok ? stock : 0.0);
             const double price = QString::fromStdString(e["listino"].get<std::string>()).toDouble(&ok);
             QCOMPARE(p.price, ok ? price : 0.0);
-            for (const auto &[file, link, kind] : {std::tuple{p.sds, p.sdsUrl, "SDS"}, std::tuple{p.tds, p.tdsUrl, "TDS"},
-                                                   std::tuple{p.moca, p.mocaUrl, "MOCA"}}) {
-                if (file.isEmpty()) QCOMPARE(link, QString());
-                else QCOMPARE(QUrl(link).toString(QUrl::FullyDecoded),
-                              "https://" + apiHost() + "/app/download/?tipo=" + kind + "&file=" + file);
+            for (const auto &[file, link, kind] :
+                 {std::tuple{p.sds, p.sdsUrl, "SDS"}, std::tuple{p.tds, p.tdsUrl, "TDS"},
+                  std::tuple{p.moca, p.mocaUrl, "MOCA"}}) {
+                if (file.isEmpty())
+                    QCOMPARE(link, QString());
+                else
+                    QCOMPARE(QUrl(link).toString(QUrl::FullyDecoded),
+                             "https://" + apiHost() + "/app/download/?tipo=" + kind + "&file=" + file);
             }
             byCode.insert(p.codart, list[i]);
         }
@@ -228,10 +255,12 @@ private slots:
         QCOMPARE(byCode["DET0040"]->bloccato, true);
         // A document name with blanks goes into the link encoded, so the address stays whole.
         QCOMPARE(byCode["DET0013"]->sds, QString("SDS DET0013 rev2.pdf"));
-        QCOMPARE(byCode["DET0013"]->sdsUrl, "https://" + apiHost() + "/app/download/?tipo=SDS&file=SDS%20DET0013%20rev2.pdf");
+        QCOMPARE(byCode["DET0013"]->sdsUrl,
+                 "https://" + apiHost() + "/app/download/?tipo=SDS&file=SDS%20DET0013%20rev2.pdf");
         QCOMPARE(byCode["DET0012"]->sdsUrl, "https://" + apiHost() + "/app/download/?tipo=SDS&file=SDS_DET0012.pdf");
         // The catalogue has articles without any document, and without a picture.
-        QVERIFY(std::any_of(list.begin(), list.end(), [](const ProductPtr &p) { return p->sds.isEmpty() && p->sdsUrl.isEmpty(); }));
+        QVERIFY(std::any_of(list.begin(), list.end(),
+                            [](const ProductPtr &p) { return p->sds.isEmpty() && p->sdsUrl.isEmpty(); }));
         QVERIFY(byCode["DET0012"]->imageUrl.isEmpty());
         QCOMPARE(byCode["DET0012"]->category.id, QString("DET"));
         QVERIFY(!byCode["DET0012"]->category.name.isEmpty());
@@ -253,12 +282,15 @@ private slots:
             e[key] = std::move(value);
             return QByteArray::fromStdString(arrayOf({entry("DET0001"), e}));
         };
-        QTest::newRow("two entries") << QByteArray::fromStdString(arrayOf({entry("B"), entry("A")})) << true << QStringList{"B", "A"};
+        QTest::newRow("two entries") << QByteArray::fromStdString(arrayOf({entry("B"), entry("A")})) << true
+                                     << QStringList{"B", "A"};
         QTest::newRow("empty array") << QByteArray("[]") << true << QStringList{};
-        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(arrayOf({entry("A")})) << true
-                                         << QStringList{"A"};
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") +
+                                                QByteArray::fromStdString(arrayOf({entry("A")}))
+                                         << true << QStringList{"A"};
         QTest::newRow("empty object") << QByteArray("[{}]") << true << QStringList{""};
-        QTest::newRow("optional keys missing") << QByteArray::fromStdString(without("bloccato")) << true << QStringList{"DET0001", "DET0002"};
+        QTest::newRow("optional keys missing")
+            << QByteArray::fromStdString(without("bloccato")) << true << QStringList{"DET0001", "DET0002"};
         QTest::newRow("optional keys null") << with("immagine", nullptr) << true << QStringList{"DET0001", "DET0002"};
         QTest::newRow("codcla missing") << QByteArray::fromStdString(without("codcla")) << false << QStringList{};
         QTest::newRow("codcla null") << with("codcla", nullptr) << false << QStringList{};
@@ -266,7 +298,8 @@ private slots:
         QTest::newRow("bloccato as text") << with("bloccato", "no") << false << QStringList{};
         QTest::newRow("image as a number") << with("immagine", 7) << false << QStringList{};
         QTest::newRow("malformed UTF-8") << QByteArray("[{\"codart\":\"A\xFF\"}]") << false << QStringList{};
-        QTest::newRow("truncated UTF-8 sequence") << with("descrizione", "x").replace("\"x\"", "\"\xC3\"") << false << QStringList{};
+        QTest::newRow("truncated UTF-8 sequence")
+            << with("descrizione", "x").replace("\"x\"", "\"\xC3\"") << false << QStringList{};
         QTest::newRow("not an array") << QByteArray::fromStdString(entry("A").dump()) << false << QStringList{};
         QTest::newRow("array of texts") << QByteArray(R"(["DET0001"])") << false << QStringList{};
         QTest::newRow("not JSON") << QByteArray("<html>") << false << QStringList{};
@@ -276,7 +309,8 @@ private slots:
         QFETCH(bool, decodes);
         QFETCH(QStringList, codes);
         signIn();
-        api().script("GET", "/app/articoli", {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
+        api().script("GET", "/app/articoli",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
         if (!decodes) {
             QVERIFY_THROWS_EXCEPTION(DecodeError, await(productModel::fetchProducts()));
             return;
@@ -287,7 +321,9 @@ private slots:
         if (codes.value(1) == "DET0002") {
             const Product &second = *list[1];
             QCOMPARE(second.bloccato, false);
-            QCOMPARE(second.imageUrl, QTest::currentDataTag() == QByteArray("optional keys null") ? QString() : QString("img/DET0002.jpg"));
+            QCOMPARE(second.imageUrl, QTest::currentDataTag() == QByteArray("optional keys null")
+                                          ? QString()
+                                          : QString("img/DET0002.jpg"));
             QCOMPARE(second.esistenza, 12.5);
             QCOMPARE(second.price, 3.9);
             QCOMPARE(second.description, QString("Esteso"));
@@ -299,12 +335,14 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("decodes");
         QTest::newRow("empty object") << QByteArray("{}") << true;
-        QTest::newRow("nothing optional") << QByteArray(R"({"codart":"A","descrizione":"Panno","esistenza":"1","listino":"2",)"
-                                                        R"("sds":"","tds":"t 1.pdf","moca":"","codcla":"PAN","desccla":"Panni"})")
-                                          << true;
-        QTest::newRow("descrizione missing") << QByteArray(R"({"codart":"A","esistenza":"1","listino":"2","sds":"","tds":"","moca":"",)"
-                                                           R"("codcla":"PAN","desccla":"Panni"})")
-                                             << false;
+        QTest::newRow("nothing optional")
+            << QByteArray(R"({"codart":"A","descrizione":"Panno","esistenza":"1","listino":"2",)"
+                          R"("sds":"","tds":"t 1.pdf","moca":"","codcla":"PAN","desccla":"Panni"})")
+            << true;
+        QTest::newRow("descrizione missing")
+            << QByteArray(R"({"codart":"A","esistenza":"1","listino":"2","sds":"","tds":"","moca":"",)"
+                          R"("codcla":"PAN","desccla":"Panni"})")
+            << false;
         QTest::newRow("not an object") << QByteArray("[]") << false;
     }
     void singleEntryReader() {
@@ -340,10 +378,11 @@ private slots:
         QTest::newRow("unknown: []") << "8033241000000" << 0 << QByteArray() << "";
         QTest::newRow("empty body") << "1" << 200 << QByteArray() << "";
         QTest::newRow("404 with an article") << "1" << 404 << QByteArray::fromStdString(arrayOf({entry("A")})) << "";
-        QTest::newRow("several: the first") << "1" << 200 << QByteArray::fromStdString(arrayOf({entry("B"), entry("A")})) << "B";
+        QTest::newRow("several: the first")
+            << "1" << 200 << QByteArray::fromStdString(arrayOf({entry("B"), entry("A")})) << "B";
         // Only the first element is read: a broken one after it does not fail the look-up.
-        QTest::newRow("broken second element") << "1" << 200
-                                               << QByteArray::fromStdString(arrayOf({entry("B"), {{"codart", 7}}, "x"})) << "B";
+        QTest::newRow("broken second element")
+            << "1" << 200 << QByteArray::fromStdString(arrayOf({entry("B"), {{"codart", 7}}, "x"})) << "B";
     }
     void barcode() {
         QFETCH(QString, code);
@@ -358,7 +397,8 @@ private slots:
         if (status == 0 && !found.isEmpty()) {
             // The same article as in the whole catalogue, field for field.
             const ProductList all = await(productModel::fetchProducts());
-            const auto it = std::find_if(all.begin(), all.end(), [&](const ProductPtr &x) { return x->codart == found; });
+            const auto it =
+                std::find_if(all.begin(), all.end(), [&](const ProductPtr &x) { return x->codart == found; });
             QVERIFY(it != all.end());
             QVERIFY(**it == p);
         }
@@ -402,31 +442,42 @@ private slots:
         QTest::addColumn<qint64>("position");
         QTest::addColumn<bool>("active");
         // "@" stands for the accented letter, in the encoding each row declares.
-        const QByteArray shape = R"([{"codcat":"CAF","position":4,"descrizione":"Caff@","image_url":"cat_CAF.png","active":true,"totale_articoli":12}])";
+        const QByteArray shape =
+            R"([{"codcat":"CAF","position":4,"descrizione":"Caff@","image_url":"cat_CAF.png","active":true,"totale_articoli":12}])";
         const QByteArray full = QByteArray(shape).replace("@", QByteArray("\xC3\xA8"));
         const QByteArray latin1 = QByteArray(shape).replace("@", QByteArray("\xE8"));
-        QTest::newRow("declared utf-8") << QByteArray("application/json; charset=utf-8") << full << true << QString::fromUtf8("Caffè") << qint64(4) << true;
-        QTest::newRow("declared iso-8859-1") << QByteArray("application/json; charset=ISO-8859-1") << latin1 << true << QString::fromUtf8("Caffè") << qint64(4) << true;
-        QTest::newRow("no charset: Latin-1") << QByteArray("application/json") << full << true << QString::fromUtf8("CaffÃ¨") << qint64(4) << true;
-        QTest::newRow("nulls") << QByteArray("application/json")
-                               << QByteArray(R"([{"codcat":"CAF","position":null,"descrizione":"Caffe","image_url":null,"active":null,"totale_articoli":1}])")
-                               << true << "Caffe" << qint64(0) << false;
-        QTest::newRow("optional keys missing") << QByteArray("application/json")
-                                               << QByteArray(R"([{"codcat":"CAF","descrizione":"Caffe","totale_articoli":1}])")
-                                               << true << "Caffe" << qint64(0) << false;
-        QTest::newRow("image_url a number") << QByteArray("application/json")
-                                            << QByteArray(R"([{"codcat":"CAF","descrizione":"Caffe","image_url":5,"totale_articoli":1}])")
-                                            << false << "" << qint64(0) << false;
-        QTest::newRow("count missing") << QByteArray("application/json") << QByteArray(R"([{"codcat":"CAF","descrizione":"Caffe"}])")
-                                       << false << "" << qint64(0) << false;
-        QTest::newRow("count as text") << QByteArray("application/json")
-                                       << QByteArray(R"([{"codcat":"CAF","descrizione":"Caffe","totale_articoli":"1"}])") << false << ""
+        QTest::newRow("declared utf-8") << QByteArray("application/json; charset=utf-8") << full << true
+                                        << QString::fromUtf8("Caffè") << qint64(4) << true;
+        QTest::newRow("declared iso-8859-1") << QByteArray("application/json; charset=ISO-8859-1") << latin1 << true
+                                             << QString::fromUtf8("Caffè") << qint64(4) << true;
+        QTest::newRow("no charset: Latin-1")
+            << QByteArray("application/json") << full << true << QString::fromUtf8("CaffÃ¨") << qint64(4) << true;
+        QTest::newRow("nulls")
+            << QByteArray("application/json")
+            << QByteArray(
+                   R"([{"codcat":"CAF","position":null,"descrizione":"Caffe","image_url":null,"active":null,"totale_articoli":1}])")
+            << true << "Caffe" << qint64(0) << false;
+        QTest::newRow("optional keys missing")
+            << QByteArray("application/json")
+            << QByteArray(R"([{"codcat":"CAF","descrizione":"Caffe","totale_articoli":1}])") << true << "Caffe"
+            << qint64(0) << false;
+        QTest::newRow("image_url a number")
+            << QByteArray("application/json")
+            << QByteArray(R"([{"codcat":"CAF","descrizione":"Caffe","image_url":5,"totale_articoli":1}])") << false
+            << "" << qint64(0) << false;
+        QTest::newRow("count missing") << QByteArray("application/json")
+                                       << QByteArray(R"([{"codcat":"CAF","descrizione":"Caffe"}])") << false << ""
                                        << qint64(0) << false;
-        QTest::newRow("active as text") << QByteArray("application/json")
-                                        << QByteArray(R"([{"codcat":"CAF","descrizione":"Caffe","active":"si","totale_articoli":1}])")
-                                        << false << "" << qint64(0) << false;
-        QTest::newRow("not an array") << QByteArray("application/json") << QByteArray(R"({"codcat":"CAF"})") << false << ""
-                                      << qint64(0) << false;
+        QTest::newRow("count as text") << QByteArray("application/json")
+                                       << QByteArray(
+                                              R"([{"codcat":"CAF","descrizione":"Caffe","totale_articoli":"1"}])")
+                                       << false << "" << qint64(0) << false;
+        QTest::newRow("active as text")
+            << QByteArray("application/json")
+            << QByteArray(R"([{"codcat":"CAF","descrizione":"Caffe","active":"si","totale_articoli":1}])") << false
+            << "" << qint64(0) << false;
+        QTest::newRow("not an array") << QByteArray("application/json") << QByteArray(R"({"codcat":"CAF"})") << false
+                                      << "" << qint64(0) << false;
     }
     void scriptedCategories() {
         QFETCH(QByteArray, contentType);
@@ -436,8 +487,9 @@ private slots:
         QFETCH(qint64, position);
         QFETCH(bool, active);
         signIn();
-        api().script("GET", "/app/categorie",
-                     {.status = 200, .headers = {{"Content-Type", contentType.toStdString()}}, .body = body.toStdString()});
+        api().script(
+            "GET", "/app/categorie",
+            {.status = 200, .headers = {{"Content-Type", contentType.toStdString()}}, .body = body.toStdString()});
         if (!decodes) {
             QVERIFY_THROWS_EXCEPTION(DecodeError, await(categoryModel::fetchCategories()));
             return;
@@ -458,12 +510,26 @@ private slots:
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("orLogo");
         QTest::addColumn<QString>("ipad");
-        QTest::newRow("with image") << "det/DET0001.jpg" << "/det/DET0001.jpg" << "/det/DET0001.jpg" << "/ipad/det/DET0001.jpg";
-        QTest::newRow("without image") << "" << "/" << "/logoFD.png" << "/logoFD.png";
+        QTest::newRow("with image") << "det/DET0001.jpg"
+                                    << "/det/DET0001.jpg"
+                                    << "/det/DET0001.jpg"
+                                    << "/ipad/det/DET0001.jpg";
+        QTest::newRow("without image") << ""
+                                       << "/"
+                                       << "/logoFD.png"
+                                       << "/logoFD.png";
         // The server's text stays a path on the picture host, whatever it holds.
-        QTest::newRow("blank and hash") << "det/A 1#b.jpg" << "/det/A%201%23b.jpg" << "/det/A%201%23b.jpg" << "/ipad/det/A%201%23b.jpg";
-        QTest::newRow("no way up") << "../../x.jpg" << "/x.jpg" << "/x.jpg" << "/ipad/x.jpg";
-        QTest::newRow("no other host") << "@evil.example/x.jpg" << "/%40evil.example/x.jpg" << "/%40evil.example/x.jpg"
+        QTest::newRow("blank and hash") << "det/A 1#b.jpg"
+                                        << "/det/A%201%23b.jpg"
+                                        << "/det/A%201%23b.jpg"
+                                        << "/ipad/det/A%201%23b.jpg";
+        QTest::newRow("no way up") << "../../x.jpg"
+                                   << "/x.jpg"
+                                   << "/x.jpg"
+                                   << "/ipad/x.jpg";
+        QTest::newRow("no other host") << "@evil.example/x.jpg"
+                                       << "/%40evil.example/x.jpg"
+                                       << "/%40evil.example/x.jpg"
                                        << "/ipad/%40evil.example/x.jpg";
     }
     void pictureAddresses() {

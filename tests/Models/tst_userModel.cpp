@@ -39,7 +39,8 @@ class TestUserModel : public QObject {
         server->memory().put(StoreKey::Token, QString::fromStdString(sessionJson(access, refresh)));
     }
     void storeValidSession(const QString &email = kCustomer) {
-        storeSession(api().issueAccessToken(email.toStdString(), nowSeconds() + 600), api().issueRefreshToken(email.toStdString()));
+        storeSession(api().issueAccessToken(email.toStdString(), nowSeconds() + 600),
+                     api().issueRefreshToken(email.toStdString()));
     }
 
 private slots:
@@ -56,14 +57,29 @@ private slots:
         QTest::addColumn<bool>("stored");
         QTest::addColumn<bool>("hasAccess");
         QTest::newRow("customer") << kCustomer << kCustomerPassword << "200" << true << true;
-        QTest::newRow("administrator") << "admin@fieldora.demo" << "Admin#2026" << "200" << true << true;
-        QTest::newRow("driver") << "autista@fieldora.demo" << "Autista#2026" << "200" << true << true;
-        QTest::newRow("technician") << "tecnico@fieldora.demo" << "Tecnico#2026" << "200" << true << true;
-        QTest::newRow("wrong password") << kCustomer << "sbagliata" << "401" << false << false;
-        QTest::newRow("unknown account") << "nessuno@fieldora.demo" << "x" << "401" << false << false;
-        QTest::newRow("disabled") << "disabilitato@fieldora.demo" << "Disabilitato#2026" << "403" << false << false;
-        QTest::newRow("not activated") << "nonattivo@fieldora.demo" << "Nonattivo#2026" << "405" << false << true;
-        QTest::newRow("activation running") << "inattivazione@fieldora.demo" << "Inattivazione#2026" << "407" << false << false;
+        QTest::newRow("administrator") << "admin@fieldora.demo"
+                                       << "Admin#2026"
+                                       << "200" << true << true;
+        QTest::newRow("driver") << "autista@fieldora.demo"
+                                << "Autista#2026"
+                                << "200" << true << true;
+        QTest::newRow("technician") << "tecnico@fieldora.demo"
+                                    << "Tecnico#2026"
+                                    << "200" << true << true;
+        QTest::newRow("wrong password") << kCustomer << "sbagliata"
+                                        << "401" << false << false;
+        QTest::newRow("unknown account") << "nessuno@fieldora.demo"
+                                         << "x"
+                                         << "401" << false << false;
+        QTest::newRow("disabled") << "disabilitato@fieldora.demo"
+                                  << "Disabilitato#2026"
+                                  << "403" << false << false;
+        QTest::newRow("not activated") << "nonattivo@fieldora.demo"
+                                       << "Nonattivo#2026"
+                                       << "405" << false << true;
+        QTest::newRow("activation running") << "inattivazione@fieldora.demo"
+                                            << "Inattivazione#2026"
+                                            << "407" << false << false;
     }
     void loginOutcomes() {
         QFETCH(QString, email);
@@ -176,7 +192,8 @@ private slots:
         QFETCH(bool, present);
         QFETCH(QString, stored);
         if (QByteArray(QTest::currentDataTag()) == "valid access, no refresh") {
-            stored = QString::fromStdString(sessionJson(api().issueAccessToken(kCustomer.toStdString(), nowSeconds() + 600), ""));
+            stored = QString::fromStdString(
+                sessionJson(api().issueAccessToken(kCustomer.toStdString(), nowSeconds() + 600), ""));
         }
         if (present) server->memory().put(StoreKey::Token, stored);
         QCOMPARE(await(userModel::refreshToken()), Token{});
@@ -213,7 +230,8 @@ private slots:
     }
 
     void refusedRefreshKeepsTheSession() {
-        const std::string stored = sessionJson(api().issueAccessToken(kCustomer.toStdString(), nowSeconds() - 5), "revoked");
+        const std::string stored =
+            sessionJson(api().issueAccessToken(kCustomer.toStdString(), nowSeconds() - 5), "revoked");
         server->memory().put(StoreKey::Token, QString::fromStdString(stored));
         QCOMPARE(await(userModel::refreshToken()), Token{});
         QCOMPARE(server->memory().peek(StoreKey::Token).value_or(""), QString::fromStdString(stored));
@@ -335,18 +353,25 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("readable");
         QTest::addColumn<QString>("conto");
-        const QByteArray flags = R"("is_active":true,"is_superuser":false,"is_service_user":false,"is_warehouse":false,"is_salesagent":false,"is_verified":true)";
+        const QByteArray flags =
+            R"("is_active":true,"is_superuser":false,"is_service_user":false,"is_warehouse":false,"is_salesagent":false,"is_verified":true)";
         QTest::newRow("conto null") << QByteArray(R"({"username":"u","conto":null,)" + flags + "}") << true << "";
-        QTest::newRow("conto missing, names null") << QByteArray(R"({"username":"u","first_name":null,)" + flags + "}") << true << "";
+        QTest::newRow("conto missing, names null")
+            << QByteArray(R"({"username":"u","first_name":null,)" + flags + "}") << true << "";
         QTest::newRow("conto text") << QByteArray(R"({"username":"u","conto":"1001",)" + flags + "}") << true << "1001";
-        QTest::newRow("zip and ragsoc null") << QByteArray(R"({"username":"u","zip_code":null,"ragsoc":null,)" + flags + "}") << true << "";
+        QTest::newRow("zip and ragsoc null")
+            << QByteArray(R"({"username":"u","zip_code":null,"ragsoc":null,)" + flags + "}") << true << "";
         QTest::newRow("conto number") << QByteArray(R"({"username":"u","conto":123,)" + flags + "}") << false << "";
         QTest::newRow("zip number") << QByteArray(R"({"username":"u","zip_code":47121,)" + flags + "}") << false << "";
         QTest::newRow("username missing") << QByteArray("{" + flags + "}") << false << "";
         QTest::newRow("username null") << QByteArray(R"({"username":null,)" + flags + "}") << false << "";
-        QTest::newRow("flag as text") << QByteArray(R"({"username":"u",)" + QByteArray(flags).replace("\"is_verified\":true", "\"is_verified\":\"true\"") + "}")
+        QTest::newRow("flag as text") << QByteArray(R"({"username":"u",)" +
+                                                    QByteArray(flags).replace("\"is_verified\":true",
+                                                                              "\"is_verified\":\"true\"") +
+                                                    "}")
                                       << false << "";
-        QTest::newRow("flag missing") << QByteArray(R"({"username":"u",)" + QByteArray(flags).replace(",\"is_salesagent\":false", "") + "}")
+        QTest::newRow("flag missing") << QByteArray(R"({"username":"u",)" +
+                                                    QByteArray(flags).replace(",\"is_salesagent\":false", "") + "}")
                                       << false << "";
         QTest::newRow("not an object") << QByteArray(R"(["u"])") << false << "";
     }
@@ -386,11 +411,13 @@ private slots:
 
     void fullFormKeyOrder() {
         const std::string dumped = User{}.toJson().dump();
-        QCOMPARE(QString::fromStdString(dumped),
-                 QString(R"({"id":0,"conto":"","username":"","account_type":"","image_url":"","first_name":"","last_name":"",)"
-                         R"("address":"","city":"","email":"","telephone":"","stripe_enable":false,"stripe_account":"",)"
-                         R"("stripe_location":"","is_active":false,"is_verified":false,"is_superuser":false,)"
-                         R"("is_salesagent":false,"stripe_status":false,"enable_print_bills":false,"enable_print_orders":false})"));
+        QCOMPARE(
+            QString::fromStdString(dumped),
+            QString(
+                R"({"id":0,"conto":"","username":"","account_type":"","image_url":"","first_name":"","last_name":"",)"
+                R"("address":"","city":"","email":"","telephone":"","stripe_enable":false,"stripe_account":"",)"
+                R"("stripe_location":"","is_active":false,"is_verified":false,"is_superuser":false,)"
+                R"("is_salesagent":false,"stripe_status":false,"enable_print_bills":false,"enable_print_orders":false})"));
     }
 
     // --- account requests ----------------------------------------------------------------
@@ -398,10 +425,13 @@ private slots:
     void cleanName_data() {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("space") << "Anna Maria" << "AnnaMaria";
-        QTest::newRow("family name") << "De Luca" << "DeLuca";
+        QTest::newRow("space") << "Anna Maria"
+                               << "AnnaMaria";
+        QTest::newRow("family name") << "De Luca"
+                                     << "DeLuca";
         QTest::newRow("accent and apostrophe") << QString::fromUtf8("D'Alò") << "DAl";
-        QTest::newRow("vat with prefix") << "IT 01234567890" << "IT01234567890";
+        QTest::newRow("vat with prefix") << "IT 01234567890"
+                                         << "IT01234567890";
         QTest::newRow("business name") << QString::fromUtf8("Caffè & Co. S.r.l.") << "CaffCoSrl";
     }
     void cleanName() {
@@ -421,9 +451,11 @@ private slots:
         QVERIFY(await(userModel::updateUserdata(u)));
         const auto rec = api().requestsTo("POST", "/users/update-user-data/");
         QCOMPARE(rec.size(), size_t(1));
-        QCOMPARE(rec[0].formFields(), (std::vector<std::pair<std::string, std::string>>{
-                                          {"first_name", "AnnaMaria"}, {"last_name", "DeLuca"},
-                                          {"email", "anna.deluca+ordini@example.it"}, {"telephone", "+39 0543 123456"}}));
+        QCOMPARE(rec[0].formFields(),
+                 (std::vector<std::pair<std::string, std::string>>{{"first_name", "AnnaMaria"},
+                                                                   {"last_name", "DeLuca"},
+                                                                   {"email", "anna.deluca+ordini@example.it"},
+                                                                   {"telephone", "+39 0543 123456"}}));
         QVERIFY(rec[0].header("authorization").value_or("").starts_with("Bearer ey"));
         QCOMPARE(await(userModel::fetchUserdata()).first_name, QString("AnnaMaria"));
     }
@@ -462,11 +494,15 @@ private slots:
         const auto rec = api().requestsTo("POST", "/users/register/");
         QCOMPARE(rec.size(), size_t(1));
         QVERIFY(!rec[0].header("authorization"));
-        QCOMPARE(rec[0].formFields(), (std::vector<std::pair<std::string, std::string>>{
-                                          {"username", email.toStdString()}, {"password", "Segreta#1"},
-                                          {"email", email.toStdString()}, {"first_name", "AnnaMaria"},
-                                          {"last_name", "DeLuca"}, {"business_name", "CaffRomaSrl"},
-                                          {"vat_code", "IT01234567890"}, {"app_name", "ORDINI"}}));
+        QCOMPARE(rec[0].formFields(),
+                 (std::vector<std::pair<std::string, std::string>>{{"username", email.toStdString()},
+                                                                   {"password", "Segreta#1"},
+                                                                   {"email", email.toStdString()},
+                                                                   {"first_name", "AnnaMaria"},
+                                                                   {"last_name", "DeLuca"},
+                                                                   {"business_name", "CaffRomaSrl"},
+                                                                   {"vat_code", "IT01234567890"},
+                                                                   {"app_name", "ORDINI"}}));
     }
 
     void passwordReset_data() {
@@ -481,8 +517,8 @@ private slots:
         QCOMPARE(await(userModel::resetPassswordUser(email)), sent);
         const auto rec = api().requestsTo("POST", "/users/reset-password/");
         QCOMPARE(rec.size(), size_t(1));
-        QCOMPARE(rec[0].formFields(), (std::vector<std::pair<std::string, std::string>>{
-                                          {"email", email.toStdString()}, {"app_name", "ORDINI"}}));
+        QCOMPARE(rec[0].formFields(), (std::vector<std::pair<std::string, std::string>>{{"email", email.toStdString()},
+                                                                                        {"app_name", "ORDINI"}}));
     }
 
     void activationUsesTheSignInToken() {

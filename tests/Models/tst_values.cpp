@@ -15,8 +15,8 @@ Q_DECLARE_METATYPE(values::DateTime)
 namespace values {
 // Lets QCOMPARE print both sides of a failed date comparison.
 char *toString(const DateTime &dt) {
-    const QByteArray text = dartToString(dt).toUtf8() + " (" + QByteArray::number(qint64(dt.microsecondsSinceEpoch))
-                            + (dt.isUtc ? " utc)" : " local)");
+    const QByteArray text = dartToString(dt).toUtf8() + " (" + QByteArray::number(qint64(dt.microsecondsSinceEpoch)) +
+                            (dt.isUtc ? " utc)" : " local)");
     return qstrdup(text.constData());
 }
 }  // namespace values
@@ -79,8 +79,7 @@ void TestValues::initTestCase() {
 #else
     tzset();
 #endif
-    QCOMPARE(DateTime::local(2024, 7, 1).microsecondsSinceEpoch,
-             DateTime::utc(2024, 6, 30, 22).microsecondsSinceEpoch);
+    QCOMPARE(DateTime::local(2024, 7, 1).microsecondsSinceEpoch, DateTime::utc(2024, 6, 30, 22).microsecondsSinceEpoch);
 }
 
 // ---- Decimal numbers ----
@@ -306,14 +305,13 @@ void TestValues::construction_data() {
     QTest::newRow("local day 0 across DST") << DateTime::local(2024, 4, 0, 12) << us(DateTime::local(2024, 3, 31, 12));
 
     // Local times that do not exist or exist twice (Rome, 31 March and 27 October 2024).
-    QTest::newRow("spring gap moves forward") << DateTime::local(2024, 3, 31, 2, 30)
-                                              << us(DateTime::utc(2024, 3, 31, 1, 30));
-    QTest::newRow("last minute before the gap") << DateTime::local(2024, 3, 31, 1, 59)
-                                                << us(DateTime::utc(2024, 3, 31, 0, 59));
-    QTest::newRow("repeated hour takes summer time") << DateTime::local(2024, 10, 27, 2, 30)
-                                                     << us(DateTime::utc(2024, 10, 27, 0, 30));
-    QTest::newRow("after the repeated hour") << DateTime::local(2024, 10, 27, 3)
-                                             << us(DateTime::utc(2024, 10, 27, 2));
+    QTest::newRow("spring gap moves forward")
+        << DateTime::local(2024, 3, 31, 2, 30) << us(DateTime::utc(2024, 3, 31, 1, 30));
+    QTest::newRow("last minute before the gap")
+        << DateTime::local(2024, 3, 31, 1, 59) << us(DateTime::utc(2024, 3, 31, 0, 59));
+    QTest::newRow("repeated hour takes summer time")
+        << DateTime::local(2024, 10, 27, 2, 30) << us(DateTime::utc(2024, 10, 27, 0, 30));
+    QTest::newRow("after the repeated hour") << DateTime::local(2024, 10, 27, 3) << us(DateTime::utc(2024, 10, 27, 2));
 }
 
 void TestValues::construction() {
@@ -325,8 +323,8 @@ void TestValues::construction() {
 void TestValues::fieldsInOwnZone() {
     const auto check = [](const DateTime &dt, DateTime::Fields e) {
         const auto f = dt.fields();
-        return f.year == e.year && f.month == e.month && f.day == e.day && f.hour == e.hour && f.minute == e.minute
-               && f.second == e.second && f.millisecond == e.millisecond && f.microsecond == e.microsecond;
+        return f.year == e.year && f.month == e.month && f.day == e.day && f.hour == e.hour && f.minute == e.minute &&
+               f.second == e.second && f.millisecond == e.millisecond && f.microsecond == e.microsecond;
     };
     const DateTime lateUtc = DateTime::utc(2024, 5, 2, 23, 30, 5, 7, 9);
     QVERIFY(check(lateUtc, {2024, 5, 2, 23, 30, 5, 7, 9}));
@@ -452,27 +450,56 @@ void TestValues::dateFormats_data() {
     QTest::addColumn<QString>("dart");
     QTest::addColumn<QString>("localText");
 
-    QTest::newRow("local, hour after midnight")
-        << DateTime::local(2024, 5, 3, 0, 15) << "3-5-2024" << "03-05-2024" << "2024-05-03" << "5/3/2024"
-        << "03-05-2024  24:15" << "2024-05-03 00:15:00.000" << "2024-05-03 00:15:00.000";
-    QTest::newRow("local, noon") << DateTime::local(2024, 1, 1, 12) << "1-1-2024" << "01-01-2024" << "2024-01-01"
-                                 << "1/1/2024" << "01-01-2024  12:00" << "2024-01-01 12:00:00.000"
+    QTest::newRow("local, hour after midnight") << DateTime::local(2024, 5, 3, 0, 15) << "3-5-2024"
+                                                << "03-05-2024"
+                                                << "2024-05-03"
+                                                << "5/3/2024"
+                                                << "03-05-2024  24:15"
+                                                << "2024-05-03 00:15:00.000"
+                                                << "2024-05-03 00:15:00.000";
+    QTest::newRow("local, noon") << DateTime::local(2024, 1, 1, 12) << "1-1-2024"
+                                 << "01-01-2024"
+                                 << "2024-01-01"
+                                 << "1/1/2024"
+                                 << "01-01-2024  12:00"
+                                 << "2024-01-01 12:00:00.000"
                                  << "2024-01-01 12:00:00.000";
     QTest::newRow("local, two-digit fields and microseconds")
-        << DateTime::local(2024, 12, 25, 23, 5, 9, 123, 456) << "25-12-2024" << "25-12-2024" << "2024-12-25"
-        << "12/25/2024" << "25-12-2024  23:05" << "2024-12-25 23:05:09.123456" << "2024-12-25 23:05:09.123456";
-    QTest::newRow("utc, fields stay UTC")
-        << DateTime::utc(2024, 3, 5, 9, 30) << "5-3-2024" << "05-03-2024" << "2024-03-05" << "3/5/2024"
-        << "05-03-2024  09:30" << "2024-03-05 09:30:00.000Z" << "2024-03-05 10:30:00.000";
-    QTest::newRow("utc late evening is the next local day")
-        << DateTime::utc(2024, 5, 2, 23, 30) << "2-5-2024" << "02-05-2024" << "2024-05-02" << "5/2/2024"
-        << "02-05-2024  23:30" << "2024-05-02 23:30:00.000Z" << "2024-05-03 01:30:00.000";
-    QTest::newRow("utc, microseconds only") << DateTime::utc(2024, 5, 3, 12, 0, 0, 0, 1) << "3-5-2024" << "03-05-2024"
-                                            << "2024-05-03" << "5/3/2024" << "03-05-2024  12:00"
-                                            << "2024-05-03 12:00:00.000001Z" << "2024-05-03 14:00:00.000001";
-    QTest::newRow("three-digit year") << DateTime::local(999, 5, 3, 7, 8, 9) << "3-5-0999" << "03-05-0999"
-                                      << "0999-05-03" << "5/3/999" << "03-05-0999  07:08"
-                                      << "0999-05-03 07:08:09.000" << "0999-05-03 07:08:09.000";
+        << DateTime::local(2024, 12, 25, 23, 5, 9, 123, 456) << "25-12-2024"
+        << "25-12-2024"
+        << "2024-12-25"
+        << "12/25/2024"
+        << "25-12-2024  23:05"
+        << "2024-12-25 23:05:09.123456"
+        << "2024-12-25 23:05:09.123456";
+    QTest::newRow("utc, fields stay UTC") << DateTime::utc(2024, 3, 5, 9, 30) << "5-3-2024"
+                                          << "05-03-2024"
+                                          << "2024-03-05"
+                                          << "3/5/2024"
+                                          << "05-03-2024  09:30"
+                                          << "2024-03-05 09:30:00.000Z"
+                                          << "2024-03-05 10:30:00.000";
+    QTest::newRow("utc late evening is the next local day") << DateTime::utc(2024, 5, 2, 23, 30) << "2-5-2024"
+                                                            << "02-05-2024"
+                                                            << "2024-05-02"
+                                                            << "5/2/2024"
+                                                            << "02-05-2024  23:30"
+                                                            << "2024-05-02 23:30:00.000Z"
+                                                            << "2024-05-03 01:30:00.000";
+    QTest::newRow("utc, microseconds only") << DateTime::utc(2024, 5, 3, 12, 0, 0, 0, 1) << "3-5-2024"
+                                            << "03-05-2024"
+                                            << "2024-05-03"
+                                            << "5/3/2024"
+                                            << "03-05-2024  12:00"
+                                            << "2024-05-03 12:00:00.000001Z"
+                                            << "2024-05-03 14:00:00.000001";
+    QTest::newRow("three-digit year") << DateTime::local(999, 5, 3, 7, 8, 9) << "3-5-0999"
+                                      << "03-05-0999"
+                                      << "0999-05-03"
+                                      << "5/3/999"
+                                      << "03-05-0999  07:08"
+                                      << "0999-05-03 07:08:09.000"
+                                      << "0999-05-03 07:08:09.000";
 }
 
 void TestValues::dateFormats() {
@@ -513,11 +540,16 @@ void TestValues::dartToStringYears() {
 void TestValues::serverDatesGoBackUnchanged_data() {
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("date alone") << "2024-03-05" << "2024-03-05 00:00:00.000";
-    QTest::newRow("UTC designator") << "2024-03-05T09:30:00Z" << "2024-03-05 09:30:00.000Z";
-    QTest::newRow("offset held in UTC") << "2024-03-05T09:30:00+01:00" << "2024-03-05 08:30:00.000Z";
-    QTest::newRow("server microseconds") << "2024-03-05 09:30:00.123456" << "2024-03-05 09:30:00.123456";
-    QTest::newRow("zero microseconds dropped") << "2024-03-05 09:30:00.120000" << "2024-03-05 09:30:00.120";
+    QTest::newRow("date alone") << "2024-03-05"
+                                << "2024-03-05 00:00:00.000";
+    QTest::newRow("UTC designator") << "2024-03-05T09:30:00Z"
+                                    << "2024-03-05 09:30:00.000Z";
+    QTest::newRow("offset held in UTC") << "2024-03-05T09:30:00+01:00"
+                                        << "2024-03-05 08:30:00.000Z";
+    QTest::newRow("server microseconds") << "2024-03-05 09:30:00.123456"
+                                         << "2024-03-05 09:30:00.123456";
+    QTest::newRow("zero microseconds dropped") << "2024-03-05 09:30:00.120000"
+                                               << "2024-03-05 09:30:00.120";
 }
 
 void TestValues::serverDatesGoBackUnchanged() {

@@ -75,7 +75,8 @@ class TestDownloads : public QObject {
         demoapi::Scripted s;
         s.status = 200;
         s.headers = {{"Content-Type", "application/pdf"}};
-        if (!disposition.empty()) s.headers.push_back({"Content-Disposition", "attachment; filename=\"" + disposition + "\""});
+        if (!disposition.empty())
+            s.headers.push_back({"Content-Disposition", "attachment; filename=\"" + disposition + "\""});
         s.body = kPdf;
         s.delay = delay;
         api().script("GET", "/app/download/", s);
@@ -107,7 +108,8 @@ private slots:
         folder = root->filePath(QStringLiteral("downloads"));
         QVERIFY(QDir().mkpath(folder));
         setDownloadsFolder(folder);
-        access = QString::fromStdString(api().issueAccessToken("cliente@fieldora.demo", QDateTime::currentSecsSinceEpoch() + 600));
+        access = QString::fromStdString(
+            api().issueAccessToken("cliente@fieldora.demo", QDateTime::currentSecsSinceEpoch() + 600));
         QMutexLocker lock(&reportsMutex);
         reports.clear();
     }
@@ -122,28 +124,50 @@ private slots:
     void safeDownloadName_data() {
         QTest::addColumn<QString>("serverName");
         QTest::addColumn<QString>("expected");  // empty: refused
-        QTest::newRow("plain") << "SDS_DET0012.pdf" << "SDS_DET0012.pdf";
-        QTest::newRow("blanks kept") << "SDS DET0013 rev2.pdf" << "SDS DET0013 rev2.pdf";
-        QTest::newRow("no extension") << "sds" << "sds";
-        QTest::newRow("climbing folders") << "../../evil.sh" << "evil.sh";
-        QTest::newRow("sub-folder") << "dir/x.pdf" << "x.pdf";
-        QTest::newRow("absolute") << "/etc/passwd" << "passwd";
-        QTest::newRow("backslash folder") << "a\\b.pdf" << "b.pdf";
-        QTest::newRow("windows drive") << "C:\\Windows\\x.dll" << "x.dll";
-        QTest::newRow("parent only") << ".." << "";
-        QTest::newRow("current only") << "." << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("ends in folder") << "dir/" << "";
-        QTest::newRow("ends in parent") << "dir/.." << "";
-        QTest::newRow("device") << "CON" << "";
-        QTest::newRow("device lower case with extension") << "lpt1.pdf" << "";
-        QTest::newRow("device nul") << "nul.txt" << "";
-        QTest::newRow("not a device") << "CONTRATTO.pdf" << "CONTRATTO.pdf";
-        QTest::newRow("com without digit") << "COMX.pdf" << "COMX.pdf";
-        QTest::newRow("trailing dot") << "x.pdf." << "";
-        QTest::newRow("trailing blank") << "x.pdf " << "";
-        QTest::newRow("stream colon") << "x.pdf:evil" << "";
-        QTest::newRow("wildcard") << "x*.pdf" << "";
+        QTest::newRow("plain") << "SDS_DET0012.pdf"
+                               << "SDS_DET0012.pdf";
+        QTest::newRow("blanks kept") << "SDS DET0013 rev2.pdf"
+                                     << "SDS DET0013 rev2.pdf";
+        QTest::newRow("no extension") << "sds"
+                                      << "sds";
+        QTest::newRow("climbing folders") << "../../evil.sh"
+                                          << "evil.sh";
+        QTest::newRow("sub-folder") << "dir/x.pdf"
+                                    << "x.pdf";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "passwd";
+        QTest::newRow("backslash folder") << "a\\b.pdf"
+                                          << "b.pdf";
+        QTest::newRow("windows drive") << "C:\\Windows\\x.dll"
+                                       << "x.dll";
+        QTest::newRow("parent only") << ".."
+                                     << "";
+        QTest::newRow("current only") << "."
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("ends in folder") << "dir/"
+                                        << "";
+        QTest::newRow("ends in parent") << "dir/.."
+                                        << "";
+        QTest::newRow("device") << "CON"
+                                << "";
+        QTest::newRow("device lower case with extension") << "lpt1.pdf"
+                                                          << "";
+        QTest::newRow("device nul") << "nul.txt"
+                                    << "";
+        QTest::newRow("not a device") << "CONTRATTO.pdf"
+                                      << "CONTRATTO.pdf";
+        QTest::newRow("com without digit") << "COMX.pdf"
+                                           << "COMX.pdf";
+        QTest::newRow("trailing dot") << "x.pdf."
+                                      << "";
+        QTest::newRow("trailing blank") << "x.pdf "
+                                        << "";
+        QTest::newRow("stream colon") << "x.pdf:evil"
+                                      << "";
+        QTest::newRow("wildcard") << "x*.pdf"
+                                  << "";
         QTest::newRow("control character") << QStringLiteral("x\n.pdf") << "";
         QTest::newRow("too long") << QString(256, QLatin1Char('a')) << "";
         QTest::newRow("longest allowed") << QString(255, QLatin1Char('a')) << QString(255, QLatin1Char('a'));
@@ -168,12 +192,18 @@ private slots:
     void hostileNameNeverLeavesFolder_data() {
         QTest::addColumn<QString>("serverName");
         QTest::addColumn<QString>("stored");  // empty: nothing stored
-        QTest::newRow("climbing") << "../../evil.sh" << "evil.sh";
-        QTest::newRow("sub-folder") << "dir/x.pdf" << "x.pdf";
-        QTest::newRow("backslash") << "a\\b.pdf" << "b.pdf";
-        QTest::newRow("parent") << ".." << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("device") << "CON" << "";
+        QTest::newRow("climbing") << "../../evil.sh"
+                                  << "evil.sh";
+        QTest::newRow("sub-folder") << "dir/x.pdf"
+                                    << "x.pdf";
+        QTest::newRow("backslash") << "a\\b.pdf"
+                                   << "b.pdf";
+        QTest::newRow("parent") << ".."
+                                << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("device") << "CON"
+                                << "";
     }
     void hostileNameNeverLeavesFolder() {
         QFETCH(QString, serverName);
@@ -221,7 +251,8 @@ private slots:
         QCOMPARE(requests.size(), size_t(1));
         QCOMPARE(requests[0].header("authorization").value_or(""), "Bearer " + access.toStdString());
         // The blanks of the name travel percent-encoded, which the server decodes.
-        QVERIFY2(requests[0].rawQuery().find("SDS%20DET0013%20rev2.pdf") != std::string::npos, requests[0].rawQuery().c_str());
+        QVERIFY2(requests[0].rawQuery().find("SDS%20DET0013%20rev2.pdf") != std::string::npos,
+                 requests[0].rawQuery().c_str());
     }
 
     void errorStatusStoresNothing_data() {
@@ -241,7 +272,8 @@ private slots:
             f.write("earlier copy");
         }
         const HeaderList headers = withToken ? bearer() : HeaderList{};
-        QVERIFY_THROWS_EXCEPTION(DownloadError, await(saveDocument(productModel::documentLink("SDS", fileName), fileName, headers)));
+        QVERIFY_THROWS_EXCEPTION(DownloadError,
+                                 await(saveDocument(productModel::documentLink("SDS", fileName), fileName, headers)));
         QCOMPARE(filesUnder(folder), QStringList{fileName});
         QCOMPARE(contentOf(earlier), QByteArray("earlier copy"));
     }
@@ -274,7 +306,8 @@ private slots:
         // The resumed request still carries the bearer it was queued with.
         const auto requests = api().requestsTo("GET", "/app/download/");
         QVERIFY(!requests.empty());
-        for (const auto &r : requests) QCOMPARE(r.header("authorization").value_or(""), "Bearer " + access.toStdString());
+        for (const auto &r : requests)
+            QCOMPARE(r.header("authorization").value_or(""), "Bearer " + access.toStdString());
 
         auto &opener = installUrlOpener(true);
         QVERIFY(manager->open(second));
@@ -290,17 +323,22 @@ private slots:
     void hostileDispositionStaysInside_data() {
         QTest::addColumn<QString>("disposition");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("climbing") << "../../evil.sh" << "evil.sh";
-        QTest::newRow("backslash") << "a\\b.pdf" << "b.pdf";
-        QTest::newRow("parent keeps the link's name") << ".." << "SDS_DET0012.pdf";
-        QTest::newRow("device keeps the link's name") << "CON" << "SDS_DET0012.pdf";
+        QTest::newRow("climbing") << "../../evil.sh"
+                                  << "evil.sh";
+        QTest::newRow("backslash") << "a\\b.pdf"
+                                   << "b.pdf";
+        QTest::newRow("parent keeps the link's name") << ".."
+                                                      << "SDS_DET0012.pdf";
+        QTest::newRow("device keeps the link's name") << "CON"
+                                                      << "SDS_DET0012.pdf";
     }
     void hostileDispositionStaysInside() {
         QFETCH(QString, disposition);
         QFETCH(QString, stored);
         scriptDocument(disposition.toStdString());
         auto manager = newManager();
-        const QString id = manager->enqueue(productModel::documentLink("SDS", QStringLiteral("SDS_DET0012.pdf")), bearer(), folder);
+        const QString id =
+            manager->enqueue(productModel::documentLink("SDS", QStringLiteral("SDS_DET0012.pdf")), bearer(), folder);
         QTRY_VERIFY_WITH_TIMEOUT(reported(id, DownloadTaskStatus::Complete), 10000);
         QCOMPARE(filesUnder(folder), QStringList{stored});
         verifyOnlyInsideFolder();
@@ -358,7 +396,8 @@ private slots:
         scriptDocument(std::string());
         const QString resumed = manager->resume(cutId, bearer());
         QTRY_VERIFY_WITH_TIMEOUT(reported(resumed, DownloadTaskStatus::Complete), 10000);
-        QCOMPARE(filesUnder(folder), (QStringList{QStringLiteral("SDS_DET0012.pdf"), QStringLiteral("TDS_DET0012.pdf")}));
+        QCOMPARE(filesUnder(folder),
+                 (QStringList{QStringLiteral("SDS_DET0012.pdf"), QStringLiteral("TDS_DET0012.pdf")}));
     }
 
     void queueRunsThreeAtATime() {
@@ -366,7 +405,8 @@ private slots:
         auto manager = newManager();
         QStringList ids;
         for (int i = 0; i < 4; ++i)
-            ids << manager->enqueue(productModel::documentLink("SDS", QStringLiteral("doc%1.pdf").arg(i)), bearer(), folder);
+            ids << manager->enqueue(productModel::documentLink("SDS", QStringLiteral("doc%1.pdf").arg(i)), bearer(),
+                                    folder);
         QTRY_VERIFY(reported(ids[2], DownloadTaskStatus::Running));
         QCOMPARE(manager->task(ids[3])->status, DownloadTaskStatus::Enqueued);
         QTRY_VERIFY_WITH_TIMEOUT(reported(ids[3], DownloadTaskStatus::Complete), 10000);
@@ -380,7 +420,8 @@ private slots:
         portRegistry::removePortNameMapping(name);
         LogCapture log;
         downloadCallback(QStringLiteral("t1"), 2, 40);
-        QVERIFY(log.lines().contains(QStringLiteral("Callback on background isolate: task (t1) is in status (2) and process (40)")));
+        QVERIFY(log.lines().contains(
+            QStringLiteral("Callback on background isolate: task (t1) is in status (2) and process (40)")));
 
         MessagePort port;
         QSignalSpy spy(&port, &MessagePort::received);

@@ -76,15 +76,18 @@ class TestAccountScreens : public QObject {
         }
         QSignalSpy filled(screen, &AccountForm::filled);
         win->nav()->open(screen);
-        if (!QTest::qWaitFor([&] { return filled.size() == 1 && !screen->loading(); }, 10000)) qWarning("account screen not ready");
+        if (!QTest::qWaitFor([&] { return filled.size() == 1 && !screen->loading(); }, 10000))
+            qWarning("account screen not ready");
         return screen;
     }
 
     // Key by key, accented letters included (they travel as text with no key code).
     static void typeKeys(QWidget *w, const QString &text) {
         for (const QChar c : text) {
-            if (c.unicode() < 128) QTest::keyClick(w, c.toLatin1());
-            else QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            if (c.unicode() < 128)
+                QTest::keyClick(w, c.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
 
@@ -119,9 +122,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("vatLabel");
         QTest::addColumn<bool>("underlined");
-        QTest::newRow("customer") << Kind::Customer << "Gestione Account" << "P. Iva/Cod. fiscale" << false;
-        QTest::newRow("administrator") << Kind::Admin << "Gestione Account Admin" << "P. Iva/Cod. fiscale/COE" << true;
-        QTest::newRow("drawer account") << Kind::Plain << "Gestione Account" << "P. Iva/Cod. fiscale" << true;
+        QTest::newRow("customer") << Kind::Customer << "Gestione Account"
+                                  << "P. Iva/Cod. fiscale" << false;
+        QTest::newRow("administrator") << Kind::Admin << "Gestione Account Admin"
+                                       << "P. Iva/Cod. fiscale/COE" << true;
+        QTest::newRow("drawer account") << Kind::Plain << "Gestione Account"
+                                        << "P. Iva/Cod. fiscale" << true;
     }
     void shows() {
         QFETCH(Kind, kind);
@@ -131,11 +137,17 @@ private slots:
         signInAs(kCustomer);
         AccountForm *screen = open(kind);
         QVERIFY(screen);
-        const QList<std::pair<QString, QString>> expected{
-            {"Username", kCustomer},           {"Nome", "Giulia"},         {"Cognome", "Rinaldi"},
-            {"Ragione sociale", "Bar Centrale Srl"}, {vatLabel, "03921470406"}, {"Email", kCustomer},
-            {"Telefono", "0543 27 81 45"},     {"Indirizzo", "Piazza Aurelio Saffi 12"}, {"Città", "Forlì"},
-            {"CAP", "47121"},                  {"Agente", "Paolo Gardini"}};
+        const QList<std::pair<QString, QString>> expected{{"Username", kCustomer},
+                                                          {"Nome", "Giulia"},
+                                                          {"Cognome", "Rinaldi"},
+                                                          {"Ragione sociale", "Bar Centrale Srl"},
+                                                          {vatLabel, "03921470406"},
+                                                          {"Email", kCustomer},
+                                                          {"Telefono", "0543 27 81 45"},
+                                                          {"Indirizzo", "Piazza Aurelio Saffi 12"},
+                                                          {"Città", "Forlì"},
+                                                          {"CAP", "47121"},
+                                                          {"Agente", "Paolo Gardini"}};
         const QStringList editable{"Nome", "Cognome", "Email", "Telefono"};
         for (const auto &[label, value] : expected) {
             AccountField *f = screen->field(label);
@@ -201,7 +213,8 @@ private slots:
         AccountForm *screen = open(Kind::Customer);
         QVERIFY(screen);
         QTRY_VERIFY(screen->saveButton()->isEnabled());
-        api().script("POST", "/users/update-user-data/", {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(500)});
+        api().script("POST", "/users/update-user-data/",
+                     {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(500)});
         api().clearRequests();
         QSignalSpy saved(screen, &AccountForm::saved);
         screen->saveButton()->setFocus();
@@ -241,10 +254,12 @@ private slots:
         // Without a profile at opening nothing can be saved (it would send empty names); the
         // refresh that gets one fills the fields and allows saving.
         signInAs(kCustomer);
-        api().script("GET", "/users/get-user-data/", {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
+        api().script("GET", "/users/get-user-data/",
+                     {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
         auto *screen = new AccountScreenWindows;
         win->nav()->open(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading() && api().requestsTo("GET", "/users/get-user-data/").size() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading() && api().requestsTo("GET", "/users/get-user-data/").size() >= 2,
+                                 10000);
         QTest::qWait(100);
         QVERIFY(!screen->saveButton()->isEnabled());
         QCOMPARE(screen->text(QStringLiteral("Nome")), QString());
@@ -264,7 +279,8 @@ private slots:
         typeOver(screen, QStringLiteral("Nome"), QStringLiteral("Giulia Anna"));
 
         // A refused save: no message, the typed text stays.
-        api().script("POST", "/users/update-user-data/", {.status = 400, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
+        api().script("POST", "/users/update-user-data/",
+                     {.status = 400, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
         QSignalSpy saved(screen, &AccountForm::saved);
         click(screen->saveButton());
         QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
@@ -351,7 +367,8 @@ private slots:
         QVERIFY(api().requestsTo("POST", "/users/delete-user-data/").empty());
 
         // A refused deletion keeps the dialog open and the session in place.
-        api().script("POST", "/users/delete-user-data/", {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
+        api().script("POST", "/users/delete-user-data/",
+                     {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
         click(screen->deleteButton());
         QTRY_VERIFY(dialogButton(QStringLiteral("confirm")));
         dialog = visibleOverlay(window(), QStringLiteral("DeleteAccountDialog"));

@@ -41,7 +41,9 @@ class TestAdminArea : public QObject {
     demoapi::DemoApi &api() { return server->api(); }
     QWidget *window() { return win->window(); }
 
-    UpdateDialog *visibleUpdateDialog() { return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog")); }
+    UpdateDialog *visibleUpdateDialog() {
+        return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog"));
+    }
 
     AnagraListScreen *showRegistry() {
         auto *screen = win->show(new AnagraListScreen);
@@ -69,9 +71,7 @@ class TestAdminArea : public QObject {
             QTest::qWait(AnagraListScreen::kLongPressMs + 150);
             QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
             break;
-        case Gesture::DoubleClick:
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-            break;
+        case Gesture::DoubleClick: QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at); break;
         case Gesture::Enter:
             list->setFocus();
             list->setCurrentIndex(index);
@@ -100,13 +100,26 @@ private slots:
         QTest::addColumn<QString>("published");  // "": the installed version; "stall": never answers
         QTest::addColumn<QString>("expectedTop");
         QTest::addColumn<QString>("dialogTitle");  // empty: no update dialog
-        QTest::newRow("customers, same version") << "customersTile" << "" << "ClientHomeScreenWindows" << "";
-        QTest::newRow("customers, newer version") << "customersTile" << "3.1.2" << "AdminHomeScreen"
+        QTest::newRow("customers, same version") << "customersTile"
+                                                 << ""
+                                                 << "ClientHomeScreenWindows"
+                                                 << "";
+        QTest::newRow("customers, newer version") << "customersTile"
+                                                  << "3.1.2"
+                                                  << "AdminHomeScreen"
                                                   << "Nuova versione disponibile 3.1.2";
-        QTest::newRow("customers, version unknown") << "customersTile" << "stall" << "AdminHomeScreen"
+        QTest::newRow("customers, version unknown") << "customersTile"
+                                                    << "stall"
+                                                    << "AdminHomeScreen"
                                                     << "Nuova versione disponibile ";
-        QTest::newRow("warehouse, newer version") << "warehouseTile" << "3.1.2" << "WarehouseHomeScreen" << "";
-        QTest::newRow("service, newer version") << "serviceTile" << "3.1.2" << "ServiceHomeScreen" << "";
+        QTest::newRow("warehouse, newer version") << "warehouseTile"
+                                                  << "3.1.2"
+                                                  << "WarehouseHomeScreen"
+                                                  << "";
+        QTest::newRow("service, newer version") << "serviceTile"
+                                                << "3.1.2"
+                                                << "ServiceHomeScreen"
+                                                << "";
     }
     void tiles() {
         QFETCH(QString, tile);
@@ -155,11 +168,15 @@ private slots:
     void drawerEntries_data() {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("expectedTop");
-        QTest::newRow("home") << "Home" << "AdminHomeScreen";
+        QTest::newRow("home") << "Home"
+                              << "AdminHomeScreen";
         // The newer version the server publishes here does not stop the drawer's entry.
-        QTest::newRow("customers without version check") << "Clienti" << "ClientHomeScreenWindows";
-        QTest::newRow("warehouse") << "Logistica" << "WarehouseHomeScreen";
-        QTest::newRow("service") << "Service" << "ServiceHomeScreen";
+        QTest::newRow("customers without version check") << "Clienti"
+                                                         << "ClientHomeScreenWindows";
+        QTest::newRow("warehouse") << "Logistica"
+                                   << "WarehouseHomeScreen";
+        QTest::newRow("service") << "Service"
+                                 << "ServiceHomeScreen";
     }
     void drawerEntries() {
         QFETCH(QString, entry);
@@ -222,12 +239,12 @@ private slots:
         QTest::addColumn<QString>("opening");
         QTest::newRow("no filter, long press") << "" << false << Gesture::LongPress << "Cliente impostato\n";
         QTest::newRow("no filter, double click") << "" << false << Gesture::DoubleClick << "Cliente impostato\n";
-        QTest::newRow("filter, business name, long press") << "CENTRALE" << false << Gesture::LongPress
-                                                           << "cliente impostato\n";
-        QTest::newRow("filter, destination name, long press") << "CENTRALE" << true << Gesture::LongPress
-                                                              << "cliente impostato\n";
-        QTest::newRow("filter, destination name, Enter") << "CENTRALE" << true << Gesture::Enter
-                                                         << "cliente impostato\n";
+        QTest::newRow("filter, business name, long press")
+            << "CENTRALE" << false << Gesture::LongPress << "cliente impostato\n";
+        QTest::newRow("filter, destination name, long press")
+            << "CENTRALE" << true << Gesture::LongPress << "cliente impostato\n";
+        QTest::newRow("filter, destination name, Enter")
+            << "CENTRALE" << true << Gesture::Enter << "cliente impostato\n";
     }
     void selection() {
         QFETCH(QString, filter);

@@ -64,7 +64,9 @@ class TestAppShell : public QObject {
     demoapi::DemoApi &api() { return server->api(); }
     QWidget *window() { return win->window(); }
 
-    UpdateDialog *visibleUpdateDialog() { return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog")); }
+    UpdateDialog *visibleUpdateDialog() {
+        return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog"));
+    }
     static QString titleOf(const UpdateDialog *d) {
         const auto *t = d ? d->findChild<QLabel *>(QStringLiteral("title")) : nullptr;
         return t ? t->text() : QString();
@@ -124,7 +126,8 @@ private slots:
         }
         QCOMPARE(win->topName(), QString("LoginScreenWindows"));
         QCOMPARE(win->nav()->depth(), 1);
-        const bool logged = std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); });
+        const bool logged =
+            std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); });
         QVERIFY2(logged, qPrintable(log.join('\n')));
     }
 
@@ -132,9 +135,12 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("home");
         QTest::newRow("customer") << kCustomer << "ClientHomeScreenWindows";
-        QTest::newRow("administrator") << "admin@fieldora.demo" << "AdminHomeScreen";
-        QTest::newRow("driver") << "autista@fieldora.demo" << "WarehouseHomeScreen";
-        QTest::newRow("technician") << "tecnico@fieldora.demo" << "ServiceHomeScreen";
+        QTest::newRow("administrator") << "admin@fieldora.demo"
+                                       << "AdminHomeScreen";
+        QTest::newRow("driver") << "autista@fieldora.demo"
+                                << "WarehouseHomeScreen";
+        QTest::newRow("technician") << "tecnico@fieldora.demo"
+                                    << "ServiceHomeScreen";
     }
     void startWithSessionOpensTheHomeOfTheRole() {
         QFETCH(QString, email);
@@ -176,9 +182,12 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("home");
         QTest::newRow("customer") << kCustomer << "ClientHomeScreenWindows";
-        QTest::newRow("administrator") << "admin@fieldora.demo" << "AdminHomeScreen";
-        QTest::newRow("driver") << "autista@fieldora.demo" << "WarehouseHomeScreen";
-        QTest::newRow("technician") << "tecnico@fieldora.demo" << "ServiceHomeScreen";
+        QTest::newRow("administrator") << "admin@fieldora.demo"
+                                       << "AdminHomeScreen";
+        QTest::newRow("driver") << "autista@fieldora.demo"
+                                << "WarehouseHomeScreen";
+        QTest::newRow("technician") << "tecnico@fieldora.demo"
+                                    << "ServiceHomeScreen";
     }
     void signOutFromEveryHome() {
         QFETCH(QString, email);
@@ -232,8 +241,10 @@ private slots:
         QTest::newRow("short") << "Errore credenziali, riprova.";
         QTest::newRow("two lines") << "Impossibile contattare il server. Controlla la connessione e riprova.";
         QTest::newRow("explicit breaks") << "Stiamo attivando il tuo account.\nAttendi un momento..";
-        QTest::newRow("long") << QString("Risposta del server non leggibile: controllare in \"Ordini\" se l'ordine è stato "
-                                         "registrato. ").repeated(4);
+        QTest::newRow("long") << QString(
+                                     "Risposta del server non leggibile: controllare in \"Ordini\" se l'ordine è stato "
+                                     "registrato. ")
+                                     .repeated(4);
     }
     void alertShowsItsWholeText() {
         QFETCH(QString, message);
@@ -267,7 +278,8 @@ private slots:
         bool answered = false;
         bool closedWithOk = false;
         auto ask = [&]() -> QCoro::Task<void> {
-            closedWithOk = co_await CustomAlertDialog::show(login, QStringLiteral("Errore credenziali, riprova."), false);
+            closedWithOk =
+                co_await CustomAlertDialog::show(login, QStringLiteral("Errore credenziali, riprova."), false);
             answered = true;
         };
         auto running = ask();
@@ -349,9 +361,12 @@ private slots:
 
         // Once the layer is gone the screen takes the keyboard again.
         QPointer<QWidget> layerGone(open);
-        if (layer == "loader") static_cast<CustomLoader *>(open)->finish();
-        else if (layer == "alert") static_cast<CustomAlertDialog *>(open)->finish(true);
-        else QTest::keyClick(focus, Qt::Key_Escape);
+        if (layer == "loader")
+            static_cast<CustomLoader *>(open)->finish();
+        else if (layer == "alert")
+            static_cast<CustomAlertDialog *>(open)->finish(true);
+        else
+            QTest::keyClick(focus, Qt::Key_Escape);
         QTRY_VERIFY(!layerGone || !layerGone->isVisible());
         QTRY_COMPARE(modalLayer::top(window()), static_cast<QWidget *>(nullptr));
         clearCache->setFocus();
@@ -367,7 +382,8 @@ private slots:
         QCOMPARE(win->topName(), QString("InfoAppScreen"));
         QCOMPARE(win->nav()->depth(), 2);
         auto *info = qobject_cast<InfoAppScreen *>(win->top());
-        for (const char *title : {"App name", "App version", "Build number"}) QCOMPARE(info->value(title), QString("Unknown"));
+        for (const char *title : {"App name", "App version", "Build number"})
+            QCOMPARE(info->value(title), QString("Unknown"));
         QTRY_COMPARE(info->value("App name"), QString("fieldora"));
         QCOMPARE(info->value("App version"), QString("3.1.1"));
         QCOMPARE(info->value("Build number"), QString("21"));

@@ -26,10 +26,12 @@ namespace {
 
 const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
 
-nlohmann::ordered_json entry(const std::string &codart, const std::string &name, const std::string &price, const nlohmann::json &image) {
-    return {{"codart", codart}, {"descrizione", name}, {"descrizione_estesa", nullptr}, {"immagine", image},
-            {"esistenza", "10.0"}, {"listino", price}, {"sds", ""}, {"tds", ""}, {"moca", ""},
-            {"bloccato", false}, {"codcla", "PAN"}, {"desccla", "Panni e spugne"}};
+nlohmann::ordered_json entry(const std::string &codart, const std::string &name, const std::string &price,
+                             const nlohmann::json &image) {
+    return {{"codart", codart},  {"descrizione", name}, {"descrizione_estesa", nullptr},
+            {"immagine", image}, {"esistenza", "10.0"}, {"listino", price},
+            {"sds", ""},         {"tds", ""},           {"moca", ""},
+            {"bloccato", false}, {"codcla", "PAN"},     {"desccla", "Panni e spugne"}};
 }
 
 std::string arrayOf(std::initializer_list<nlohmann::ordered_json> items) {
@@ -171,8 +173,10 @@ private slots:
         auto *screen = openAndWait(new AllArticoScreen(win->context()));
         QCOMPARE(screen->model()->rowCount(), 2);
         auto press = [&](int row, Button b) {
-            if (keyboard) pressOnRow(screen, row, b);
-            else clickRow(screen, row, b);
+            if (keyboard)
+                pressOnRow(screen, row, b);
+            else
+                clickRow(screen, row, b);
         };
         QCOMPARE(screen->totalLabel()->text(), QString("€0.00"));
         QVERIFY(!screen->proceedButton()->isEnabled());
@@ -330,11 +334,13 @@ private slots:
     }
 
     void categoryModeAndBack() {
-        api().script("GET", "/app/categorie",
-                     {.status = 200,
-                      .headers = {{"Content-Type", "application/json; charset=utf-8"}},
-                      .body = R"([{"codcat":"PAN","position":1,"descrizione":"Panni e spugne","image_url":null,"active":true,"totale_articoli":1},)"
-                              R"({"codcat":"CAF","position":2,"descrizione":"Caffè e bevande","image_url":"cat_CAF.png","active":true,"totale_articoli":12}])"});
+        api().script(
+            "GET", "/app/categorie",
+            {.status = 200,
+             .headers = {{"Content-Type", "application/json; charset=utf-8"}},
+             .body =
+                 R"([{"codcat":"PAN","position":1,"descrizione":"Panni e spugne","image_url":null,"active":true,"totale_articoli":1},)"
+                 R"({"codcat":"CAF","position":2,"descrizione":"Caffè e bevande","image_url":"cat_CAF.png","active":true,"totale_articoli":12}])"});
         auto *screen = openAndWait(new AllArticoScreen(win->context()));
         // The shared window checks both models against Qt's model rules while this test runs.
         QVERIFY(screen->model()->findChild<QAbstractItemModelTester *>());
@@ -388,7 +394,8 @@ private slots:
     // The two modes keep their own states: a failed category load never shows in the list, a
     // product answer arriving in category mode never blanks the categories.
     void listAndCategoryModesKeepTheirOwnState() {
-        api().script("GET", "/app/categorie", {.status = 200, .body = "{\"not\":\"a list\"}", .delay = std::chrono::milliseconds(300)});
+        api().script("GET", "/app/categorie",
+                     {.status = 200, .body = "{\"not\":\"a list\"}", .delay = std::chrono::milliseconds(300)});
         auto *screen = openAndWait(new AllArticoScreen(win->context()));
         QCOMPARE(screen->model()->rowCount(), 600);
 
@@ -407,7 +414,8 @@ private slots:
         QCOMPARE(screen->categoryMessageLabel()->text(), QString("errore"));
 
         // Back to the list: the rows at once, no "errore" while the catalogue comes again.
-        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList, .delay = std::chrono::milliseconds(300)});
+        api().script("GET", "/app/articoli",
+                     {.status = 200, .body = kSmallList, .delay = std::chrono::milliseconds(300)});
         screen->switchView();
         QCOMPARE(screen->currentPage(), static_cast<QWidget *>(screen->list()));
         QCOMPARE(screen->messageLabel()->text(), QString());
@@ -417,7 +425,8 @@ private slots:
 
         // A catalogue answer that arrives in category mode leaves the category page alone.
         api().clearScripts();
-        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList, .delay = std::chrono::milliseconds(600)});
+        api().script("GET", "/app/articoli",
+                     {.status = 200, .body = kSmallList, .delay = std::chrono::milliseconds(600)});
         screen->reload();
         screen->switchView();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 4, 10000);
@@ -443,11 +452,13 @@ private slots:
         const QStringList images = knownPictures(category);
         QVERIFY(images.size() >= 2);
         const std::string image = images[reconnect ? 0 : 1].toStdString();
-        api().script("GET", "/app/articoli", {.status = 200, .body = arrayOf({entry("PAN0001", "Panno blu", "1.00", image)})});
+        api().script("GET", "/app/articoli",
+                     {.status = 200, .body = arrayOf({entry("PAN0001", "Panno blu", "1.00", image)})});
         api().script("GET", "/ipad/" + image, {.status = 503, .body = "offline"});
         api().clearRequests();
         auto *grid = openAndWait(new ProductBuyList(win->context(), category));
-        const QUrl url(QStringLiteral("http://127.0.0.1:%1/ipad/%2").arg(api().imagePort()).arg(QString::fromStdString(image)));
+        const QUrl url(
+            QStringLiteral("http://127.0.0.1:%1/ipad/%2").arg(api().imagePort()).arg(QString::fromStdString(image)));
         QTRY_COMPARE_WITH_TIMEOUT(loader.request(url), ImageLoader::State::Failed, 10000);
         QCOMPARE(api().requestsTo("GET", "/ipad/" + image).size(), size_t(1));
 
@@ -472,7 +483,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");  // empty: no script, no customer stored
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("logged");
-        const QByteArray broken = R"([{"codart":"PAN0001","descrizione":"Panno","esistenza":"1","listino":"2","sds":"","tds":"","moca":""}])";
+        const QByteArray broken =
+            R"([{"codart":"PAN0001","descrizione":"Panno","esistenza":"1","listino":"2","sds":"","tds":"","moca":""}])";
         QTest::newRow("recurring, empty answer") << true << QByteArray("[]") << "Non sono presenti prodotti" << false;
         QTest::newRow("recurring, no customer stored") << true << QByteArray() << "Non sono presenti prodotti" << false;
         QTest::newRow("full catalogue, empty answer") << false << QByteArray("[]") << "" << false;
@@ -484,8 +496,10 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
         QFETCH(bool, logged);
-        if (body.isEmpty()) server->memory().erase(StoreKey::Anagra);
-        else api().script("GET", "/app/articoli", {.status = 200, .body = body.toStdString()});
+        if (body.isEmpty())
+            server->memory().erase(StoreKey::Anagra);
+        else
+            api().script("GET", "/app/articoli", {.status = 200, .body = body.toStdString()});
         // A line already in the cart must stay reachable whatever the list did.
         auto line = std::make_shared<Product>();
         line->codart = QStringLiteral("CAF0001");
@@ -503,7 +517,8 @@ private slots:
         QCOMPARE(screen->model()->rowCount(), 0);
         QCOMPARE(screen->messageLabel()->text(), message);
         QCOMPARE(screen->messageLabel()->isVisible(), !message.isEmpty());
-        const auto errors = std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); });
+        const auto errors =
+            std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); });
         QCOMPARE(int(errors), logged ? 1 : 0);
         if (body.isEmpty()) QVERIFY(api().requestsTo("GET", "/app/articoli").empty());
         // Footer and search stay usable.
@@ -526,7 +541,8 @@ private slots:
         const QString bad = images[1];
         api().script("GET", "/app/articoli",
                      {.status = 200,
-                      .body = arrayOf({entry("PAN0001", "Panno blu", "1.00", good.toStdString()), entry("PAN0002", "Panno senza foto", "1.00", nullptr),
+                      .body = arrayOf({entry("PAN0001", "Panno blu", "1.00", good.toStdString()),
+                                       entry("PAN0002", "Panno senza foto", "1.00", nullptr),
                                        entry("PAN0003", "Panno rotto", "1.00", bad.toStdString())})});
         api().script("GET", "/ipad/" + bad.toStdString(), {.status = 404, .body = "not found"});
         api().clearRequests();
@@ -541,10 +557,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!api().requestsTo("GET", "/ipad/" + bad.toStdString()).empty(), 10000);
         // Only the small pictures are asked for, never the large ones.
         QVERIFY(api().requestsTo("GET", "/" + good.toStdString()).empty());
-        QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/ipad/" + good)), ImageLoader::State::Ready, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/logoFD.png")), ImageLoader::State::Ready, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/ipad/" + good)),
+                                  ImageLoader::State::Ready, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/logoFD.png")),
+                                  ImageLoader::State::Ready, 10000);
         // The failed one stays failed: the tile keeps the local logo instead of asking again.
-        QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/ipad/" + bad)), ImageLoader::State::Failed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/ipad/" + bad)),
+                                  ImageLoader::State::Failed, 10000);
     }
 
     void categoryGridFailureShowsErrore() {
@@ -568,10 +587,9 @@ private slots:
     // event loop never stops for longer than a frame or two.
     void largeCatalogueKeepsTheWindowResponsive() {
         constexpr int kArticles = 20000;
-        const std::string body = testsupport::repeated(entry("ART00000", "Articolo di prova con un nome lungo", "12.50", nullptr),
-                                                       kArticles, [](nlohmann::json &item, int i) {
-                                                           item["codart"] = "ART" + std::to_string(100000 + i);
-                                                       });
+        const std::string body = testsupport::repeated(
+            entry("ART00000", "Articolo di prova con un nome lungo", "12.50", nullptr), kArticles,
+            [](nlohmann::json &item, int i) { item["codart"] = "ART" + std::to_string(100000 + i); });
         api().script("GET", "/app/articoli", {.status = 200, .body = body, .delay = std::chrono::milliseconds(200)});
         auto *screen = new AllArticoScreen(win->context());
         win->nav()->open(screen);

@@ -29,17 +29,18 @@ namespace {
 const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
 const QString kProductsError = QStringLiteral("errore caricamento prodotti..");
 
-nlohmann::ordered_json catalogueEntry(const std::string &codart, const std::string &name, const std::string &description,
-                                      const nlohmann::json &image) {
-    return {{"codart", codart},         {"descrizione", name}, {"descrizione_estesa", description},
-            {"immagine", image},        {"esistenza", "24.0"}, {"listino", "3.90"},
-            {"sds", ""},                {"tds", ""},           {"moca", ""},
-            {"bloccato", false},        {"codcla", "CAF"},     {"desccla", "Caffè e bevande"}};
+nlohmann::ordered_json catalogueEntry(const std::string &codart, const std::string &name,
+                                      const std::string &description, const nlohmann::json &image) {
+    return {{"codart", codart},  {"descrizione", name}, {"descrizione_estesa", description},
+            {"immagine", image}, {"esistenza", "24.0"}, {"listino", "3.90"},
+            {"sds", ""},         {"tds", ""},           {"moca", ""},
+            {"bloccato", false}, {"codcla", "CAF"},     {"desccla", "Caffè e bevande"}};
 }
 
 std::string promoBody(int count) {
     const std::vector<nlohmann::ordered_json> entries = {
-        catalogueEntry("CAF001", "Caffè in grani miscela bar 1 kg", "Miscela 80% arabica, tostatura media", "caffe/grani1kg.jpg"),
+        catalogueEntry("CAF001", "Caffè in grani miscela bar 1 kg", "Miscela 80% arabica, tostatura media",
+                       "caffe/grani1kg.jpg"),
         catalogueEntry("DET014", "Detergente lavastoviglie professionale 12 kg",
                        "Per acque dure, dosaggio automatico; non schiumogeno", "detergenti/lavastoviglie12.jpg"),
         catalogueEntry("TOV220", "Tovaglioli 2 veli 33x33 bianchi", "Confezione da 100 pezzi", nullptr),
@@ -73,7 +74,9 @@ class TestClientHome : public QObject {
     QWidget *window() { return win->window(); }
     Order &cart() { return win->app()->cart(); }
 
-    UpdateDialog *visibleUpdateDialog() { return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog")); }
+    UpdateDialog *visibleUpdateDialog() {
+        return visibleOverlay<UpdateDialog>(window(), QStringLiteral("UpdateDialog"));
+    }
 
     ClientHomeScreenWindows *showHome() {
         auto *home = win->show(new ClientHomeScreenWindows(win->context()));
@@ -113,15 +116,20 @@ private slots:
     void entryTiles_data() {
         QTest::addColumn<QString>("tile");
         QTest::addColumn<QString>("published");  // empty: the demo's own version, the installed one
-        QTest::newRow("catalogue, same version") << "catalogueTile" << "";
-        QTest::newRow("new order, same version") << "newOrderTile" << "";
-        QTest::newRow("catalogue, newer version") << "catalogueTile" << "3.1.2";
-        QTest::newRow("new order, newer version") << "newOrderTile" << "3.1.2";
+        QTest::newRow("catalogue, same version") << "catalogueTile"
+                                                 << "";
+        QTest::newRow("new order, same version") << "newOrderTile"
+                                                 << "";
+        QTest::newRow("catalogue, newer version") << "catalogueTile"
+                                                  << "3.1.2";
+        QTest::newRow("new order, newer version") << "newOrderTile"
+                                                  << "3.1.2";
     }
     void entryTiles() {
         QFETCH(QString, tile);
         QFETCH(QString, published);
-        if (!published.isEmpty()) api().script("GET", "/app/version", {.status = 200, .body = "\"" + published.toStdString() + "\""});
+        if (!published.isEmpty())
+            api().script("GET", "/app/version", {.status = 200, .body = "\"" + published.toStdString() + "\""});
         Anagra customer;
         customer.conto = 1001;
         customer.ragSoc = QStringLiteral("Bar Centrale Srl");
@@ -161,7 +169,8 @@ private slots:
     // --- promotion box ----------------------------------------------------------------------
 
     void promotionBoxShowsTheSecondEntry() {
-        api().script("GET", "/app/articoli", {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = promoBody(3)});
+        api().script("GET", "/app/articoli",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = promoBody(3)});
         ClientHomeScreenWindows *home = showHome();
         QTRY_VERIFY(home->promoArea()->findChild<QWidget *>(QStringLiteral("promoBox")));
         QWidget *box = home->promoArea()->findChild<QWidget *>(QStringLiteral("promoBox"));
@@ -216,14 +225,18 @@ private slots:
         QTest::addColumn<QString>("categories");
         // One path serves both product lists, so a broken answer there breaks both.
         QTest::newRow("products not JSON") << "/app/articoli" << kProductsError << kProductsError << "";
-        QTest::newRow("categories not JSON") << "/app/categorie" << "" << "" << "errore";
+        QTest::newRow("categories not JSON") << "/app/categorie"
+                                             << ""
+                                             << ""
+                                             << "errore";
     }
     void failedRequestsShowTheirAreaText() {
         QFETCH(QString, path);
         QFETCH(QString, promo);
         QFETCH(QString, mostSold);
         QFETCH(QString, categories);
-        api().script("GET", path.toStdString(), {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = "not json"});
+        api().script("GET", path.toStdString(),
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = "not json"});
         QStringList log;
         ClientHomeScreenWindows *home = nullptr;
         {
@@ -238,7 +251,8 @@ private slots:
         QCOMPARE(messageIn(home->promoArea()), promo);
         QCOMPARE(messageIn(home->mostSoldStrip()), mostSold);
         QCOMPARE(messageIn(home->categoriesStrip()), categories);
-        const auto errors = std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); });
+        const auto errors =
+            std::count_if(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); });
         QCOMPARE(int(errors), path == "/app/articoli" ? 2 : 1);
         // The areas that did load are there and the tiles still work.
         if (promo.isEmpty()) QVERIFY(home->promoArea()->findChild<QWidget *>(QStringLiteral("promoBox")));
@@ -263,8 +277,9 @@ private slots:
         }
         // Without an image name the plain address ends at the host; the tile then falls back to
         // the local logo.
-        QCOMPARE(urls, (QList<QUrl>{QUrl("http://127.0.0.1:1/caffe/grani1kg.jpg"),
-                                    QUrl("http://127.0.0.1:1/detergenti/lavastoviglie12.jpg"), QUrl("http://127.0.0.1:1/")}));
+        QCOMPARE(urls,
+                 (QList<QUrl>{QUrl("http://127.0.0.1:1/caffe/grani1kg.jpg"),
+                              QUrl("http://127.0.0.1:1/detergenti/lavastoviglie12.jpg"), QUrl("http://127.0.0.1:1/")}));
 
         QSignalSpy details(home, &ClientHomeScreenWindows::openDetail);
         QWidget *third = home->mostSoldStrip()->findChildren<QWidget *>(QStringLiteral("mostSoldTile")).at(2);
@@ -325,10 +340,11 @@ private slots:
         QVERIFY(drawer);
         QStringList order;
         for (const QPushButton *b : drawer->findChildren<QPushButton *>()) order << b->objectName();
-        QCOMPARE(order, (QStringList{"Home", "Ordini", "DDT", "Fatture", "Documentazione", "Parco installato", "Carrello",
-                                     "Account", "Logout", "Info APP"}));
+        QCOMPARE(order, (QStringList{"Home", "Ordini", "DDT", "Fatture", "Documentazione", "Parco installato",
+                                     "Carrello", "Account", "Logout", "Info APP"}));
         for (const QString &entry : order) QVERIFY2(drawer->entry(entry)->isEnabled(), qPrintable(entry));
-        QVERIFY(drawer->entry("Logout")->font().bold() || drawer->entry("Logout")->styleSheet().contains("font-weight: 700"));
+        QVERIFY(drawer->entry("Logout")->font().bold() ||
+                drawer->entry("Logout")->styleSheet().contains("font-weight: 700"));
         // The home's drawer shares the home's version check instead of asking again.
         QCOMPARE(drawer->gate(), home->gate());
         QTRY_VERIFY(home->gate()->answered());
@@ -339,16 +355,36 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("published");  // the version the server publishes
         QTest::addColumn<QString>("expectedTop");  // empty: the update dialog instead
-        QTest::newRow("DDT") << "DDT" << "3.1.1" << "DDTListScreen";
-        QTest::newRow("DDT, newer version") << "DDT" << "3.1.2" << "";
-        QTest::newRow("Fatture") << "Fatture" << "3.1.1" << "InvoiceListScreen";
-        QTest::newRow("Fatture, newer version") << "Fatture" << "3.1.2" << "";
-        QTest::newRow("Documentazione") << "Documentazione" << "3.1.1" << "ProductsDocsListWindows";
-        QTest::newRow("Documentazione, newer version") << "Documentazione" << "3.1.2" << "";
-        QTest::newRow("Parco installato, newer version") << "Parco installato" << "3.1.2" << "LoanListScreen";
-        QTest::newRow("Account, newer version") << "Account" << "3.1.2" << "AccountScreenWindows";
-        QTest::newRow("Ordini, newer version") << "Ordini" << "3.1.2" << "OrderListScreen";
-        QTest::newRow("Carrello, newer version") << "Carrello" << "3.1.2" << "ProcessBillWindows";
+        QTest::newRow("DDT") << "DDT"
+                             << "3.1.1"
+                             << "DDTListScreen";
+        QTest::newRow("DDT, newer version") << "DDT"
+                                            << "3.1.2"
+                                            << "";
+        QTest::newRow("Fatture") << "Fatture"
+                                 << "3.1.1"
+                                 << "InvoiceListScreen";
+        QTest::newRow("Fatture, newer version") << "Fatture"
+                                                << "3.1.2"
+                                                << "";
+        QTest::newRow("Documentazione") << "Documentazione"
+                                        << "3.1.1"
+                                        << "ProductsDocsListWindows";
+        QTest::newRow("Documentazione, newer version") << "Documentazione"
+                                                       << "3.1.2"
+                                                       << "";
+        QTest::newRow("Parco installato, newer version") << "Parco installato"
+                                                         << "3.1.2"
+                                                         << "LoanListScreen";
+        QTest::newRow("Account, newer version") << "Account"
+                                                << "3.1.2"
+                                                << "AccountScreenWindows";
+        QTest::newRow("Ordini, newer version") << "Ordini"
+                                               << "3.1.2"
+                                               << "OrderListScreen";
+        QTest::newRow("Carrello, newer version") << "Carrello"
+                                                 << "3.1.2"
+                                                 << "ProcessBillWindows";
     }
     void drawerEntryOpensItsScreen() {
         QFETCH(QString, entry);

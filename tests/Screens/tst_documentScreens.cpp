@@ -39,21 +39,21 @@ enum class Kind { Ddt, Invoices, Loans, ProductDocs };
 
 nlohmann::ordered_json ddt(const std::string &keydoc, const std::string &signedName, const std::string &datacons,
                            const std::string &importo) {
-    return {{"conto", 1001},          {"keydoc", keydoc},     {"nomefilefirma", signedName},
-            {"nomeCognome", nullptr}, {"annodoc", 2026},      {"numdoc", 77},
-            {"seriedoc", "B"},        {"cons", "S"},          {"datadoc", "2026-05-03T00:00:00"},
+    return {{"conto", 1001},          {"keydoc", keydoc},  {"nomefilefirma", signedName},
+            {"nomeCognome", nullptr}, {"annodoc", 2026},   {"numdoc", 77},
+            {"seriedoc", "B"},        {"cons", "S"},       {"datadoc", "2026-05-03T00:00:00"},
             {"datacons", datacons},   {"importo", importo}};
 }
 
 nlohmann::ordered_json invoice(const std::string &importo, const std::string &saldo) {
-    return {{"conto", 1001},     {"ragsoc", "Bar Centrale Srl"}, {"annodoc", 2026},       {"numdoc", 2140},
-            {"seriedoc", "A"},   {"tipodoc", "Fattura differita"}, {"datadoc", "2026-11-30"}, {"importo", importo},
+    return {{"conto", 1001},   {"ragsoc", "Bar Centrale Srl"},   {"annodoc", 2026},         {"numdoc", 2140},
+            {"seriedoc", "A"}, {"tipodoc", "Fattura differita"}, {"datadoc", "2026-11-30"}, {"importo", importo},
             {"saldo", saldo}};
 }
 
 nlohmann::ordered_json product(const std::string &codart, const std::string &name, const std::string &sds,
                                const std::string &tds, const std::string &moca) {
-    return {{"codart", codart}, {"descrizione", name}, {"esistenza", "10"}, {"listino", "2.5"}, {"sds", sds},
+    return {{"codart", codart}, {"descrizione", name}, {"esistenza", "10"}, {"listino", "2.5"},       {"sds", sds},
             {"tds", tds},       {"moca", moca},        {"codcla", "DET"},   {"desccla", "Detergenti"}};
 }
 
@@ -116,10 +116,13 @@ class TestDocumentScreens : public QObject {
         const QString action = day.isValid() ? QStringLiteral("ok") : QStringLiteral("cancel");
         if (day.isValid()) picker->calendar()->setSelectedDate(day);
         click(picker->findChild<QPushButton *>(action));
-        if (!QTest::qWaitFor([this] { return !visibleOverlay<DeliveryDatePicker>(window(), QStringLiteral("DeliveryDatePicker")); }, 2000))
+        if (!QTest::qWaitFor(
+                [this] { return !visibleOverlay<DeliveryDatePicker>(window(), QStringLiteral("DeliveryDatePicker")); },
+                2000))
             return false;
         // The screen takes the day once the picker's result has reached it.
-        if (day.isValid()) return QTest::qWaitFor([&] { return button->text() == day.toString(QStringLiteral("dd-MM-yyyy")); }, 2000);
+        if (day.isValid())
+            return QTest::qWaitFor([&] { return button->text() == day.toString(QStringLiteral("dd-MM-yyyy")); }, 2000);
         QTest::qWait(50);
         return true;
     }
@@ -225,10 +228,22 @@ private slots:
         QTest::addColumn<QString>("importo");
         QTest::addColumn<QString>("deliveryCell");
         QTest::addColumn<QString>("totalCell");
-        QTest::newRow("not delivered") << "2000-01-01T00:00:00" << "312.4" << "Non consegnato" << "312.4 €";
-        QTest::newRow("delivered, no leading zeros") << "2026-05-04T09:30:00" << "120" << "4-5-2026" << "120.0 €";
-        QTest::newRow("year 2000 at any time") << "2000-07-15" << "0.1" << "Non consegnato" << "0.1 €";
-        QTest::newRow("before 2000") << "1999-12-31" << "15.25" << "" << "15.25 €";
+        QTest::newRow("not delivered") << "2000-01-01T00:00:00"
+                                       << "312.4"
+                                       << "Non consegnato"
+                                       << "312.4 €";
+        QTest::newRow("delivered, no leading zeros") << "2026-05-04T09:30:00"
+                                                     << "120"
+                                                     << "4-5-2026"
+                                                     << "120.0 €";
+        QTest::newRow("year 2000 at any time") << "2000-07-15"
+                                               << "0.1"
+                                               << "Non consegnato"
+                                               << "0.1 €";
+        QTest::newRow("before 2000") << "1999-12-31"
+                                     << "15.25"
+                                     << ""
+                                     << "15.25 €";
     }
     void deliveryCells() {
         QFETCH(QString, datacons);
@@ -236,7 +251,8 @@ private slots:
         QFETCH(QString, deliveryCell);
         QFETCH(QString, totalCell);
         api().script("GET", "/app/ddt",
-                     {.status = 200, .headers = kJson,
+                     {.status = 200,
+                      .headers = kJson,
                       .body = arrayOf({ddt("2026B77", "", datacons.toStdString(), importo.toStdString())})});
         auto *screen = open<DDTListScreen>(Kind::Ddt);
         QVERIFY(screen);
@@ -252,9 +268,12 @@ private slots:
     void openDocument_data() {
         QTest::addColumn<QString>("signedName");
         QTest::addColumn<QString>("expectedPath");  // "signed": the link the server hands out
-        QTest::newRow("unsigned") << "" << "/app/ddt/get/DDT2026B00518";
-        QTest::newRow("only spaces") << "   " << "/app/ddt/get/DDT2026B00518";
-        QTest::newRow("signed") << "signed" << "signed";
+        QTest::newRow("unsigned") << ""
+                                  << "/app/ddt/get/DDT2026B00518";
+        QTest::newRow("only spaces") << "   "
+                                     << "/app/ddt/get/DDT2026B00518";
+        QTest::newRow("signed") << "signed"
+                                << "signed";
     }
     void openDocument() {
         QFETCH(QString, signedName);
@@ -268,7 +287,8 @@ private slots:
         if (signedName == QStringLiteral("   ")) {
             const DDTDelivery note = screen->documents().at(9);
             api().script("GET", "/app/ddt",
-                         {.status = 200, .headers = kJson,
+                         {.status = 200,
+                          .headers = kJson,
                           .body = arrayOf({ddt(note.keydoc.toStdString(), "   ", "2026-06-03T09:30:00", "98.75")})});
             click(screen->refreshButton());
             QTRY_VERIFY_WITH_TIMEOUT(screen->documents().size() == 1 && !screen->busy(), 10000);
@@ -310,7 +330,8 @@ private slots:
         clickCell(screen->table(), 9, 4);
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
         QVERIFY(opener.launched.isEmpty());
-        const QString expected = QStringLiteral("Could not launch ") + ddtModel::unsignedDocumentUrl(screen->documents().at(9).keydoc);
+        const QString expected =
+            QStringLiteral("Could not launch ") + ddtModel::unsignedDocumentUrl(screen->documents().at(9).keydoc);
         // Written as it is: a line of its own, not an "ERRORE " of a request.
         QVERIFY2(log.lines().count(expected) == 1, qPrintable(log.lines().join('\n')));
 
@@ -348,10 +369,14 @@ private slots:
         QTest::addColumn<bool>("signedCopy");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("path");
-        QTest::newRow("signed link with a blank") << true << "firmati/a b.pdf" << "/api/documenti/get/firmati/a b.pdf";
-        QTest::newRow("signed link with # and %") << true << "firmati/n#7 100%.pdf" << "/api/documenti/get/firmati/n#7 100%.pdf";
-        QTest::newRow("key with quotes and braces") << false << "DDT \"B\" {518}" << "/app/ddt/get/DDT \"B\" {518}";
-        QTest::newRow("link that climbs") << true << "../../users/login/" << "/api/documenti/get/users/login";
+        QTest::newRow("signed link with a blank") << true << "firmati/a b.pdf"
+                                                  << "/api/documenti/get/firmati/a b.pdf";
+        QTest::newRow("signed link with # and %") << true << "firmati/n#7 100%.pdf"
+                                                  << "/api/documenti/get/firmati/n#7 100%.pdf";
+        QTest::newRow("key with quotes and braces") << false << "DDT \"B\" {518}"
+                                                    << "/app/ddt/get/DDT \"B\" {518}";
+        QTest::newRow("link that climbs") << true << "../../users/login/"
+                                          << "/api/documenti/get/users/login";
     }
     void serverTextsStillOpen() {
         QFETCH(bool, signedCopy);
@@ -362,8 +387,9 @@ private slots:
         QVERIFY(screen);
         const std::string signedName = signedCopy ? "DDT_2026_B_00518_firmato.pdf" : "";
         const std::string key = signedCopy ? "DDT2026B00518" : text.toStdString();
-        api().script("GET", "/app/ddt", {.status = 200, .headers = kJson,
-                                         .body = arrayOf({ddt(key, signedName, "2026-06-03T09:30:00", "98.75")})});
+        api().script(
+            "GET", "/app/ddt",
+            {.status = 200, .headers = kJson, .body = arrayOf({ddt(key, signedName, "2026-06-03T09:30:00", "98.75")})});
         if (signedCopy) {
             nlohmann::json answer;
             answer["link"] = text.toStdString();
@@ -474,11 +500,26 @@ private slots:
         QTest::addColumn<QString>("amountCell");
         QTest::addColumn<QString>("balanceCell");
         QTest::addColumn<bool>("red");
-        QTest::newRow("open balance") << "402.00" << "15.2" << "€402.00" << "€15.20" << true;
-        QTest::newRow("paid") << "1234.5" << "0" << "€1,234.50" << "Saldato" << false;
-        QTest::newRow("paid, written 0.00") << "64.8" << "0.00" << "€64.80" << "Saldato" << false;
-        QTest::newRow("credit note") << "-45" << "-45.00" << "-€45.00" << "-€45.00" << false;
-        QTest::newRow("a cent open") << "10" << "0.01" << "€10.00" << "€0.01" << true;
+        QTest::newRow("open balance") << "402.00"
+                                      << "15.2"
+                                      << "€402.00"
+                                      << "€15.20" << true;
+        QTest::newRow("paid") << "1234.5"
+                              << "0"
+                              << "€1,234.50"
+                              << "Saldato" << false;
+        QTest::newRow("paid, written 0.00") << "64.8"
+                                            << "0.00"
+                                            << "€64.80"
+                                            << "Saldato" << false;
+        QTest::newRow("credit note") << "-45"
+                                     << "-45.00"
+                                     << "-€45.00"
+                                     << "-€45.00" << false;
+        QTest::newRow("a cent open") << "10"
+                                     << "0.01"
+                                     << "€10.00"
+                                     << "€0.01" << true;
     }
     void invoiceRows() {
         QFETCH(QString, importo);
@@ -486,8 +527,9 @@ private slots:
         QFETCH(QString, amountCell);
         QFETCH(QString, balanceCell);
         QFETCH(bool, red);
-        api().script("GET", "/app/fatture",
-                     {.status = 200, .headers = kJson, .body = arrayOf({invoice(importo.toStdString(), saldo.toStdString())})});
+        api().script(
+            "GET", "/app/fatture",
+            {.status = 200, .headers = kJson, .body = arrayOf({invoice(importo.toStdString(), saldo.toStdString())})});
         auto *screen = open(Kind::Invoices);
         QVERIFY(screen);
         const DocumentTableModel *m = screen->model();
@@ -528,10 +570,12 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, codes);
         api().script("GET", "/app/articoli",
-                     {.status = 200, .headers = kJson,
-                      .body = arrayOf({product("DET1", "DETERGENTE PER PAVIMENTI", "DET1 sds.pdf", "DET1 tds.pdf", "DET1 moca.pdf"),
-                                       product("PAN2", "PANNO MICROFIBRA PER VETRI", "PAN2 sds.pdf", "", ""),
-                                       product("SAP3", "SAPONE LIQUIDO", "", "SAP3 tds.pdf", "")})});
+                     {.status = 200,
+                      .headers = kJson,
+                      .body = arrayOf(
+                          {product("DET1", "DETERGENTE PER PAVIMENTI", "DET1 sds.pdf", "DET1 tds.pdf", "DET1 moca.pdf"),
+                           product("PAN2", "PANNO MICROFIBRA PER VETRI", "PAN2 sds.pdf", "", ""),
+                           product("SAP3", "SAPONE LIQUIDO", "", "SAP3 tds.pdf", "")})});
         auto *screen = open<ProductsDocsListWindows>(Kind::ProductDocs);
         QVERIFY(screen);
         typeInto(screen->searchField(), typed);
@@ -545,10 +589,12 @@ private slots:
     }
 
     void productDocumentButtons() {
-        api().script("GET", "/app/articoli",
-                     {.status = 200, .headers = kJson,
-                      .body = arrayOf({product("PAN2", "PANNO MICROFIBRA", "PAN2 sds.pdf", "", ""),
-                                       product("DET1", "DETERGENTE", "DET1 sds.pdf", "DET1 tds.pdf", "DET1 moca.pdf")})});
+        api().script(
+            "GET", "/app/articoli",
+            {.status = 200,
+             .headers = kJson,
+             .body = arrayOf({product("PAN2", "PANNO MICROFIBRA", "PAN2 sds.pdf", "", ""),
+                              product("DET1", "DETERGENTE", "DET1 sds.pdf", "DET1 tds.pdf", "DET1 moca.pdf")})});
         auto *screen = open<ProductsDocsListWindows>(Kind::ProductDocs);
         QVERIFY(screen);
         const DocumentTableModel *m = screen->model();

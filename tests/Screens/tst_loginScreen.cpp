@@ -60,8 +60,10 @@ class TestLoginScreen : public QObject {
     void signIn(const QString &email, const QString &password, bool viaEnter = false) {
         typeInto(login->emailField(), email);
         typeInto(login->passwordField(), password);
-        if (viaEnter) QTest::keyClick(login->passwordField()->edit(), Qt::Key_Return);
-        else click(login->signInButton());
+        if (viaEnter)
+            QTest::keyClick(login->passwordField()->edit(), Qt::Key_Return);
+        else
+            click(login->signInButton());
     }
 
     // The links are rich-text labels; activating the link is what a click on it does.
@@ -113,11 +115,16 @@ private slots:
         QTest::addColumn<QList<int>>("requested");
         const QList<int> none;
         const QList<int> serviceAsks{int(Permission::Location), int(Permission::LocationWhenInUse)};
-        QTest::newRow("customer, button") << kCustomer << kCustomerPassword << false << "ClientHomeScreenWindows" << qint64(1001) << none;
-        QTest::newRow("customer, Enter") << kCustomer << kCustomerPassword << true << "ClientHomeScreenWindows" << qint64(1001) << none;
-        QTest::newRow("administrator") << "admin@fieldora.demo" << "Admin#2026" << false << "AdminHomeScreen" << qint64(0) << none;
-        QTest::newRow("technician") << "tecnico@fieldora.demo" << "Tecnico#2026" << true << "ServiceHomeScreen" << qint64(0) << serviceAsks;
-        QTest::newRow("driver, location off") << "autista@fieldora.demo" << "Autista#2026" << false << "WarehouseHomeScreen" << qint64(0) << none;
+        QTest::newRow("customer, button")
+            << kCustomer << kCustomerPassword << false << "ClientHomeScreenWindows" << qint64(1001) << none;
+        QTest::newRow("customer, Enter") << kCustomer << kCustomerPassword << true << "ClientHomeScreenWindows"
+                                         << qint64(1001) << none;
+        QTest::newRow("administrator") << "admin@fieldora.demo"
+                                       << "Admin#2026" << false << "AdminHomeScreen" << qint64(0) << none;
+        QTest::newRow("technician") << "tecnico@fieldora.demo"
+                                    << "Tecnico#2026" << true << "ServiceHomeScreen" << qint64(0) << serviceAsks;
+        QTest::newRow("driver, location off") << "autista@fieldora.demo"
+                                              << "Autista#2026" << false << "WarehouseHomeScreen" << qint64(0) << none;
     }
     void signInOpensTheHomeOfTheRole() {
         QFETCH(QString, email);
@@ -174,7 +181,8 @@ private slots:
 
         // "Conferma" asks for every location permission but leaves the dialog open.
         click(buttonIn(dialog, QStringLiteral("Conferma")));
-        const std::vector<Permission> all{Permission::Location, Permission::LocationWhenInUse, Permission::LocationAlways};
+        const std::vector<Permission> all{Permission::Location, Permission::LocationWhenInUse,
+                                          Permission::LocationAlways};
         QTRY_VERIFY(location->requested == all);
         QVERIFY(visibleOverlay(window(), QStringLiteral("BackgroundLocationDialog")));
         QCOMPARE(win->topName(), QString("LoginScreenWindows"));
@@ -188,10 +196,16 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("text");
-        QTest::newRow("wrong password") << kCustomer << "Sbagliata1" << "Errore credenziali, riprova.";
-        QTest::newRow("unknown account") << "nessuno@fieldora.demo" << "Qualsiasi1" << "Errore credenziali, riprova.";
-        QTest::newRow("disabled") << "disabilitato@fieldora.demo" << "Disabilitato#2026" << "ACCOUNT DISABILITATO.";
-        QTest::newRow("activation running") << "inattivazione@fieldora.demo" << "Inattivazione#2026"
+        QTest::newRow("wrong password") << kCustomer << "Sbagliata1"
+                                        << "Errore credenziali, riprova.";
+        QTest::newRow("unknown account") << "nessuno@fieldora.demo"
+                                         << "Qualsiasi1"
+                                         << "Errore credenziali, riprova.";
+        QTest::newRow("disabled") << "disabilitato@fieldora.demo"
+                                  << "Disabilitato#2026"
+                                  << "ACCOUNT DISABILITATO.";
+        QTest::newRow("activation running") << "inattivazione@fieldora.demo"
+                                            << "Inattivazione#2026"
                                             << "Stiamo attivando il tuo account.\nAttendi un momento..";
     }
     void refusedSignInShowsAnAlertClosedOnlyByOk() {
@@ -228,7 +242,8 @@ private slots:
             api().issueAccessToken("nonattivo@fieldora.demo", QDateTime::currentSecsSinceEpoch() + 4321);
         api().script("POST", "/users/login/",
                      {.status = 403, .body = nlohmann::json{{"code", "405"}, {"access", token}}.dump()});
-        if (resendStatus) api().script("POST", "/users/resend-email-verification/", {.status = resendStatus, .body = "{}"});
+        if (resendStatus)
+            api().script("POST", "/users/resend-email-verification/", {.status = resendStatus, .body = "{}"});
         signIn(QStringLiteral("nonattivo@fieldora.demo"), QStringLiteral("Nonattivo#2026"));
         QTRY_VERIFY_WITH_TIMEOUT(visibleOverlay(window(), QStringLiteral("ActivationDialog")), 10000);
         Overlay *dialog = visibleOverlay(window(), QStringLiteral("ActivationDialog"));
@@ -299,11 +314,22 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("emailError");
         QTest::addColumn<QString>("passwordError");
-        QTest::newRow("password of 5") << kCustomer << "abcde" << "" << "Verificare la password";
-        QTest::newRow("password of 6") << kCustomer << "abcdef" << "" << "";
-        QTest::newRow("address without domain") << "cliente@fieldora" << kCustomerPassword << "Verificare indirizzo email" << "";
-        QTest::newRow("address without @") << "cliente.fieldora.demo" << kCustomerPassword << "Verificare indirizzo email" << "";
-        QTest::newRow("both empty") << "" << "" << "Verificare indirizzo email" << "Verificare la password";
+        QTest::newRow("password of 5") << kCustomer << "abcde"
+                                       << ""
+                                       << "Verificare la password";
+        QTest::newRow("password of 6") << kCustomer << "abcdef"
+                                       << ""
+                                       << "";
+        QTest::newRow("address without domain")
+            << "cliente@fieldora" << kCustomerPassword << "Verificare indirizzo email"
+            << "";
+        QTest::newRow("address without @")
+            << "cliente.fieldora.demo" << kCustomerPassword << "Verificare indirizzo email"
+            << "";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "Verificare indirizzo email"
+                                    << "Verificare la password";
     }
     void signInChecksTheFields() {
         QFETCH(QString, email);
@@ -330,17 +356,34 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");  // empty: every check passes
         const QString vat = QStringLiteral("Partita Iva/Cod. fiscale");
-        QTest::newRow("VAT of 11") << vat << "12345678901" << "";
-        QTest::newRow("VAT of 1") << vat << "7" << "";
-        QTest::newRow("VAT of 12") << vat << "123456789012" << "Verificare la p. iva";
-        QTest::newRow("empty VAT") << vat << "" << "Verificare la p. iva";
-        QTest::newRow("fiscal code of 16") << vat << "RSSMRA80A01H501U" << "Verificare la p. iva";
-        QTest::newRow("confirmation differs") << "Conferma password" << "Segreta2" << "Le password non coincidono";
-        QTest::newRow("password of 5") << "Password" << "abcde" << "Lunghezza min 6 caratteri";
-        QTest::newRow("empty name") << "Nome" << "" << "Verificare il nome";
-        QTest::newRow("empty surname") << "Cognome" << "" << "Verificare il cognome";
-        QTest::newRow("empty business name") << "Ragione sociale" << "" << "Verificare la rag. sociale";
-        QTest::newRow("malformed address") << "Indirizzo email" << "nuovo@cliente" << "Verificare indirizzo email";
+        QTest::newRow("VAT of 11") << vat << "12345678901"
+                                   << "";
+        QTest::newRow("VAT of 1") << vat << "7"
+                                  << "";
+        QTest::newRow("VAT of 12") << vat << "123456789012"
+                                   << "Verificare la p. iva";
+        QTest::newRow("empty VAT") << vat << ""
+                                   << "Verificare la p. iva";
+        QTest::newRow("fiscal code of 16") << vat << "RSSMRA80A01H501U"
+                                           << "Verificare la p. iva";
+        QTest::newRow("confirmation differs") << "Conferma password"
+                                              << "Segreta2"
+                                              << "Le password non coincidono";
+        QTest::newRow("password of 5") << "Password"
+                                       << "abcde"
+                                       << "Lunghezza min 6 caratteri";
+        QTest::newRow("empty name") << "Nome"
+                                    << ""
+                                    << "Verificare il nome";
+        QTest::newRow("empty surname") << "Cognome"
+                                       << ""
+                                       << "Verificare il cognome";
+        QTest::newRow("empty business name") << "Ragione sociale"
+                                             << ""
+                                             << "Verificare la rag. sociale";
+        QTest::newRow("malformed address") << "Indirizzo email"
+                                           << "nuovo@cliente"
+                                           << "Verificare indirizzo email";
     }
     void registerChecksTheFields() {
         QFETCH(QString, hint);
@@ -373,10 +416,14 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("duration");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("empty address") << "" << "Compilare il campo Indirizzo email." << 1500 << false;
-        QTest::newRow("malformed address") << "cliente@" << "Compilare il campo Indirizzo email." << 1500 << false;
-        QTest::newRow("known address") << kCustomer << "Email di richiesta inviata. Controlla la posta." << 2000 << true;
-        QTest::newRow("unknown address") << "nessuno@fieldora.demo" << "Indirizzo email non trovato." << 2000 << true;
+        QTest::newRow("empty address") << ""
+                                       << "Compilare il campo Indirizzo email." << 1500 << false;
+        QTest::newRow("malformed address") << "cliente@"
+                                           << "Compilare il campo Indirizzo email." << 1500 << false;
+        QTest::newRow("known address") << kCustomer << "Email di richiesta inviata. Controlla la posta." << 2000
+                                       << true;
+        QTest::newRow("unknown address") << "nessuno@fieldora.demo"
+                                         << "Indirizzo email non trovato." << 2000 << true;
     }
     void recoveryNotices() {
         QFETCH(QString, email);
@@ -403,11 +450,13 @@ private slots:
 
     // One press, one request: a second press on "Recupera" while the first runs sends nothing.
     void recoveryPressedTwiceSendsOnce() {
-        api().script("POST", "/users/reset-password/", {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(400)});
+        api().script("POST", "/users/reset-password/",
+                     {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(400)});
         typeInto(login->emailField(), kCustomer);
         activateLink(login, QStringLiteral("Recupera"));
         activateLink(login, QStringLiteral("Recupera"));
-        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), QString("Email di richiesta inviata. Controlla la posta."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), QString("Email di richiesta inviata. Controlla la posta."),
+                                  10000);
         settle();
         QCOMPARE(api().requestsTo("POST", "/users/reset-password/").size(), size_t(1));
         // Once it has answered, the link works again.
@@ -437,14 +486,16 @@ private slots:
     }
 
     void recoveryLoaderCannotBeDismissed() {
-        api().script("POST", "/users/reset-password/", {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(400)});
+        api().script("POST", "/users/reset-password/",
+                     {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(400)});
         typeInto(login->emailField(), kCustomer);
         activateLink(login, QStringLiteral("Recupera"));
         QTRY_COMPARE(messageOf(visibleLoader(window())), QString("Attendere..."));
         CustomLoader *loader = visibleLoader(window());
         clickOutside(loader);
         QCOMPARE(visibleLoader(window()), loader);
-        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), QString("Email di richiesta inviata. Controlla la posta."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), QString("Email di richiesta inviata. Controlla la posta."),
+                                  10000);
         QVERIFY(!visibleLoader(window()));
     }
 
@@ -466,7 +517,8 @@ private slots:
         QTest::addColumn<bool>("backOnLogin");
         QTest::newRow("new address") << "nuovo.cliente@example.it" << 0
                                      << "Controlla la posta e clicca su \"Verifica account\"." << 4000 << true;
-        QTest::newRow("already registered") << kCustomer << 0 << "Utente già registrato. Effettua l'accesso." << 2000 << false;
+        QTest::newRow("already registered")
+            << kCustomer << 0 << "Utente già registrato. Effettua l'accesso." << 2000 << false;
         QTest::newRow("server error") << "nuovo.cliente@example.it" << 500
                                       << "Errore in fase di registrazione, controlla i dati inseriti." << 2000 << false;
     }
@@ -476,7 +528,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, duration);
         QFETCH(bool, backOnLogin);
-        if (scriptedStatus) api().script("POST", "/users/register/", {.status = scriptedStatus, .body = R"({"error":"x"})"});
+        if (scriptedStatus)
+            api().script("POST", "/users/register/", {.status = scriptedStatus, .body = R"({"error":"x"})"});
         RegisterScreen *reg = openRegister();
         QVERIFY(reg);
         fill(reg, email);
@@ -509,15 +562,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("POST", "/users/register/").size(), size_t(1), 10000);
         const auto rec = api().requestsTo("POST", "/users/register/");
         QVERIFY(!rec[0].header("authorization"));
-        QCOMPARE(rec[0].formFields(), (std::vector<std::pair<std::string, std::string>>{
-                                          {"username", "nuovo.cliente@example.it"},
-                                          {"password", "Segreta1"},
-                                          {"email", "nuovo.cliente@example.it"},
-                                          {"first_name", "MariaLuisa"},
-                                          {"last_name", "DAngelo"},
-                                          {"business_name", "CaffCoSrl"},
-                                          {"vat_code", "IT123456789"},
-                                          {"app_name", "ORDINI"}}));
+        QCOMPARE(rec[0].formFields(),
+                 (std::vector<std::pair<std::string, std::string>>{{"username", "nuovo.cliente@example.it"},
+                                                                   {"password", "Segreta1"},
+                                                                   {"email", "nuovo.cliente@example.it"},
+                                                                   {"first_name", "MariaLuisa"},
+                                                                   {"last_name", "DAngelo"},
+                                                                   {"business_name", "CaffCoSrl"},
+                                                                   {"vat_code", "IT123456789"},
+                                                                   {"app_name", "ORDINI"}}));
     }
 
     void registerLinkBackClosesTheScreen() {

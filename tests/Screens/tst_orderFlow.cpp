@@ -35,7 +35,8 @@ namespace {
 
 const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
 
-ProductPtr line(const QString &codart, const QString &name, double price, std::int64_t quantity, const QString &category = {}) {
+ProductPtr line(const QString &codart, const QString &name, double price, std::int64_t quantity,
+                const QString &category = {}) {
     auto p = std::make_shared<Product>();
     p->codart = codart;
     p->name = name;
@@ -52,12 +53,22 @@ QPushButton *buttonWithText(const QWidget *in, const QString &text) {
 }
 
 // A past order in the server's form with the given lines.
-nlohmann::ordered_json pastOrder(int number, const std::string &dataord, const std::string &totdoc, const nlohmann::ordered_json &righe) {
-    return {{"annoord", 2024}, {"serieord", "A"}, {"numord", number}, {"dataord", dataord}, {"datacons", "2024-03-12T00:00:00"},
-            {"totdoc", totdoc}, {"conto", 1001}, {"evaso", "Evaso"}, {"codice_destinazione", nullptr}, {"righe", righe}};
+nlohmann::ordered_json pastOrder(int number, const std::string &dataord, const std::string &totdoc,
+                                 const nlohmann::ordered_json &righe) {
+    return {{"annoord", 2024},
+            {"serieord", "A"},
+            {"numord", number},
+            {"dataord", dataord},
+            {"datacons", "2024-03-12T00:00:00"},
+            {"totdoc", totdoc},
+            {"conto", 1001},
+            {"evaso", "Evaso"},
+            {"codice_destinazione", nullptr},
+            {"righe", righe}};
 }
 
-nlohmann::ordered_json riga(const std::string &codart, const std::string &name, const std::string &qty, const std::string &price) {
+nlohmann::ordered_json riga(const std::string &codart, const std::string &name, const std::string &qty,
+                            const std::string &price) {
     return {{"codart", codart}, {"descrizione", name}, {"quantita", qty}, {"listino", price}};
 }
 
@@ -96,12 +107,15 @@ class TestOrderFlow : public QObject {
     }
 
     Overlay *editDialog() { return visibleOverlay(window(), QStringLiteral("EditQuantityDialog")); }
-    DeliveryDatePicker *picker() { return visibleOverlay<DeliveryDatePicker>(window(), QStringLiteral("DeliveryDatePicker")); }
+    DeliveryDatePicker *picker() {
+        return visibleOverlay<DeliveryDatePicker>(window(), QStringLiteral("DeliveryDatePicker"));
+    }
 
     PaymentOrder *openPayment() {
         auto *screen = new PaymentOrder(win->context(), cartHandle());
         win->nav()->open(screen);
-        if (!QTest::qWaitFor([screen] { return screen->customer().conto == 1001; }, 5000)) qWarning("customer not read");
+        if (!QTest::qWaitFor([screen] { return screen->customer().conto == 1001; }, 5000))
+            qWarning("customer not read");
         return screen;
     }
 
@@ -138,8 +152,10 @@ private slots:
     void newOrderChoice_data() {
         QTest::addColumn<QString>("tile");
         QTest::addColumn<QString>("opens");
-        QTest::newRow("full catalogue") << "fullCatalogue" << "AllArticoScreen";
-        QTest::newRow("regularly bought") << "recurringProducts" << "ArticoScreen";
+        QTest::newRow("full catalogue") << "fullCatalogue"
+                                        << "AllArticoScreen";
+        QTest::newRow("regularly bought") << "recurringProducts"
+                                          << "ArticoScreen";
     }
     void newOrderChoice() {
         QFETCH(QString, tile);
@@ -219,8 +235,10 @@ private slots:
         QCOMPARE(quantity->text(), QString("2"));
         QVERIFY(minus->isEnabled());
 
-        if (keyboard) QTest::keyClick(minus, Qt::Key_Space);
-        else click(minus);
+        if (keyboard)
+            QTest::keyClick(minus, Qt::Key_Space);
+        else
+            click(minus);
         QCOMPARE(product->quantita, 1);
         QCOMPARE(quantity->text(), QString("1"));
         QVERIFY(!minus->isEnabled());
@@ -232,15 +250,21 @@ private slots:
         QCOMPARE(product->quantita, 1);
         QCOMPARE(cart().lineCount(), 3);
 
-        if (keyboard) QTest::keyClick(plus, Qt::Key_Return);
-        else click(plus);
-        if (keyboard) QTest::keyClick(plus, Qt::Key_Return);
-        else click(plus);
+        if (keyboard)
+            QTest::keyClick(plus, Qt::Key_Return);
+        else
+            click(plus);
+        if (keyboard)
+            QTest::keyClick(plus, Qt::Key_Return);
+        else
+            click(plus);
         QCOMPARE(product->quantita, 3);
         QVERIFY(minus->isEnabled());
 
-        if (keyboard) pressEscape(dialog);
-        else click(dialog->findChild<QPushButton *>(QStringLiteral("close")));
+        if (keyboard)
+            pressEscape(dialog);
+        else
+            click(dialog->findChild<QPushButton *>(QStringLiteral("close")));
         QTRY_VERIFY(!editDialog());
         QCOMPARE(screen->model()->index(1).data(BillModel::QuantityRole).toLongLong(), 3);
         QTRY_COMPARE(screen->totalLabel()->text(), QString(QStringLiteral("Totale provvisorio: 22.05 €")));
@@ -315,11 +339,15 @@ private slots:
     void destinationStep_data() {
         QTest::addColumn<int>("choice");
         QTest::addColumn<QString>("telephone");  // typed over the destination's own; "-" keeps it
-        QTest::addColumn<QString>("outcome");    // the screen on top, or the message shown
-        QTest::newRow("first destination, its telephone") << 0 << "-" << "PaymentOrder";
-        QTest::newRow("second destination has no telephone") << 1 << "-" << "Verificare il telefono";
-        QTest::newRow("second destination, telephone typed") << 1 << "333 1234567" << "PaymentOrder";
-        QTest::newRow("telephone cleared") << 0 << "" << "Verificare il telefono";
+        QTest::addColumn<QString>("outcome");  // the screen on top, or the message shown
+        QTest::newRow("first destination, its telephone") << 0 << "-"
+                                                          << "PaymentOrder";
+        QTest::newRow("second destination has no telephone") << 1 << "-"
+                                                             << "Verificare il telefono";
+        QTest::newRow("second destination, telephone typed") << 1 << "333 1234567"
+                                                             << "PaymentOrder";
+        QTest::newRow("telephone cleared") << 0 << ""
+                                           << "Verificare il telefono";
     }
     void destinationStep() {
         QFETCH(int, choice);
@@ -383,14 +411,17 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("server error: the placeholder") << 500 << "{}" << "PaymentOrder";
-        QTest::newRow("no destinations") << 200 << "[{\"destinazioni\":[]}]" << "Selezionare la destinazione";
+        QTest::newRow("server error: the placeholder") << 500 << "{}"
+                                                       << "PaymentOrder";
+        QTest::newRow("no destinations") << 200 << "[{\"destinazioni\":[]}]"
+                                         << "Selezionare la destinazione";
     }
     void destinationFallbacks() {
         QFETCH(int, status);
         QFETCH(QString, body);
         QFETCH(QString, outcome);
-        api().script("GET", "/app/anagrafica", {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
+        api().script("GET", "/app/anagrafica",
+                     {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
         fillCart();
         cart().destinazione = 7;
         auto *screen = new DestinationOrder(win->context(), cartHandle());
@@ -494,13 +525,14 @@ private slots:
         const auto posted = api().requestsTo("POST", "/app/ordini/");
         QCOMPARE(posted.size(), size_t(1));
         const QString expected =
-            QStringLiteral("{\"product_list\":["
-                           "{\"codart\":\"PAN0001\",\"descrizione\":\"Panno in microfibra blu\",\"prezzo\":1.1,\"quantita\":3},"
-                           "{\"codart\":\"DET0012\",\"descrizione\":\"Detergente pavimenti\",\"prezzo\":2.25,\"quantita\":2},"
-                           "{\"codart\":\"CAF0001\",\"descrizione\":\"Caffè in grani\",\"prezzo\":12.0,\"quantita\":1}],"
-                           "\"total\":\"19.80\",\"destinazione\":1,\"codpaga\":5,\"tipobf\":1,"
-                           "\"note\":\"Consegnare dopo le 15\",\"payment_type\":\"DEFAULT\",\"conto\":1001,"
-                           "\"ragsoc\":\"Bar Centrale Srl\",\"datacons\":\"%1\"}")
+            QStringLiteral(
+                "{\"product_list\":["
+                "{\"codart\":\"PAN0001\",\"descrizione\":\"Panno in microfibra blu\",\"prezzo\":1.1,\"quantita\":3},"
+                "{\"codart\":\"DET0012\",\"descrizione\":\"Detergente pavimenti\",\"prezzo\":2.25,\"quantita\":2},"
+                "{\"codart\":\"CAF0001\",\"descrizione\":\"Caffè in grani\",\"prezzo\":12.0,\"quantita\":1}],"
+                "\"total\":\"19.80\",\"destinazione\":1,\"codpaga\":5,\"tipobf\":1,"
+                "\"note\":\"Consegnare dopo le 15\",\"payment_type\":\"DEFAULT\",\"conto\":1001,"
+                "\"ragsoc\":\"Bar Centrale Srl\",\"datacons\":\"%1\"}")
                 .arg(datacons);
         QCOMPARE(QString::fromStdString(posted.front().body), expected);
 
@@ -524,7 +556,8 @@ private slots:
         cart().tipobf = 1;
         auto *confirm = new ConfirmOrder(win->context(), QStringLiteral("1240"));
         win->nav()->open(confirm);
-        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("sent"))->text(), QString("Ordine inviato correttamente n."));
+        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("sent"))->text(),
+                 QString("Ordine inviato correttamente n."));
         confirm->homeButton()->setFocus();
         QTest::keyClick(confirm->homeButton(), Qt::Key_Return);
         QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
@@ -542,11 +575,13 @@ private slots:
     void sendFailureKeepsTheScreen_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused with 400") << "refused" << "Errore inserimento ordine";
+        QTest::newRow("refused with 400") << "refused"
+                                          << "Errore inserimento ordine";
         QTest::newRow("no server") << "unreachable"
-                                   << QStringLiteral("Impossibile contattare il server: l'ordine non è stato confermato.");
-        QTest::newRow("no answer in time") << "stall"
-                                           << QStringLiteral("Impossibile contattare il server: l'ordine non è stato confermato.");
+                                   << QStringLiteral(
+                                          "Impossibile contattare il server: l'ordine non è stato confermato.");
+        QTest::newRow("no answer in time")
+            << "stall" << QStringLiteral("Impossibile contattare il server: l'ordine non è stato confermato.");
     }
     void sendFailureKeepsTheScreen() {
         QFETCH(QString, failure);
@@ -559,8 +594,10 @@ private slots:
         PaymentOrder *screen = openPayment();
         Config c = fx.suiteConfig();
         if (failure == "refused") {
-            api().script("POST", "/app/ordini/", {.status = 400, .headers = {{"Content-Type", "application/json"}},
-                                                  .body = "{\"error\":\"Campo mancante o non valido: total\"}"});
+            api().script("POST", "/app/ordini/",
+                         {.status = 400,
+                          .headers = {{"Content-Type", "application/json"}},
+                          .body = "{\"error\":\"Campo mancante o non valido: total\"}"});
         } else if (failure == "unreachable") {
             c.apiHost = QStringLiteral("127.0.0.1:1");
         } else {
@@ -604,8 +641,11 @@ private slots:
         cart().conto = 1001;
         PaymentOrder *screen = openPayment();
         // The answer takes a moment, as a real server's does.
-        api().script("POST", "/app/ordini/", {.status = 201, .headers = {{"Content-Type", "application/json"}},
-                                              .body = R"({"order":"1240"})", .delay = std::chrono::milliseconds(400)});
+        api().script("POST", "/app/ordini/",
+                     {.status = 201,
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = R"({"order":"1240"})",
+                      .delay = std::chrono::milliseconds(400)});
         QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
         QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
         screen->sendButton()->setFocus();
@@ -619,8 +659,9 @@ private slots:
     void paymentTermsShownWhole_data() {
         QTest::addColumn<QString>("terms");
         QTest::newRow("demo terms") << "RIMESSA DIRETTA 30 GG";
-        QTest::newRow("long terms") << "RIMESSA DIRETTA 30 GG DATA FATTURA FINE MESE CON SCONTO CASSA DEL DUE PER CENTO "
-                                       "SU PAGAMENTI ANTICIPATI ENTRO DIECI GIORNI";
+        QTest::newRow("long terms")
+            << "RIMESSA DIRETTA 30 GG DATA FATTURA FINE MESE CON SCONTO CASSA DEL DUE PER CENTO "
+               "SU PAGAMENTI ANTICIPATI ENTRO DIECI GIORNI";
     }
     void paymentTermsShownWhole() {
         QFETCH(QString, terms);
@@ -644,22 +685,27 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no orders") << 200 << "[]" << "Non sono presenti ordini";
-        QTest::newRow("server error") << 500 << "{}" << "Non sono presenti ordini";
-        QTest::newRow("bad date") << 200
-                                  << "[{\"annoord\":2024,\"serieord\":\"A\",\"numord\":1,\"dataord\":\"05/03/2024\","
-                                     "\"datacons\":\"2024-03-12\",\"totdoc\":\"80\",\"conto\":1001,\"evaso\":\"Evaso\",\"righe\":[]}]"
-                                  << "errore";
-        QTest::newRow("missing total") << 200
-                                       << "[{\"annoord\":2024,\"serieord\":\"A\",\"numord\":1,\"dataord\":\"2024-03-05\","
-                                          "\"datacons\":\"2024-03-12\",\"conto\":1001,\"evaso\":\"Evaso\",\"righe\":[]}]"
-                                       << "errore";
+        QTest::newRow("no orders") << 200 << "[]"
+                                   << "Non sono presenti ordini";
+        QTest::newRow("server error") << 500 << "{}"
+                                      << "Non sono presenti ordini";
+        QTest::newRow("bad date")
+            << 200
+            << "[{\"annoord\":2024,\"serieord\":\"A\",\"numord\":1,\"dataord\":\"05/03/2024\","
+               "\"datacons\":\"2024-03-12\",\"totdoc\":\"80\",\"conto\":1001,\"evaso\":\"Evaso\",\"righe\":[]}]"
+            << "errore";
+        QTest::newRow("missing total")
+            << 200
+            << "[{\"annoord\":2024,\"serieord\":\"A\",\"numord\":1,\"dataord\":\"2024-03-05\","
+               "\"datacons\":\"2024-03-12\",\"conto\":1001,\"evaso\":\"Evaso\",\"righe\":[]}]"
+            << "errore";
     }
     void historyStates() {
         QFETCH(int, status);
         QFETCH(QString, body);
         QFETCH(QString, message);
-        api().script("GET", "/app/ordini", {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
+        api().script("GET", "/app/ordini",
+                     {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
         auto *screen = new OrderListScreen(win->context());
         win->nav()->open(screen);
         QVERIFY(screen->loading());
@@ -670,13 +716,17 @@ private slots:
     void historyKeepsRowsWhileRefreshing() {
         auto *screen = new OrderListScreen(win->context());
         win->nav()->open(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->customer().conto == 1001 && !screen->busy() && screen->model()->rowCount() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->customer().conto == 1001 && !screen->busy() && screen->model()->rowCount() > 0,
+                                 10000);
         const int rows = screen->model()->rowCount();
         // The same history again, answered late.
         const nlohmann::json same = server->answerTo(kCustomer.toStdString(), QStringLiteral("app/ordini"),
                                                      {{QStringLiteral("conto"), {QStringLiteral("1001")}}});
-        api().script("GET", "/app/ordini", {.status = 200, .headers = {{"Content-Type", "application/json"}},
-                                             .body = same.dump(), .delay = std::chrono::milliseconds(600)});
+        api().script("GET", "/app/ordini",
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = same.dump(),
+                      .delay = std::chrono::milliseconds(600)});
         click(screen->refreshButton());
         QTRY_VERIFY(screen->busy());
         // Unlike the document lists, the history keeps its rows until the new answer arrives.
@@ -694,9 +744,13 @@ private slots:
         const nlohmann::json demo = server->answerTo(kCustomer.toStdString(), QStringLiteral("app/ordini"),
                                                      {{QStringLiteral("conto"), {QStringLiteral("1001")}}});
         QVERIFY(demo.is_array() && !demo.empty());
-        const std::string body = testsupport::repeated(demo.front(), kOrders, [](nlohmann::json &item, int i) { item["numord"] = 10000 + i; });
+        const std::string body = testsupport::repeated(demo.front(), kOrders,
+                                                       [](nlohmann::json &item, int i) { item["numord"] = 10000 + i; });
         api().script("GET", "/app/ordini",
-                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body, .delay = std::chrono::milliseconds(200)});
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = body,
+                      .delay = std::chrono::milliseconds(200)});
         auto *screen = new OrderListScreen(win->context());
         win->nav()->open(screen);
         QTRY_VERIFY(!api().requestsTo("GET", "/app/ordini").empty());
@@ -722,7 +776,8 @@ private slots:
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         list.push_back(pastOrder(15, "2024-03-05", "80", righe));
         list.push_back(pastOrder(14, "2024-02-01T00:00:00", "125.50", nlohmann::ordered_json::array()));
-        api().script("GET", "/app/ordini", {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = list.dump()});
+        api().script("GET", "/app/ordini",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = list.dump()});
         // A line already in the cart is replaced by the past order's lines.
         cart().addProductQuantity(line("OLD0001", "Vecchio", 1.0, 9));
 
@@ -744,7 +799,8 @@ private slots:
         QVERIFY(std::find(queries.begin(), queries.end(), "conto=1001") != queries.end());
 
         QStringList headers;
-        for (int c = 0; c < 5; ++c) headers << screen->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        for (int c = 0; c < 5; ++c)
+            headers << screen->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
         QCOMPARE(headers, QStringList({"# Id", "data ordine", "Data Consegna", "Totale ord.", "Status"}));
         QStringList first;
         for (int c = 0; c < 5; ++c) first << screen->model()->index(0, c).data().toString();
@@ -797,7 +853,9 @@ private slots:
         auto *again = qobject_cast<ProcessBillWindows *>(win->top());
         QCOMPARE(again->order().get(), &cart());
         QCOMPARE(again->model()->rowCount(), 3);
-        QCOMPARE(again->totalLabel()->text(), QString(QStringLiteral("Totale provvisorio: %1 €")).arg(values::twoDecimals(4 * 1.10 + 2 * 12.0 + 9.75)));
+        QCOMPARE(
+            again->totalLabel()->text(),
+            QString(QStringLiteral("Totale provvisorio: %1 €")).arg(values::twoDecimals(4 * 1.10 + 2 * 12.0 + 9.75)));
     }
 
     void detailCloseAsksAgain() {
@@ -814,7 +872,8 @@ private slots:
         QTest::mouseRelease(screen->table()->viewport(), Qt::LeftButton, {}, cell.center());
         Overlay *detail = visibleOverlay(window(), QStringLiteral("OrderDetailDialog"));
         const OrderPtr second = screen->orderAt(1);
-        QCOMPARE(detail->findChild<QTableWidget *>(QStringLiteral("lines"))->rowCount(), int(second->productList->size()));
+        QCOMPARE(detail->findChild<QTableWidget *>(QStringLiteral("lines"))->rowCount(),
+                 int(second->productList->size()));
         click(detail->findChild<QPushButton *>(QStringLiteral("close")));
         QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));
         QTRY_COMPARE(api().requestsTo("GET", "/app/ordini").size(), before + 1);

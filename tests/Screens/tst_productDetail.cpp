@@ -136,11 +136,21 @@ private slots:
         QTest::addColumn<QString>("wideTitle");
         QTest::addColumn<QString>("availability");
         QTest::addColumn<QString>("priceText");
-        QTest::newRow("in stock") << "Detergente" << 3.0 << 12.5 << "Detergente" << "Disponibile" << "Prezzo - €12.5";
-        QTest::newRow("none in stock") << "Detergente" << 0.0 << 7.0 << "Detergente" << "Non disponibile" << "Prezzo - €7.0";
-        QTest::newRow("half in stock") << "Detergente" << 0.5 << 0.1 << "Detergente" << "Disponibile" << "Prezzo - €0.1";
-        QTest::newRow("negative stock") << "Detergente" << -2.0 << 1000.25 << "Detergente" << "Non disponibile" << "Prezzo - €1000.25";
-        QTest::newRow("blanks around the name") << "  Detergente 5 kg  " << 1.0 << 3.0 << "Detergente 5 kg" << "Disponibile" << "Prezzo - €3.0";
+        QTest::newRow("in stock") << "Detergente" << 3.0 << 12.5 << "Detergente"
+                                  << "Disponibile"
+                                  << "Prezzo - €12.5";
+        QTest::newRow("none in stock") << "Detergente" << 0.0 << 7.0 << "Detergente"
+                                       << "Non disponibile"
+                                       << "Prezzo - €7.0";
+        QTest::newRow("half in stock") << "Detergente" << 0.5 << 0.1 << "Detergente"
+                                       << "Disponibile"
+                                       << "Prezzo - €0.1";
+        QTest::newRow("negative stock") << "Detergente" << -2.0 << 1000.25 << "Detergente"
+                                        << "Non disponibile"
+                                        << "Prezzo - €1000.25";
+        QTest::newRow("blanks around the name") << "  Detergente 5 kg  " << 1.0 << 3.0 << "Detergente 5 kg"
+                                                << "Disponibile"
+                                                << "Prezzo - €3.0";
     }
     void texts() {
         QFETCH(QString, name);
@@ -164,7 +174,8 @@ private slots:
             QCOMPARE(textOf(screen, QStringLiteral("code")), QStringLiteral("Cod. DET0012"));
             QCOMPARE(textOf(screen, QStringLiteral("description")), product->description);
             QCOMPARE(qobject_cast<QLabel *>(screen->appbar()->titleWidget())->text(), QStringLiteral("Dettaglio"));
-            const QColor colour = screen->findChild<QLabel *>(QStringLiteral("availability"))->palette().color(QPalette::WindowText);
+            const QColor colour =
+                screen->findChild<QLabel *>(QStringLiteral("availability"))->palette().color(QPalette::WindowText);
             QCOMPARE(colour == redLogo, esistenza <= 0);
             win->nav()->pop();
         }
@@ -179,9 +190,11 @@ private slots:
         QTest::newRow("all three") << true << true << true
                                    << QStringList{"Scheda di sicurezza", "Scheda tecnica", "Scheda MOCA"}
                                    << QStringList{"Scheda di sicurezza", "Scheda tecnica", "Dichiarazione MOCA"};
-        QTest::newRow("technical only") << false << true << false << QStringList{"Scheda tecnica"} << QStringList{"Scheda tecnica"};
-        QTest::newRow("safety and food contact") << true << false << true << QStringList{"Scheda di sicurezza", "Scheda MOCA"}
-                                                 << QStringList{"Scheda di sicurezza", "Dichiarazione MOCA"};
+        QTest::newRow("technical only") << false << true << false << QStringList{"Scheda tecnica"}
+                                        << QStringList{"Scheda tecnica"};
+        QTest::newRow("safety and food contact")
+            << true << false << true << QStringList{"Scheda di sicurezza", "Scheda MOCA"}
+            << QStringList{"Scheda di sicurezza", "Dichiarazione MOCA"};
         QTest::newRow("none") << false << false << false << QStringList{} << QStringList{};
     }
     void documentControls() {
@@ -258,8 +271,10 @@ private slots:
         auto product = detergent(false, false, false);
         product->bloccato = blocked;
         QAbstractButton *add = nullptr;
-        if (compact) add = open(new ProductDetail(win->context(), product))->addButton();
-        else add = open(new ProductDetailWindows(win->context(), product))->addButton();
+        if (compact)
+            add = open(new ProductDetail(win->context(), product))->addButton();
+        else
+            add = open(new ProductDetailWindows(win->context(), product))->addButton();
         // Red while not in the cart; a blocked article cannot be pressed.
         QVERIFY(add->styleSheet().contains(redLogo.name()));
         QCOMPARE(add->isEnabled(), !blocked);
@@ -354,7 +369,8 @@ private slots:
         };
         Refusing *refusing = nullptr;
         RecordingUrlOpener *recording = nullptr;
-        if (opens) recording = &installUrlOpener(true);
+        if (opens)
+            recording = &installUrlOpener(true);
         else {
             auto r = std::make_unique<Refusing>();
             refusing = r.get();
@@ -370,7 +386,8 @@ private slots:
             QVERIFY(recording->launched.isEmpty());
             QCOMPARE(filesIn(downloadsPath).filter(QStringLiteral("TDS")), QStringList());
         } else {
-            const QUrl file = QUrl::fromLocalFile(QDir(downloadsPath).absoluteFilePath(QStringLiteral("TDS_DET0012.pdf")));
+            const QUrl file =
+                QUrl::fromLocalFile(QDir(downloadsPath).absoluteFilePath(QStringLiteral("TDS_DET0012.pdf")));
             QCOMPARE(refusing->asked, QList<QUrl>{file});
             QVERIFY(log.lines().join('\n').contains(QStringLiteral("Could not launch ") + file.toString()));
         }
@@ -417,7 +434,8 @@ private slots:
         QVERIFY(shown<QToolButton>(row, QStringLiteral("pause")));
         QCOMPARE(shown<QLabel>(row, QStringLiteral("percent"))->text(), QStringLiteral("0%"));
         QVERIFY(row->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible());
-        QVERIFY(log.lines().join('\n').contains(QStringLiteral("Callback on UI isolate: task (%1) is in status (2)").arg(*task->taskId)));
+        QVERIFY(log.lines().join('\n').contains(
+            QStringLiteral("Callback on UI isolate: task (%1) is in status (2)").arg(*task->taskId)));
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 30));
         QVERIFY(opener.launched.isEmpty());
 
@@ -471,8 +489,11 @@ private slots:
         server->memory().put(StoreKey::Token, QString::fromStdString(expired.dump()));
         const nlohmann::ordered_json fresh{{"access", api().issueAccessToken(email, now + 600)},
                                            {"refresh", api().issueRefreshToken(email)}};
-        api().script("POST", "/users/token/refresh/", {.status = 200, .headers = {{"Content-Type", "application/json"}},
-                                                       .body = fresh.dump(), .delay = std::chrono::milliseconds(400)});
+        api().script("POST", "/users/token/refresh/",
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = fresh.dump(),
+                      .delay = std::chrono::milliseconds(400)});
         scriptDocument(200);
         auto *detail = open(new ProductDetail(win->context(), detergent(true, false, false)));
         DownloadListItem *row = detail->rows()[0];
@@ -526,7 +547,8 @@ private slots:
             QCOMPARE(snackText(win->window()), QStringLiteral("Download in corso.."));
         } else {
             QVERIFY(opener.launched.isEmpty());
-            QVERIFY2(snackText(win->window()).contains(QDir::toNativeSeparators(target)), qPrintable(snackText(win->window())));
+            QVERIFY2(snackText(win->window()).contains(QDir::toNativeSeparators(target)),
+                     qPrintable(snackText(win->window())));
         }
 
         // The compact layout's finished row: a tap opens it, or says where it is.
@@ -542,7 +564,8 @@ private slots:
             QCOMPARE(opener.launched, QList<QUrl>{QUrl::fromLocalFile(target)});
         } else {
             QVERIFY(opener.launched.isEmpty());
-            QVERIFY2(snackText(win->window()).contains(QDir::toNativeSeparators(target)), qPrintable(snackText(win->window())));
+            QVERIFY2(snackText(win->window()).contains(QDir::toNativeSeparators(target)),
+                     qPrintable(snackText(win->window())));
             QVERIFY(!downloadManager().open(*compact->tasks()[0]->taskId));
             QVERIFY(opener.launched.isEmpty());
         }
@@ -595,11 +618,16 @@ private slots:
         QTest::newRow("undefined") << int(DownloadTaskStatus::Undefined) << true << QStringList{"Start"} << "" << false;
         QTest::newRow("enqueued") << int(DownloadTaskStatus::Enqueued) << true << QStringList{} << "Attendi" << false;
         QTest::newRow("running") << int(DownloadTaskStatus::Running) << true << QStringList{"Pause"} << "42%" << true;
-        QTest::newRow("paused with cancel") << int(DownloadTaskStatus::Paused) << true << QStringList{"Riprendi", "Annulla"} << "42%" << true;
-        QTest::newRow("paused without cancel") << int(DownloadTaskStatus::Paused) << false << QStringList{"Riprendi"} << "42%" << true;
-        QTest::newRow("complete") << int(DownloadTaskStatus::Complete) << true << QStringList{"Elimina"} << "Apri" << false;
-        QTest::newRow("canceled") << int(DownloadTaskStatus::Canceled) << true << QStringList{"Annulla"} << "Annullato" << false;
-        QTest::newRow("failed") << int(DownloadTaskStatus::Failed) << true << QStringList{"Aggiorna"} << "Errore" << false;
+        QTest::newRow("paused with cancel")
+            << int(DownloadTaskStatus::Paused) << true << QStringList{"Riprendi", "Annulla"} << "42%" << true;
+        QTest::newRow("paused without cancel")
+            << int(DownloadTaskStatus::Paused) << false << QStringList{"Riprendi"} << "42%" << true;
+        QTest::newRow("complete") << int(DownloadTaskStatus::Complete) << true << QStringList{"Elimina"} << "Apri"
+                                  << false;
+        QTest::newRow("canceled") << int(DownloadTaskStatus::Canceled) << true << QStringList{"Annulla"} << "Annullato"
+                                  << false;
+        QTest::newRow("failed") << int(DownloadTaskStatus::Failed) << true << QStringList{"Aggiorna"} << "Errore"
+                                << false;
     }
     void rowShowsEveryState() {
         QFETCH(int, status);
@@ -615,8 +643,9 @@ private slots:
         auto record = [&calls](const QString &what) { return [&calls, what](const TaskPtr &) { calls << what; }; };
         QWidget holder;
         auto *layout = new QVBoxLayout(&holder);
-        auto *row = new DownloadListItem(ItemHolder{task->name, task}, record("tap"), record("action"),
-                                         withCancel ? DownloadListItem::Action(record("cancel")) : DownloadListItem::Action(), &holder);
+        auto *row = new DownloadListItem(
+            ItemHolder{task->name, task}, record("tap"), record("action"),
+            withCancel ? DownloadListItem::Action(record("cancel")) : DownloadListItem::Action(), &holder);
         layout->addWidget(row);
         holder.show();
         QVERIFY(QTest::qWaitForWindowExposed(&holder));
@@ -636,7 +665,9 @@ private slots:
         QCOMPARE(row->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible(), bar);
         for (QToolButton *b : buttons) QTest::mouseClick(b, Qt::LeftButton);
         QStringList expected;
-        for (const QString &t : tooltips) expected << (t == QLatin1String("Annulla") && task->status == DownloadTaskStatus::Paused ? "cancel" : "action");
+        for (const QString &t : tooltips)
+            expected << (t == QLatin1String("Annulla") && task->status == DownloadTaskStatus::Paused ? "cancel"
+                                                                                                     : "action");
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 30));
         if (task->status == DownloadTaskStatus::Complete) expected << "tap";
         QCOMPARE(QStringList(calls), expected);

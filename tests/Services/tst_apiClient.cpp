@@ -43,9 +43,11 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::newRow("no trailing slash") << "app/articoli" << QStringList{} << "/app/articoli";
         QTest::newRow("trailing slash") << "app/ordini/" << QStringList{} << "/app/ordini/";
-        QTest::newRow("query with space and number") << "app/anagrafica" << QStringList{"conto", "1001", "q", "bar centrale"}
-                                                     << "/app/anagrafica?conto=1001&q=bar+centrale";
-        QTest::newRow("list repeated") << "service/elenco-chiamate-chiuse/" << QStringList{"years", "2024", "years", "2025"}
+        QTest::newRow("query with space and number")
+            << "app/anagrafica" << QStringList{"conto", "1001", "q", "bar centrale"}
+            << "/app/anagrafica?conto=1001&q=bar+centrale";
+        QTest::newRow("list repeated") << "service/elenco-chiamate-chiuse/"
+                                       << QStringList{"years", "2024", "years", "2025"}
                                        << "/service/elenco-chiamate-chiuse/?years=2024&years=2025";
     }
     void pathsAndQueriesGoOutAsListed() {
@@ -54,11 +56,14 @@ private slots:
         QFETCH(QString, target);
         api::Query query;
         for (int i = 0; i + 1 < params.size(); i += 2) {
-            if (!query.isEmpty() && query.last().name == params[i]) query.last().values << params[i + 1];
-            else query.append({params[i], {params[i + 1]}});
+            if (!query.isEmpty() && query.last().name == params[i])
+                query.last().values << params[i + 1];
+            else
+                query.append({params[i], {params[i + 1]}});
         }
         server->api().script("GET", "/" + path.toStdString(), {.status = 200, .body = "[]"});
-        const api::Response r = await(api::send({.method = "GET", .path = path, .query = query, .headers = api::Headers::E}));
+        const api::Response r =
+            await(api::send({.method = "GET", .path = path, .query = query, .headers = api::Headers::E}));
         QCOMPARE(r.status, 200);
         QCOMPARE(QString::fromStdString(only("GET", "/" + path.toStdString()).target), target);
     }
@@ -66,7 +71,7 @@ private slots:
     void headerSets_data() {
         QTest::addColumn<int>("set");
         QTest::addColumn<QByteArray>("authorization");  // empty: must be absent
-        QTest::addColumn<QByteArray>("contentType");    // empty: must be absent
+        QTest::addColumn<QByteArray>("contentType");  // empty: must be absent
         QTest::newRow("A") << int(api::Headers::A) << QByteArray("Bearer tok.en.x") << QByteArray();
         QTest::newRow("B") << int(api::Headers::B) << QByteArray("Bearer tok.en.x") << QByteArray("application/json");
         QTest::newRow("C") << int(api::Headers::C) << QByteArray("Bearer tok.en.x")
@@ -95,10 +100,11 @@ private slots:
 
     void formBodyIsUtf8WithItsMediaType() {
         server->api().script("POST", "/users/register/", {.status = 201, .body = "{}"});
-        await(api::send({.method = "POST",
-                         .path = "users/register/",
-                         .headers = api::Headers::E,
-                         .body = api::Fields{{"first_name", QString::fromUtf8("Niccolò")}, {"tempo", "12"}, {"b", "x y&z"}}}));
+        await(api::send(
+            {.method = "POST",
+             .path = "users/register/",
+             .headers = api::Headers::E,
+             .body = api::Fields{{"first_name", QString::fromUtf8("Niccolò")}, {"tempo", "12"}, {"b", "x y&z"}}}));
         const auto rec = only("POST", "/users/register/");
         QCOMPARE(QByteArray::fromStdString(rec.header("content-type").value_or("")),
                  QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
@@ -107,10 +113,14 @@ private slots:
 
     void jsonBodyCarriesCharset() {
         server->api().script("POST", "/app/ordini/", {.status = 201, .body = R"({"order":"7"})"});
-        await(api::send({.method = "POST", .path = "app/ordini/", .headers = api::Headers::B, .accessToken = "t",
+        await(api::send({.method = "POST",
+                         .path = "app/ordini/",
+                         .headers = api::Headers::B,
+                         .accessToken = "t",
                          .body = api::JsonBody{QByteArray(R"({"note":"caffè"})")}}));
         const auto rec = only("POST", "/app/ordini/");
-        QCOMPARE(QByteArray::fromStdString(rec.header("content-type").value_or("")), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(QByteArray::fromStdString(rec.header("content-type").value_or("")),
+                 QByteArray("application/json; charset=utf-8"));
         QCOMPARE(QString::fromStdString(rec.body), QString::fromUtf8(R"({"note":"caffè"})"));
     }
 
@@ -122,7 +132,10 @@ private slots:
         f.write("\x89PNG fake");
         f.close();
         server->api().script("POST", "/service/firma-service/", {.status = 200, .body = "{}"});
-        await(api::send({.method = "POST", .path = "service/firma-service/", .headers = api::Headers::D, .accessToken = "t",
+        await(api::send({.method = "POST",
+                         .path = "service/firma-service/",
+                         .headers = api::Headers::D,
+                         .accessToken = "t",
                          .body = api::Multipart{{{"codchia", "42"}}, {{"firma", file, "image/png"}}}}));
         const auto rec = only("POST", "/service/firma-service/");
         const QByteArray ct = QByteArray::fromStdString(rec.header("content-type").value_or(""));
@@ -144,9 +157,12 @@ private slots:
         QTest::addColumn<QString>("asText");
         QTest::addColumn<bool>("utf8Valid");
         const QByteArray utf8 = QString::fromUtf8("Caffè").toUtf8();
-        QTest::newRow("no charset, utf-8 bytes") << QByteArray("application/json") << utf8 << QString::fromLatin1(utf8) << true;
-        QTest::newRow("declared utf-8") << QByteArray("application/json; charset=utf-8") << utf8 << QString::fromUtf8("Caffè") << true;
-        QTest::newRow("declared quoted UTF-8") << QByteArray("text/plain; Charset=\"UTF-8\"") << utf8 << QString::fromUtf8("Caffè") << true;
+        QTest::newRow("no charset, utf-8 bytes")
+            << QByteArray("application/json") << utf8 << QString::fromLatin1(utf8) << true;
+        QTest::newRow("declared utf-8") << QByteArray("application/json; charset=utf-8") << utf8
+                                        << QString::fromUtf8("Caffè") << true;
+        QTest::newRow("declared quoted UTF-8")
+            << QByteArray("text/plain; Charset=\"UTF-8\"") << utf8 << QString::fromUtf8("Caffè") << true;
         QTest::newRow("latin-1 bytes") << QByteArray("application/json; charset=iso-8859-1") << QByteArray("Caff\xe8")
                                        << QString::fromUtf8("Caffè") << false;
     }
@@ -155,8 +171,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, asText);
         QFETCH(bool, utf8Valid);
-        server->api().script("GET", "/probe", {.status = 200, .headers = {{"Content-Type", contentType.toStdString()}},
-                                               .body = body.toStdString()});
+        server->api().script(
+            "GET", "/probe",
+            {.status = 200, .headers = {{"Content-Type", contentType.toStdString()}}, .body = body.toStdString()});
         const api::Response r = await(api::send({.method = "GET", .path = "probe"}));
         QCOMPARE(r.text(), asText);
         if (utf8Valid) {
@@ -167,15 +184,17 @@ private slots:
     }
 
     void declaredUtf8WithBadBytesIsAnError() {
-        server->api().script("GET", "/probe", {.status = 200, .headers = {{"Content-Type", "application/json; charset=utf-8"}},
-                                               .body = "\"\xff\xfe\""});
+        server->api().script(
+            "GET", "/probe",
+            {.status = 200, .headers = {{"Content-Type", "application/json; charset=utf-8"}}, .body = "\"\xff\xfe\""});
         const api::Response r = await(api::send({.method = "GET", .path = "probe"}));
         QVERIFY_THROWS_EXCEPTION(DecodeError, r.text());
     }
 
     void anyStatusIsAnAnswer_data() {
         QTest::addColumn<int>("status");
-        for (int s : {200, 201, 400, 401, 403, 404, 405, 407, 409, 500, 503}) QTest::newRow(qPrintable(QString::number(s))) << s;
+        for (int s : {200, 201, 400, 401, 403, 404, 405, 407, 409, 500, 503})
+            QTest::newRow(qPrintable(QString::number(s))) << s;
     }
     void anyStatusIsAnAnswer() {
         QFETCH(int, status);

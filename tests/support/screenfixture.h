@@ -39,7 +39,6 @@ struct SuiteOptions {
 
 class ScreenFixture {
 public:
-
     // From the suite's initTestCase().
     void startSuite(SuiteOptions options = {}) {
         QStandardPaths::setTestModeEnabled(true);
@@ -66,9 +65,7 @@ public:
     // A session of this account as a sign-in leaves it.
     void storeSession(const QString &email) { server_->signIn(email.toStdString()); }
     // The customer chosen earlier, as the store keeps it.
-    void storeCustomer(const Anagra &customer) {
-        QVERIFY(testsupport::await(anagraModel::saveAnagraPrefs(customer)));
-    }
+    void storeCustomer(const Anagra &customer) { QVERIFY(testsupport::await(anagraModel::saveAnagraPrefs(customer))); }
     // Saved documents go to a folder of this case's own; with a download manager when asked.
     QString useTemporaryDownloads(bool withManager = false) {
         downloads_ = std::make_unique<QTemporaryDir>();

@@ -159,7 +159,8 @@ inline QString clippedTextOf(const QLabel *label) {
             .arg(room.height());
     }
     const QRect inWindow(label->mapTo(label->window(), QPoint(0, 0)), label->size());
-    if (!label->window()->rect().contains(inWindow)) return QStringLiteral("\"%1\" reaches outside the window").arg(label->text());
+    if (!label->window()->rect().contains(inWindow))
+        return QStringLiteral("\"%1\" reaches outside the window").arg(label->text());
     return {};
 }
 

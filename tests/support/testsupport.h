@@ -134,14 +134,16 @@ public:
     // The demo's own answer to a GET with this account's token: the shape a larger answer of the
     // same route is built from.
     nlohmann::json answerTo(const std::string &email, const QString &path, const api::Query &query = {}) {
-        const QString access = QString::fromStdString(api_->issueAccessToken(email, QDateTime::currentSecsSinceEpoch() + 600));
+        const QString access =
+            QString::fromStdString(api_->issueAccessToken(email, QDateTime::currentSecsSinceEpoch() + 600));
         api::Request request;
         request.path = path;
         request.query = query;
         request.headers = api::Headers::A;
         request.accessToken = access;
         const api::Response r = await(api::send(std::move(request)));
-        if (r.status != 200) throw std::runtime_error("demo answer " + path.toStdString() + ": status " + std::to_string(r.status));
+        if (r.status != 200)
+            throw std::runtime_error("demo answer " + path.toStdString() + ": status " + std::to_string(r.status));
         return nlohmann::json::parse(r.body.toStdString());
     }
 

@@ -25,8 +25,10 @@ QLabel *linkLine(const QString &lead, const QString &link, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(link);
     label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<span style=\"color:%1\">%2</span><a href=\"#\" style=\"color:%3; text-decoration:none;\"><b>%4</b></a>")
-                       .arg(greyLogo.name(), lead.toHtmlEscaped(), redLogo.name(), link.toHtmlEscaped()));
+    label->setText(
+        QStringLiteral(
+            "<span style=\"color:%1\">%2</span><a href=\"#\" style=\"color:%3; text-decoration:none;\"><b>%4</b></a>")
+            .arg(greyLogo.name(), lead.toHtmlEscaped(), redLogo.name(), link.toHtmlEscaped()));
     label->setFont(TEXTSTYLE_FORM_FIELD.font());
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setFocusPolicy(Qt::TabFocus);
@@ -39,8 +41,9 @@ public:
     ActivationDialog(QWidget *context, const QString &accessToken) : Overlay(context, true), token_(accessToken) {
         setObjectName(QStringLiteral("ActivationDialog"));
         cardLayout()->addWidget(styledLabel(QStringLiteral("Attivazione account"), txtBlack20Bold, card()));
-        cardLayout()->addWidget(styledLabel(
-            QStringLiteral("Account non attivato.\nControlla la posta e clicca sul link di attivazione."), txtBlack18, card()));
+        cardLayout()->addWidget(
+            styledLabel(QStringLiteral("Account non attivato.\nControlla la posta e clicca sul link di attivazione."),
+                        txtBlack18, card()));
         auto *row = new QHBoxLayout;
         auto *again = textButton(QStringLiteral("Invia di nuovo"), BTN_TEXT_BLUE_STYLE, card());
         auto *close = textButton(QStringLiteral("Chiudi"), BTN_TEXT_RED_STYLE, card());
@@ -69,7 +72,8 @@ private:
 
 }  // namespace
 
-LoginScreenWindows::LoginScreenWindows(const AppContext &context, QWidget *parent) : QWidget(parent), context_(context) {
+LoginScreenWindows::LoginScreenWindows(const AppContext &context, QWidget *parent)
+    : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("LoginScreenWindows"));
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -89,12 +93,13 @@ LoginScreenWindows::LoginScreenWindows(const AppContext &context, QWidget *paren
     auto *form = new QVBoxLayout;
     form->addStretch();
     form->addWidget(styledLabel(QStringLiteral("Accedi"), txtBlack26, this), 0, Qt::AlignHCenter);
-    email_ = new CustomTextField(QStringLiteral("Indirizzo email"), false, [](const QString &t) {
-        return isValidEmail(t) ? QString() : QStringLiteral("Verificare indirizzo email");
-    }, this);
-    password_ = new CustomTextField(QStringLiteral("Password"), true, [](const QString &t) {
-        return t.size() >= 6 ? QString() : QStringLiteral("Verificare la password");
-    }, this);
+    email_ = new CustomTextField(
+        QStringLiteral("Indirizzo email"), false,
+        [](const QString &t) { return isValidEmail(t) ? QString() : QStringLiteral("Verificare indirizzo email"); },
+        this);
+    password_ = new CustomTextField(
+        QStringLiteral("Password"), true,
+        [](const QString &t) { return t.size() >= 6 ? QString() : QStringLiteral("Verificare la password"); }, this);
     form->addWidget(email_);
     form->addWidget(password_);
     form->addSpacing(24);
@@ -145,7 +150,8 @@ QCoro::Task<void> LoginScreenWindows::signIn() {
     if (!answered || token.code.isEmpty()) {
         closeLoader();
         // Without an outcome the form must be usable again, and the user must know why.
-        CustomAlertDialog::show(this, QStringLiteral("Impossibile contattare il server. Controlla la connessione e riprova."), true);
+        CustomAlertDialog::show(
+            this, QStringLiteral("Impossibile contattare il server. Controlla la connessione e riprova."), true);
         co_return;
     }
     const QString code = token.code;
@@ -201,8 +207,10 @@ QCoro::Task<void> LoginScreenWindows::openHomeFor(User user) {
         home = new ClientHomeScreenWindows(context_);
     }
     closeLoader();
-    if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(home, createRouteBTT());
-    else delete home;
+    if (Navigator *nav = Navigator::of(this))
+        nav->pushAndRemoveAll(home, createRouteBTT());
+    else
+        delete home;
 }
 
 // The loader lives on the window; a screen replaced in the middle of a sign-in takes it along.
@@ -236,8 +244,9 @@ QCoro::Task<void> LoginScreenWindows::recoverPassword() {
     if (!answered) {
         CustomSnackBar::show(this, QStringLiteral("Impossibile contattare il server. Riprova più tardi."), 2000);
     } else {
-        CustomSnackBar::show(this, sent ? QStringLiteral("Email di richiesta inviata. Controlla la posta.")
-                                        : QStringLiteral("Indirizzo email non trovato."),
+        CustomSnackBar::show(this,
+                             sent ? QStringLiteral("Email di richiesta inviata. Controlla la posta.")
+                                  : QStringLiteral("Indirizzo email non trovato."),
                              2000);
     }
 }
@@ -248,9 +257,10 @@ class BackgroundLocationDialog : public Overlay {
 public:
     explicit BackgroundLocationDialog(QWidget *context) : Overlay(context, true) {
         setObjectName(QStringLiteral("BackgroundLocationDialog"));
-        auto *text = new WrappedLabel(QStringLiteral("Il servizio di Geolocalizzazione in background viene utlizzato ai fini "
-                                                     "statistici per la stima dei tempi di consegna sul singolo cliente."),
-                                      txtBlack18, 520, card());
+        auto *text =
+            new WrappedLabel(QStringLiteral("Il servizio di Geolocalizzazione in background viene utlizzato ai fini "
+                                            "statistici per la stima dei tempi di consegna sul singolo cliente."),
+                             txtBlack18, 520, card());
         cardLayout()->addWidget(text);
         auto *confirm = greyButton(QStringLiteral("Conferma"), card());
         cardLayout()->addWidget(confirm, 0, Qt::AlignRight);
@@ -281,7 +291,8 @@ QCoro::Task<void> warehouseLocationSteps(QWidget *context) {
     QPointer<QWidget> ctx(context);
     LocationServices &loc = locationServices();
     try {
-        if (co_await loc.isServiceEnabled() && co_await loc.status(Permission::Location) != PermissionStatus::Granted && ctx) {
+        if (co_await loc.isServiceEnabled() && co_await loc.status(Permission::Location) != PermissionStatus::Granted &&
+            ctx) {
             auto *dialog = new BackgroundLocationDialog(ctx);
             co_await dialog->exec();
         }

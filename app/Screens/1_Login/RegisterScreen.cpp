@@ -56,9 +56,8 @@ RegisterScreen::RegisterScreen(QWidget *parent) : QWidget(parent) {
     };
     add(kName, false, [](const QString &t) { return notEmpty(t, QStringLiteral("Verificare il nome")); });
     add(kSurname, false, [](const QString &t) { return notEmpty(t, QStringLiteral("Verificare il cognome")); });
-    add(kEmail, false, [](const QString &t) {
-        return isValidEmail(t) ? QString() : QStringLiteral("Verificare indirizzo email");
-    });
+    add(kEmail, false,
+        [](const QString &t) { return isValidEmail(t) ? QString() : QStringLiteral("Verificare indirizzo email"); });
     add(kBusiness, false, [](const QString &t) { return notEmpty(t, QStringLiteral("Verificare la rag. sociale")); });
     add(kVat, false, [](const QString &t) {
         return (t.size() >= 1 && t.size() <= 11) ? QString() : QStringLiteral("Verificare la p. iva");
@@ -75,9 +74,10 @@ RegisterScreen::RegisterScreen(QWidget *parent) : QWidget(parent) {
     terms_->setObjectName(QStringLiteral("terms"));
     auto *termsText = new QLabel(content);
     termsText->setTextFormat(Qt::RichText);
-    termsText->setText(QStringLiteral("Registrandomi acconsento alle <a href=\"terms\" style=\"color:%1\">Condizioni di Utilizzo</a>"
-                                      "<a href=\"privacy\" style=\"color:%1\"> &amp; Privacy Policy</a>")
-                           .arg(greyLogo.name()));
+    termsText->setText(
+        QStringLiteral("Registrandomi acconsento alle <a href=\"terms\" style=\"color:%1\">Condizioni di Utilizzo</a>"
+                       "<a href=\"privacy\" style=\"color:%1\"> &amp; Privacy Policy</a>")
+            .arg(greyLogo.name()));
     termsText->setFont(txtGrey14.font());
     connect(termsText, &QLabel::linkActivated, this, [](const QString &link) {
         qInfo().noquote() << (link == QLatin1String("terms") ? "Condizioni di Utilizzo" : "Privacy Notice");
@@ -95,7 +95,8 @@ RegisterScreen::RegisterScreen(QWidget *parent) : QWidget(parent) {
     auto *back = new QLabel(content);
     back->setObjectName(QStringLiteral("Accedi"));
     back->setTextFormat(Qt::RichText);
-    back->setText(QStringLiteral("<span style=\"color:%1\">Sei già registrato? </span><a href=\"#\" style=\"color:%2; text-decoration:none;\"><b>Accedi</b></a>")
+    back->setText(QStringLiteral("<span style=\"color:%1\">Sei già registrato? </span><a href=\"#\" style=\"color:%2; "
+                                 "text-decoration:none;\"><b>Accedi</b></a>")
                       .arg(greyLogo.name(), redLogo.name()));
     back->setFont(TEXTSTYLE_FORM_FIELD.font());
     back->setAlignment(Qt::AlignCenter);

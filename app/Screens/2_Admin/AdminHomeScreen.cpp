@@ -38,7 +38,8 @@ AdminHomeScreen::AdminHomeScreen(const AppContext &context, QWidget *parent) : A
     customers_ = makeTile(QStringLiteral("Clienti"), QStringLiteral("sell"), QStringLiteral("customersTile"));
     account_ = makeTile(QStringLiteral("Admin"), QStringLiteral("admin"), QStringLiteral("accountTile"));
     warehouse_ = makeTile(QStringLiteral("Logistica"), QStringLiteral("truck"), QStringLiteral("warehouseTile"));
-    service_ = makeTile(QStringLiteral("Assistenza\nclienti"), QStringLiteral("service"), QStringLiteral("serviceTile"));
+    service_ =
+        makeTile(QStringLiteral("Assistenza\nclienti"), QStringLiteral("service"), QStringLiteral("serviceTile"));
 
     connect(customers_, &QPushButton::clicked, this, [this] {
         if (!gate_->allows()) return;
@@ -107,10 +108,11 @@ void AdminHomeScreen::fitTiles() {
     for (QPushButton *tile : {customers_, account_, warehouse_, service_}) {
         tile->setFixedSize(side, side);
         // The button's own text would be drawn under the labels; it only names the tile.
-        tile->setStyleSheet(QStringLiteral("QPushButton { background: #EEEEEE; border: none; border-radius: 16px;"
-                                           " color: transparent; }"
-                                           "QPushButton:hover, QPushButton:focus { background: #E0E0E0; }"
-                                           "QPushButton:pressed { background: #D5D5D5; }"));
+        tile->setStyleSheet(
+            QStringLiteral("QPushButton { background: #EEEEEE; border: none; border-radius: 16px;"
+                           " color: transparent; }"
+                           "QPushButton:hover, QPushButton:focus { background: #E0E0E0; }"
+                           "QPushButton:pressed { background: #D5D5D5; }"));
         auto *picture = tile->findChild<QLabel *>(QStringLiteral("icon"));
         const QColor colour = tile->isEnabled() ? greyLogo : QColor(0xC8, 0xC8, 0xC8);
         picture->setPixmap(symbolIcon(picture->property("symbol").toString(), colour).pixmap(iconSide, iconSide));

@@ -73,16 +73,11 @@ QVariant AnagraListModel::data(const QModelIndex &index, int role) const {
     const Anagra &a = customerAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case RagSocRole:
-        return a.ragSoc;
-    case DestinationRole:
-        return a.nomeDestinazione;
-    case Qt::ToolTipRole:
-        return a.ragSoc;
-    case Qt::AccessibleTextRole:
-        return a.ragSoc + QStringLiteral(", ") + kDestPrefix + a.nomeDestinazione;
-    default:
-        return {};
+    case RagSocRole: return a.ragSoc;
+    case DestinationRole: return a.nomeDestinazione;
+    case Qt::ToolTipRole: return a.ragSoc;
+    case Qt::AccessibleTextRole: return a.ragSoc + QStringLiteral(", ") + kDestPrefix + a.nomeDestinazione;
+    default: return {};
     }
 }
 
@@ -260,9 +255,7 @@ bool AnagraListScreen::eventFilter(QObject *watched, QEvent *event) {
                 cancelPress();
             break;
         }
-        case QEvent::MouseButtonRelease:
-            cancelPress();
-            break;
+        case QEvent::MouseButtonRelease: cancelPress(); break;
         case QEvent::MouseButtonDblClick: {
             // A mouse has no natural long press, so the desktop's double click selects too.
             const auto *me = static_cast<QMouseEvent *>(event);
@@ -274,8 +267,7 @@ bool AnagraListScreen::eventFilter(QObject *watched, QEvent *event) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     } else if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto *ke = static_cast<QKeyEvent *>(event);

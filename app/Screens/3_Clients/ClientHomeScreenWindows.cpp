@@ -257,14 +257,16 @@ QToolButton *arrowButton(bool right, const QString &name, QWidget *parent) {
     b->setToolTip(right ? QStringLiteral("Avanti") : QStringLiteral("Indietro"));
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 12px; }"
-                                    "QToolButton:hover, QToolButton:focus { background: #EEEEEE; }"));
+    b->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 12px; }"
+                       "QToolButton:hover, QToolButton:focus { background: #EEEEEE; }"));
     return b;
 }
 
 QString tileCss(const QString &name) {
-    return QStringLiteral("#%1 { background: white; border: 1px solid #E3E1E2; border-radius: 12px; }"
-                          "#%1:hover, #%1:focus { background: #F4F3F3; border-color: #C9C5C6; }")
+    return QStringLiteral(
+               "#%1 { background: white; border: 1px solid #E3E1E2; border-radius: 12px; }"
+               "#%1:hover, #%1:focus { background: #F4F3F3; border-color: #C9C5C6; }")
         .arg(name);
 }
 
@@ -307,15 +309,16 @@ ClientHomeScreenWindows::ClientHomeScreenWindows(const AppContext &context, QWid
         b->setIconSize(QSize(36, 36));
         b->setFixedHeight(80);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; %2 }"
-                                        "QPushButton:hover, QPushButton:focus { background: %3; }"
-                                        "QPushButton:pressed { background: %4; }")
-                             .arg(greyLogo.name(), txtWhite20Bold.css(), greyLogo.darker(112).name(),
-                                  greyLogo.darker(125).name()));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 14px; %2 }"
+                           "QPushButton:hover, QPushButton:focus { background: %3; }"
+                           "QPushButton:pressed { background: %4; }")
+                .arg(greyLogo.name(), txtWhite20Bold.css(), greyLogo.darker(112).name(), greyLogo.darker(125).name()));
         connect(b, &QPushButton::clicked, this, &ClientHomeScreenWindows::openOrderFlow);
         return b;
     };
-    catalogueTile_ = makeTile(QStringLiteral("Catalogo Prodotti"), QStringLiteral("shop"), QStringLiteral("catalogueTile"));
+    catalogueTile_ =
+        makeTile(QStringLiteral("Catalogo Prodotti"), QStringLiteral("shop"), QStringLiteral("catalogueTile"));
     newOrderTile_ = makeTile(QStringLiteral("Nuovo Ordine"), QStringLiteral("bag"), QStringLiteral("newOrderTile"));
     tiles_ = new QWidget(this);
     auto *tileCol = new QVBoxLayout(tiles_);
@@ -392,7 +395,8 @@ void ClientHomeScreenWindows::scrollStrip(QScrollArea *strip, bool forward) {
 }
 
 void ClientHomeScreenWindows::loadPromo() {
-    applyTo(this, productModel::fetchProductsPromo(), [this](Outcome<ProductList> answer) { showPromo(std::move(answer)); });
+    applyTo(this, productModel::fetchProductsPromo(),
+            [this](Outcome<ProductList> answer) { showPromo(std::move(answer)); });
 }
 
 void ClientHomeScreenWindows::showPromo(Outcome<ProductList> answer) {
@@ -416,8 +420,9 @@ void ClientHomeScreenWindows::showPromo(Outcome<ProductList> answer) {
     auto *box = new ClickableFrame([this, product] { showDetail(product); }, nullptr);
     box->setObjectName(QStringLiteral("promoBox"));
     box->setToolTip(product->name);
-    box->setStyleSheet(QStringLiteral("#promoBox { background: #F2F1F1; border: none; border-radius: 18px; }"
-                                      "#promoBox:hover, #promoBox:focus { background: #EAE8E9; }"));
+    box->setStyleSheet(
+        QStringLiteral("#promoBox { background: #F2F1F1; border: none; border-radius: 18px; }"
+                       "#promoBox:hover, #promoBox:focus { background: #EAE8E9; }"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(22, 16, 16, 16);
     row->setSpacing(16);
@@ -443,7 +448,8 @@ void ClientHomeScreenWindows::showPromo(Outcome<ProductList> answer) {
 }
 
 void ClientHomeScreenWindows::loadMostSold() {
-    applyTo(this, productModel::fetchProductsMostSold(), [this](Outcome<ProductList> answer) { showMostSold(std::move(answer)); });
+    applyTo(this, productModel::fetchProductsMostSold(),
+            [this](Outcome<ProductList> answer) { showMostSold(std::move(answer)); });
 }
 
 void ClientHomeScreenWindows::showMostSold(Outcome<ProductList> answer) {
@@ -460,9 +466,11 @@ void ClientHomeScreenWindows::showMostSold(Outcome<ProductList> answer) {
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(14);
     for (const ProductPtr &product : products) {
-        auto *tile = stripTile(QStringLiteral("mostSoldTile"), product->name, std::max(140, pictureWidth + 12),
-                               [this, product] { showDetail(product); }, content);
-        addTileContent(tile, new NetworkImage(QUrl(product->pictureUrl()), QSize(pictureWidth, 110), tile), product->name);
+        auto *tile = stripTile(
+            QStringLiteral("mostSoldTile"), product->name, std::max(140, pictureWidth + 12),
+            [this, product] { showDetail(product); }, content);
+        addTileContent(tile, new NetworkImage(QUrl(product->pictureUrl()), QSize(pictureWidth, 110), tile),
+                       product->name);
         row->addWidget(tile);
     }
     row->addStretch();
@@ -492,13 +500,15 @@ QCoro::Task<void> ClientHomeScreenWindows::loadCategories() {
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(14);
     for (const Category &category : list) {
-        auto *tile = stripTile(QStringLiteral("categoryTile"), category.name, pictureWidth + 12,
-                               [this, category] { openCategory(category); }, content);
+        auto *tile = stripTile(
+            QStringLiteral("categoryTile"), category.name, pictureWidth + 12,
+            [this, category] { openCategory(category); }, content);
         // Categories carry no picture address, so the area always shows the local logo.
         auto *picture = new QLabel(tile);
         picture->setFixedSize(pictureWidth, 110);
         picture->setAlignment(Qt::AlignCenter);
-        picture->setPixmap(fallbackLogo().scaled(picture->size() * 0.85, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setPixmap(
+            fallbackLogo().scaled(picture->size() * 0.85, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         addTileContent(tile, picture, category.name);
         row->addWidget(tile);
     }

@@ -34,17 +34,18 @@ ClientNavDrawer::ClientNavDrawer(AppScreen *screen, const AppContext &context, V
     screen->setDrawer(this);
 
     addScreenEntry(QStringLiteral("Home"), QStringLiteral("home"), false, [this] { goHome(); });
-    addScreenEntry(QStringLiteral("Ordini"), QStringLiteral("orders"), false, [this, context] {
-        openScreen(new OrderListScreen(context));
-    });
+    addScreenEntry(QStringLiteral("Ordini"), QStringLiteral("orders"), false,
+                   [this, context] { openScreen(new OrderListScreen(context)); });
     addScreenEntry(QStringLiteral("DDT"), QStringLiteral("truck"), true, [this] { openScreen(new DDTListScreen); });
-    addScreenEntry(QStringLiteral("Fatture"), QStringLiteral("invoice"), true, [this] { openScreen(new InvoiceListScreen); });
-    addScreenEntry(QStringLiteral("Documentazione"), QStringLiteral("documents"), true, [this] { openDocumentation(); });
-    addScreenEntry(QStringLiteral("Parco installato"), QStringLiteral("loan"), false, [this] { openScreen(new LoanListScreen); });
+    addScreenEntry(QStringLiteral("Fatture"), QStringLiteral("invoice"), true,
+                   [this] { openScreen(new InvoiceListScreen); });
+    addScreenEntry(QStringLiteral("Documentazione"), QStringLiteral("documents"), true,
+                   [this] { openDocumentation(); });
+    addScreenEntry(QStringLiteral("Parco installato"), QStringLiteral("loan"), false,
+                   [this] { openScreen(new LoanListScreen); });
 
-    QPushButton *cart = addScreenEntry(QStringLiteral("Carrello"), QStringLiteral("cart"), false, [this, context] {
-        openScreen(new ProcessBillWindows(context, context.cart));
-    });
+    QPushButton *cart = addScreenEntry(QStringLiteral("Carrello"), QStringLiteral("cart"), false,
+                                       [this, context] { openScreen(new ProcessBillWindows(context, context.cart)); });
     // A button cannot colour part of its text, so a rich-text label stands in for it.
     cart->setText(QString());
     auto *cartRow = new QHBoxLayout(cart);
@@ -53,13 +54,15 @@ ClientNavDrawer::ClientNavDrawer(AppScreen *screen, const AppContext &context, V
     cartLabel_->setObjectName(QStringLiteral("cartText"));
     cartLabel_->setTextFormat(Qt::RichText);
     cartLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    cartLabel_->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; } QLabel:disabled { color: #C8C8C8; }")
-                                  .arg(TEXTSTYLE_NAVBAR_GREY.css()));
+    cartLabel_->setStyleSheet(
+        QStringLiteral("QLabel { %1 background: transparent; } QLabel:disabled { color: #C8C8C8; }")
+            .arg(TEXTSTYLE_NAVBAR_GREY.css()));
     cartRow->addWidget(cartLabel_);
     cartText_ = QStringLiteral("Carrello");
     cartLabel_->setText(cartText_);
 
-    addScreenEntry(QStringLiteral("Account"), QStringLiteral("account"), false, [this] { openScreen(new AccountScreenWindows); });
+    addScreenEntry(QStringLiteral("Account"), QStringLiteral("account"), false,
+                   [this] { openScreen(new AccountScreenWindows); });
     addBlank();
     addSignOutAndInfo();
     finish();
@@ -84,7 +87,8 @@ void ClientNavDrawer::refreshCartEntry() {
         cartLabel_->setText(cartText_);
     } else {
         cartText_ = QStringLiteral("Carrello +%1").arg(lines);
-        cartLabel_->setText(QStringLiteral("Carrello<span style=\"color: %1;\"> +%2</span>").arg(redLogo.name()).arg(lines));
+        cartLabel_->setText(
+            QStringLiteral("Carrello<span style=\"color: %1;\"> +%2</span>").arg(redLogo.name()).arg(lines));
     }
     if (QWidget *entryButton = cartLabel_->parentWidget()) entryButton->setAccessibleName(cartText_);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 QString orNotSet(const QString &v) { return v.isEmpty() ? QStringLiteral("Not set") : v; }
-}
+}  // namespace
 
 InfoAppScreen::InfoAppScreen(QWidget *parent) : AppScreen(parent) {
     setObjectName(QStringLiteral("InfoAppScreen"));

@@ -26,10 +26,10 @@ struct RecordedPart {
 // One request exactly as it arrived.
 struct RecordedRequest {
     std::string method;
-    std::string target;   // path with the raw query, as on the request line
-    std::string path;     // decoded path without the query
-    HeaderList headers;   // names and values as received, in arrival order
-    std::string body;     // raw body bytes
+    std::string target;  // path with the raw query, as on the request line
+    std::string path;  // decoded path without the query
+    HeaderList headers;  // names and values as received, in arrival order
+    std::string body;  // raw body bytes
     std::vector<RecordedPart> parts;  // multipart parts, when the body is multipart
 
     // First header with this name (case-insensitive); nullopt when absent.
@@ -43,18 +43,18 @@ struct RecordedRequest {
 // A scripted answer for one route, replacing the built-in behaviour.
 struct Scripted {
     int status = 200;
-    HeaderList headers;            // e.g. {"Content-Type", "application/json"}
+    HeaderList headers;  // e.g. {"Content-Type", "application/json"}
     std::string body;
-    bool stall = false;            // hold the connection without answering until released
+    bool stall = false;  // hold the connection without answering until released
     std::chrono::milliseconds delay{0};  // answer after this delay
 };
 
 struct Options {
-    std::string certFile;   // PEM server certificate
-    std::string keyFile;    // PEM server key
+    std::string certFile;  // PEM server certificate
+    std::string keyFile;  // PEM server key
     std::int64_t accessLifetimeSeconds = 300;
     std::string appVersion = "3.1.1";
-    bool logRequests = false;            // "METHOD target status" per request on stderr
+    bool logRequests = false;  // "METHOD target status" per request on stderr
     // Off by default: the client lets concurrent requests refresh on their own, so a refresh
     // token stays usable until it expires, as the distributor's server does.
     bool singleUseRefreshTokens = false;
@@ -62,7 +62,7 @@ struct Options {
     bool servePictures = true;
     // Answers leave at once instead of waiting for a delayed acknowledgement (off only to measure).
     bool tcpNoDelay = true;
-    int picturePort = 0;   // 0 picks a free one
+    int picturePort = 0;  // 0 picks a free one
 };
 
 class DemoApi {

@@ -127,8 +127,9 @@ QWidget *AccountForm::buildHeader(const Layout &layout) {
     picture->setObjectName(QStringLiteral("picture"));
     picture->setFixedSize(pictureSize, pictureSize);
     picture->setAlignment(Qt::AlignCenter);
-    picture->setPixmap(QPixmap(QStringLiteral(":/assets/images/logoFD.png"))
-                           .scaled(pictureSize * 2 / 3, pictureSize * 2 / 3, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture->setPixmap(
+        QPixmap(QStringLiteral(":/assets/images/logoFD.png"))
+            .scaled(pictureSize * 2 / 3, pictureSize * 2 / 3, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setStyleSheet(QStringLiteral("QLabel { background: white; border-radius: %1px; }").arg(pictureSize / 2));
     auto *shadow = new QGraphicsDropShadowEffect(picture);
     shadow->setBlurRadius(12);
@@ -149,7 +150,8 @@ QWidget *AccountForm::buildHeader(const Layout &layout) {
         p.setBrush(greyLogo);
         p.drawEllipse(QRectF(2, 2, 60, 60));
         p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygon({QPoint(20, 44), QPoint(22, 36), QPoint(40, 18), QPoint(46, 24), QPoint(28, 42), QPoint(20, 44)}));
+        p.drawPolyline(
+            QPolygon({QPoint(20, 44), QPoint(22, 36), QPoint(40, 18), QPoint(46, 24), QPoint(28, 42), QPoint(20, 44)}));
         p.end();
         auto *badge = new QLabel(pictureBox);
         badge->setObjectName(QStringLiteral("pencilBadge"));
@@ -217,8 +219,10 @@ QCoro::Task<void> AccountForm::open() {
     if (!self) co_return;
     // An empty profile (refused or failed request) is not the user's: filling the fields with it
     // would let "Salva" overwrite the real names with nothing.
-    if (user.username.isEmpty()) openFailed_ = true;
-    else fill(user);
+    if (user.username.isEmpty())
+        openFailed_ = true;
+    else
+        fill(user);
 }
 
 void AccountForm::fill(const User &user) {
@@ -226,13 +230,17 @@ void AccountForm::fill(const User &user) {
     filled_ = true;
     // Saving sends the profile's own fields: it waits until a profile has been read.
     save_->setEnabled(true);
-    const QMap<QString, QString> values{
-        {QStringLiteral("Username"), user.username},      {QStringLiteral("Nome"), user.first_name},
-        {QStringLiteral("Cognome"), user.last_name},      {QStringLiteral("Ragione sociale"), customer_.ragSoc},
-        {vatLabel_, customer_.parIva},                    {QStringLiteral("Email"), user.email},
-        {QStringLiteral("Telefono"), customer_.telefono}, {QStringLiteral("Indirizzo"), customer_.indir},
-        {QStringLiteral("Città"), customer_.citta},       {QStringLiteral("CAP"), customer_.cap},
-        {QStringLiteral("Agente"), customer_.nomeAgente}};
+    const QMap<QString, QString> values{{QStringLiteral("Username"), user.username},
+                                        {QStringLiteral("Nome"), user.first_name},
+                                        {QStringLiteral("Cognome"), user.last_name},
+                                        {QStringLiteral("Ragione sociale"), customer_.ragSoc},
+                                        {vatLabel_, customer_.parIva},
+                                        {QStringLiteral("Email"), user.email},
+                                        {QStringLiteral("Telefono"), customer_.telefono},
+                                        {QStringLiteral("Indirizzo"), customer_.indir},
+                                        {QStringLiteral("Città"), customer_.citta},
+                                        {QStringLiteral("CAP"), customer_.cap},
+                                        {QStringLiteral("Agente"), customer_.nomeAgente}};
     for (auto it = values.begin(); it != values.end(); ++it)
         if (AccountField *f = field(it.key())) f->edit()->setText(it.value());
     emit filled();

@@ -220,11 +220,8 @@ QCoro::Task<void> ProductDetail::actOnTask(TaskPtr task) {
         break;
     }
     case DownloadTaskStatus::Complete:
-    case DownloadTaskStatus::Canceled:
-        deleteTask(task);
-        break;
-    case DownloadTaskStatus::Enqueued:
-        break;
+    case DownloadTaskStatus::Canceled: deleteTask(task); break;
+    case DownloadTaskStatus::Enqueued: break;
     }
     if (self) redraw();
 }

@@ -30,7 +30,8 @@ namespace {
 const QColor kGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
 
 // A wrapped label that shows at most `lines` lines of its style.
-QLabel *limitedLabel(const QString &text, const TextStyle &style, int lines, const QString &objectName, QWidget *parent) {
+QLabel *limitedLabel(const QString &text, const TextStyle &style, int lines, const QString &objectName,
+                     QWidget *parent) {
     auto *l = styledLabel(text, style, parent);
     l->setObjectName(objectName);
     l->setWordWrap(true);
@@ -57,7 +58,8 @@ QWidget *infoBlock(const Product &product, bool trimName, QWidget *parent) {
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    col->addWidget(limitedLabel(trimName ? product.name.trimmed() : product.name, txtBlack26, 3, QStringLiteral("name"), w));
+    col->addWidget(
+        limitedLabel(trimName ? product.name.trimmed() : product.name, txtBlack26, 3, QStringLiteral("name"), w));
     col->addWidget(styledLabel(QStringLiteral("Descrizione:"), txtGrey18Bold, w));
     col->addWidget(limitedLabel(product.description, txtBlack17, 10, QStringLiteral("description"), w));
     auto *code = styledLabel(QStringLiteral("Cod. ") + product.codart, txtBlack18, w);
@@ -228,9 +230,10 @@ void ProductDetailWindows::refreshCart() {
     add_->setText(present ? QStringLiteral("In carrello") : QStringLiteral("Aggiungi"));
     add_->setIcon(productDetail::cartIcon(!present));
     add_->setEnabled(!present && !product_->bloccato);
-    add_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; %2 }"
-                                       "QPushButton:focus { border: 2px solid %3; }")
-                            .arg(productDetail::cartControlColor(present).name(), txtWhite18Bold.css(), blackText.name()));
+    add_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; %2 }"
+                       "QPushButton:focus { border: 2px solid %3; }")
+            .arg(productDetail::cartControlColor(present).name(), txtWhite18Bold.css(), blackText.name()));
 }
 
 QCoro::Task<void> ProductDetailWindows::download(QString link, QString fileName) {

@@ -77,7 +77,9 @@ void CategoryGridModel::setCategories(QList<Category> categories) {
     endResetModel();
 }
 
-int CategoryGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(categories_.size()); }
+int CategoryGridModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(categories_.size());
+}
 
 QVariant CategoryGridModel::data(const QModelIndex &index, int role) const {
     if (index.row() < 0 || index.row() >= categories_.size()) return {};
@@ -108,7 +110,8 @@ void drawRoundButton(QPainter *p, const QRect &r, const QString &sign, bool enab
 
 // --- product rows ---------------------------------------------------------------------------
 
-ProductRowDelegate::ProductRowDelegate(double nameShare, QObject *parent) : QStyledItemDelegate(parent), nameShare_(nameShare) {}
+ProductRowDelegate::ProductRowDelegate(double nameShare, QObject *parent)
+    : QStyledItemDelegate(parent), nameShare_(nameShare) {}
 
 QSize ProductRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
     return {option.rect.width(), 75};
@@ -186,7 +189,8 @@ bool ProductRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const 
         return true;
     }
     // A long press on the name opens the product; a double click does the same on the desktop.
-    if (nameRect(option.rect).contains(pos) && pressedIndex_ == index && pressed_.isValid() && pressed_.elapsed() >= 500) {
+    if (nameRect(option.rect).contains(pos) && pressedIndex_ == index && pressed_.isValid() &&
+        pressed_.elapsed() >= 500) {
         emit nameLongPressed(index);
         return true;
     }
@@ -253,7 +257,8 @@ void ProductTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     } else {
         const QPixmap &shown = state == ImageLoader::State::Ready ? pm : fallbackLogo();
         const QPixmap scaled = shown.scaled(pic.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        p->drawPixmap(pic.left() + (pic.width() - scaled.width()) / 2, pic.top() + (pic.height() - scaled.height()) / 2, scaled);
+        p->drawPixmap(pic.left() + (pic.width() - scaled.width()) / 2, pic.top() + (pic.height() - scaled.height()) / 2,
+                      scaled);
     }
     p->setPen(blackText);
     p->setFont(txtBlack17.font());
@@ -274,9 +279,13 @@ bool ProductTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const
     if (event->type() != QEvent::MouseButtonRelease) return false;
     const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
     const QRect r = option.rect.adjusted(5, 5, -5, -5);
-    if (minusRect(r).contains(pos)) emit minusClicked(index);
-    else if (plusRect(r).contains(pos)) emit plusClicked(index);
-    else if (pictureRect(r).contains(pos)) emit pictureClicked(index);
-    else return false;
+    if (minusRect(r).contains(pos))
+        emit minusClicked(index);
+    else if (plusRect(r).contains(pos))
+        emit plusClicked(index);
+    else if (pictureRect(r).contains(pos))
+        emit pictureClicked(index);
+    else
+        return false;
     return true;
 }

@@ -62,7 +62,8 @@ QListView *makeList(QWidget *parent) {
 // "+" and "-" keys change the selected row's quantity, so the list works without a mouse.
 class QuantityKeys : public QObject {
 public:
-    QuantityKeys(QListView *view, std::function<void(int, int)> change) : QObject(view), view_(view), change_(std::move(change)) {
+    QuantityKeys(QListView *view, std::function<void(int, int)> change)
+        : QObject(view), view_(view), change_(std::move(change)) {
         view->installEventFilter(this);
     }
     bool eventFilter(QObject *, QEvent *event) override {
@@ -70,9 +71,12 @@ public:
         const int key = static_cast<QKeyEvent *>(event)->key();
         const QModelIndex current = view_->currentIndex();
         if (!current.isValid()) return false;
-        if (key == Qt::Key_Plus) change_(current.row(), +1);
-        else if (key == Qt::Key_Minus) change_(current.row(), -1);
-        else return false;
+        if (key == Qt::Key_Plus)
+            change_(current.row(), +1);
+        else if (key == Qt::Key_Minus)
+            change_(current.row(), -1);
+        else
+            return false;
         return true;
     }
 
@@ -85,7 +89,8 @@ private:
 
 // --- list screens ---------------------------------------------------------------------------
 
-AllArticoScreen::AllArticoScreen(const AppContext &context, QWidget *parent) : AllArticoScreen(Source::All, context, parent) {}
+AllArticoScreen::AllArticoScreen(const AppContext &context, QWidget *parent)
+    : AllArticoScreen(Source::All, context, parent) {}
 
 AllArticoScreen::AllArticoScreen(Source source, const AppContext &context, QWidget *parent)
     : AppScreen(parent), source_(source), context_(context) {
@@ -209,11 +214,15 @@ AllArticoScreen::AllArticoScreen(Source source, const AppContext &context, QWidg
 
     auto change = [this](const ProductPtr &p, int delta) {
         if (!p) return;
-        if (delta > 0) increaseQuantity(p, *context_.cart);
-        else decreaseQuantity(p, *context_.cart);
+        if (delta > 0)
+            increaseQuantity(p, *context_.cart);
+        else
+            decreaseQuantity(p, *context_.cart);
     };
-    connect(rows, &ProductRowDelegate::plusClicked, this, [this, change](const QModelIndex &i) { change(model_->productAt(i.row()), +1); });
-    connect(rows, &ProductRowDelegate::minusClicked, this, [this, change](const QModelIndex &i) { change(model_->productAt(i.row()), -1); });
+    connect(rows, &ProductRowDelegate::plusClicked, this,
+            [this, change](const QModelIndex &i) { change(model_->productAt(i.row()), +1); });
+    connect(rows, &ProductRowDelegate::minusClicked, this,
+            [this, change](const QModelIndex &i) { change(model_->productAt(i.row()), -1); });
     connect(rows, &ProductRowDelegate::nameLongPressed, this, [this](const QModelIndex &i) {
         if (ProductPtr p = model_->productAt(i.row())) emit openDetail(p);
     });
@@ -222,15 +231,18 @@ AllArticoScreen::AllArticoScreen(Source source, const AppContext &context, QWidg
         if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetailWindows(context_, p), createRouteBTT());
     });
     connect(categoryGrid_, &QListView::clicked, this, [this](const QModelIndex &i) {
-        if (i.row() >= 0 && i.row() < categories_->categories().size()) openCategory(categories_->categories()[i.row()]);
+        if (i.row() >= 0 && i.row() < categories_->categories().size())
+            openCategory(categories_->categories()[i.row()]);
     });
     connect(categoryGrid_, &QListView::activated, this, [this](const QModelIndex &i) {
-        if (i.row() >= 0 && i.row() < categories_->categories().size()) openCategory(categories_->categories()[i.row()]);
+        if (i.row() >= 0 && i.row() < categories_->categories().size())
+            openCategory(categories_->categories()[i.row()]);
     });
     setFocusProxy(search_);
     // "Procedi" continues to the summary of the shared cart.
     connect(this, &AllArticoScreen::proceed, this, [this] {
-        if (Navigator *nav = Navigator::of(this)) nav->open(new ProcessBillWindows(context_, context_.cart), createRouteBTT());
+        if (Navigator *nav = Navigator::of(this))
+            nav->open(new ProcessBillWindows(context_, context_.cart), createRouteBTT());
     });
 }
 
@@ -261,8 +273,10 @@ void AllArticoScreen::switchView() {
 }
 
 void AllArticoScreen::reload() {
-    if (categoryMode_) loadCategories();
-    else loadProducts();
+    if (categoryMode_)
+        loadCategories();
+    else
+        loadProducts();
     showState();
 }
 
@@ -270,9 +284,12 @@ QWidget *AllArticoScreen::currentPage() const { return pages_->currentWidget(); 
 
 void AllArticoScreen::showState() {
     if (categoryMode_) {
-        if (!categoriesArrived_) pages_->setCurrentWidget(categoryLoader_);
-        else if (!categoryMessage_->text().isEmpty()) pages_->setCurrentWidget(categoryMessage_);
-        else pages_->setCurrentWidget(categoryGrid_);
+        if (!categoriesArrived_)
+            pages_->setCurrentWidget(categoryLoader_);
+        else if (!categoryMessage_->text().isEmpty())
+            pages_->setCurrentWidget(categoryMessage_);
+        else
+            pages_->setCurrentWidget(categoryGrid_);
         return;
     }
     if (!productsArrived_) {
@@ -290,8 +307,10 @@ QCoro::Task<void> AllArticoScreen::loadProducts() {
     ProductList products;
     QString error;
     try {
-        if (source_ == Source::All) products = co_await productModel::fetchProducts();
-        else products = co_await productModel::fetchRecurringProducts();
+        if (source_ == Source::All)
+            products = co_await productModel::fetchProducts();
+        else
+            products = co_await productModel::fetchRecurringProducts();
     } catch (const std::exception &e) {
         logError(e);
         error = QStringLiteral("errore");
@@ -303,7 +322,8 @@ QCoro::Task<void> AllArticoScreen::loadProducts() {
         applyCartQuantities(products, *context_.cart);
         model_->setProducts(std::move(products));
         const bool empty = model_->products().isEmpty();
-        message_->setText(empty && source_ == Source::Recurring ? QStringLiteral("Non sono presenti prodotti") : QString());
+        message_->setText(empty && source_ == Source::Recurring ? QStringLiteral("Non sono presenti prodotti")
+                                                                : QString());
     } else {
         message_->setText(error);
     }
@@ -349,7 +369,8 @@ void AllArticoScreen::openCategory(const Category &category) {
     Navigator *nav = Navigator::of(this);
     if (!nav) return;
     QPointer<AllArticoScreen> self(this);
-    auto wait = [](QPointer<AllArticoScreen> screen, Navigator *n, AppContext context, Category c) -> QCoro::Task<void> {
+    auto wait = [](QPointer<AllArticoScreen> screen, Navigator *n, AppContext context,
+                   Category c) -> QCoro::Task<void> {
         auto *grid = new ProductBuyList(context, std::move(c));
         co_await n->push(grid, createRouteBTT());
         if (screen) screen->reload();
@@ -361,9 +382,10 @@ QCoro::Task<void> AllArticoScreen::askClearCart() {
     QPointer<AllArticoScreen> self(this);
     auto *dialog = new Overlay(this, false);
     dialog->setObjectName(QStringLiteral("ClearCartDialog"));
-    dialog->cardLayout()->addWidget(styledLabel(QStringLiteral("Attenzione"), TextStyle{blackText, 17, 700}, dialog->card()));
     dialog->cardLayout()->addWidget(
-        styledLabel(QStringLiteral("Vuoi cancellare tutti i prodotti dal carrello?"), TextStyle{blackText, 18, 400}, dialog->card()));
+        styledLabel(QStringLiteral("Attenzione"), TextStyle{blackText, 17, 700}, dialog->card()));
+    dialog->cardLayout()->addWidget(styledLabel(QStringLiteral("Vuoi cancellare tutti i prodotti dal carrello?"),
+                                                TextStyle{blackText, 18, 400}, dialog->card()));
     auto *row = new QHBoxLayout;
     auto *close = textButton(QStringLiteral("Chiudi"), BTN_TEXT_RED_STYLE, dialog->card());
     auto *confirm = greyButton(QStringLiteral("Conferma"), dialog->card());
@@ -383,7 +405,8 @@ QCoro::Task<void> AllArticoScreen::askClearCart() {
     if (self) refreshFooter();
 }
 
-ArticoScreen::ArticoScreen(const AppContext &context, QWidget *parent) : AllArticoScreen(Source::Recurring, context, parent) {}
+ArticoScreen::ArticoScreen(const AppContext &context, QWidget *parent)
+    : AllArticoScreen(Source::Recurring, context, parent) {}
 
 // --- category grid --------------------------------------------------------------------------
 
@@ -416,8 +439,10 @@ ProductBuyList::ProductBuyList(const AppContext &context, Category category, QWi
     auto change = [this](const QModelIndex &i, int delta) {
         ProductPtr p = model_->productAt(i.row());
         if (!p) return;
-        if (delta > 0) increaseQuantity(p, *context_.cart);
-        else decreaseQuantity(p, *context_.cart);
+        if (delta > 0)
+            increaseQuantity(p, *context_.cart);
+        else
+            decreaseQuantity(p, *context_.cart);
         model_->refreshQuantities();
     };
     connect(tiles, &ProductTileDelegate::plusClicked, this, [change](const QModelIndex &i) { change(i, +1); });

@@ -200,8 +200,10 @@ QCoro::Task<void> DDTListScreen::openDocument(int row) {
     }
     if (!self) co_return;
     if (!token.access.isEmpty()) {
-        if (signedName.isEmpty()) launch(QUrl(ddtModel::unsignedDocumentUrl(document.keydoc)), token.access);
-        else if (!link.isEmpty()) launch(QUrl(ddtModel::signedDocumentUrl(link)), token.access);
+        if (signedName.isEmpty())
+            launch(QUrl(ddtModel::unsignedDocumentUrl(document.keydoc)), token.access);
+        else if (!link.isEmpty())
+            launch(QUrl(ddtModel::signedDocumentUrl(link)), token.access);
     }
     acting_ = false;
     emit documentActionDone();

@@ -12,10 +12,11 @@
 #include <QPointer>
 
 ProductsDocsListWindows::ProductsDocsListWindows(QWidget *parent)
-    : CustomerTableScreen(QStringLiteral("Documentazione Articoli"), QStringLiteral("Non sono presenti articoli"),
-                          {QStringLiteral("Codice"), QStringLiteral("Descrizione"), QStringLiteral("Scheda di\nsicurezza"),
-                           QStringLiteral("Scheda tecnica"), QStringLiteral("Dichiarazione\nMOCA")},
-                          parent) {
+    : CustomerTableScreen(
+          QStringLiteral("Documentazione Articoli"), QStringLiteral("Non sono presenti articoli"),
+          {QStringLiteral("Codice"), QStringLiteral("Descrizione"), QStringLiteral("Scheda di\nsicurezza"),
+           QStringLiteral("Scheda tecnica"), QStringLiteral("Dichiarazione\nMOCA")},
+          parent) {
     setObjectName(QStringLiteral("ProductsDocsListWindows"));
     model()->setCentredColumns({Sds, Tds, Moca});
     // The description takes the room the code and the three buttons leave.
@@ -85,9 +86,18 @@ QCoro::Task<void> ProductsDocsListWindows::download(int row, int column) {
     QString link;
     QString fileName;
     switch (column) {
-    case Sds: link = product->sdsUrl; fileName = product->sds; break;
-    case Tds: link = product->tdsUrl; fileName = product->tds; break;
-    case Moca: link = product->mocaUrl; fileName = product->moca; break;
+    case Sds:
+        link = product->sdsUrl;
+        fileName = product->sds;
+        break;
+    case Tds:
+        link = product->tdsUrl;
+        fileName = product->tds;
+        break;
+    case Moca:
+        link = product->mocaUrl;
+        fileName = product->moca;
+        break;
     default: co_return;
     }
     if (link.isEmpty()) co_return;

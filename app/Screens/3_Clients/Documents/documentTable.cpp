@@ -38,7 +38,8 @@ public:
         QStyle *style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
         const QRect area = QStyle::alignedRect(opt.direction, Qt::AlignCenter, opt.decorationSize, opt.rect);
-        icon.value<QIcon>().paint(painter, area, Qt::AlignCenter, opt.state & QStyle::State_Enabled ? QIcon::Normal : QIcon::Disabled);
+        icon.value<QIcon>().paint(painter, area, Qt::AlignCenter,
+                                  opt.state & QStyle::State_Enabled ? QIcon::Normal : QIcon::Disabled);
     }
 };
 
@@ -87,7 +88,9 @@ QString DocumentTableModel::textAt(int row, int column) const {
 
 int DocumentTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
-int DocumentTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(headers_.size()); }
+int DocumentTableModel::columnCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(headers_.size());
+}
 
 QVariant DocumentTableModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
@@ -157,7 +160,9 @@ void CustomerTableScreen::start() {
 
 void CustomerTableScreen::addAboveTable(QWidget *w) { body()->insertWidget(aboveTable_++, w); }
 
-QString CustomerTableScreen::message() const { return pages_->currentWidget() == message_ ? message_->text() : QString(); }
+QString CustomerTableScreen::message() const {
+    return pages_->currentWidget() == message_ ? message_->text() : QString();
+}
 
 bool CustomerTableScreen::loading() const { return pages_->currentWidget() == loader_; }
 
@@ -173,7 +178,8 @@ void CustomerTableScreen::triggerAt(const QModelIndex &index) {
     lastTriggered_ = index;
     sinceTrigger_.start();
     const TableRow &row = model_->rowAt(index.row());
-    if (index.column() < row.cells.size() && row.cells.at(index.column()).hasAction()) cellAction(index.row(), index.column());
+    if (index.column() < row.cells.size() && row.cells.at(index.column()).hasAction())
+        cellAction(index.row(), index.column());
 }
 
 bool CustomerTableScreen::eventFilter(QObject *watched, QEvent *event) {
@@ -181,7 +187,8 @@ bool CustomerTableScreen::eventFilter(QObject *watched, QEvent *event) {
         const auto *keyEvent = static_cast<QKeyEvent *>(event);
         const int key = keyEvent->key();
         // A key held down would repeat the action many times over.
-        if (keyEvent->isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) return true;
+        if (keyEvent->isAutoRepeat() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space))
+            return true;
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
             const QModelIndex current = table_->currentIndex();
             if (current.isValid()) {
@@ -194,8 +201,10 @@ bool CustomerTableScreen::eventFilter(QObject *watched, QEvent *event) {
                     for (int c = 0; c < row.cells.size() && column < 0; ++c)
                         if (row.cells.at(c).hasAction()) column = c;
                 }
-                if (column >= 0) cellAction(current.row(), column);
-                else rowChosen(current.row());
+                if (column >= 0)
+                    cellAction(current.row(), column);
+                else
+                    rowChosen(current.row());
                 return true;
             }
         }
@@ -223,7 +232,8 @@ QCoro::Task<void> CustomerTableScreen::readCustomer() {
 QCoro::Task<void> CustomerTableScreen::load() {
     QPointer<CustomerTableScreen> self(this);
     running_ = true;
-    if (!keepShownWhileLoading_ || (model_->rowCount() == 0 && message_->text().isEmpty())) pages_->setCurrentWidget(loader_);
+    if (!keepShownWhileLoading_ || (model_->rowCount() == 0 && message_->text().isEmpty()))
+        pages_->setCurrentWidget(loader_);
     for (;;) {
         again_ = false;
         std::function<int()> apply;

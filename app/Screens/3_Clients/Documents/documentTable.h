@@ -24,7 +24,7 @@ class QToolButton;
 
 struct APP_EXPORT TableCell {
     QString text;
-    QIcon icon;       // an action: the cell works as a button
+    QIcon icon;  // an action: the cell works as a button
     QString toolTip;  // what the action does (also its accessible name)
     bool hasAction() const { return !icon.isNull(); }
 };

@@ -13,11 +13,12 @@ InvoiceListScreen::InvoiceListScreen(QWidget *parent)
 
 TableRow InvoiceListScreen::rowFor(const Invoice &i) {
     TableRow r;
-    r.cells = {{QString::number(i.annodoc) + QLatin1Char('#') + i.seriedoc + QLatin1Char('#') + QString::number(i.numdoc)},
-               {values::dayMonthYear(i.datadoc)},
-               {i.tipodoc},
-               {values::euroCurrency(i.importo)},
-               {i.saldo == 0 ? QStringLiteral("Saldato") : values::euroCurrency(i.saldo)}};
+    r.cells = {
+        {QString::number(i.annodoc) + QLatin1Char('#') + i.seriedoc + QLatin1Char('#') + QString::number(i.numdoc)},
+        {values::dayMonthYear(i.datadoc)},
+        {i.tipodoc},
+        {values::euroCurrency(i.importo)},
+        {i.saldo == 0 ? QStringLiteral("Saldato") : values::euroCurrency(i.saldo)}};
     r.red = i.saldo > 0;
     return r;
 }

@@ -25,7 +25,8 @@ QCoro::Task<std::function<int()>> LoanListScreen::fetch(std::int64_t conto) {
         rows.reserve(loans.size());
         for (const LoanToUse &l : loans) {
             TableRow r;
-            r.cells = {{l.codart}, {l.descrizione.toUpper()}, {QString::number(l.quantita)}, {values::dayMonthYear(l.ultagg)}};
+            r.cells = {
+                {l.codart}, {l.descrizione.toUpper()}, {QString::number(l.quantita)}, {values::dayMonthYear(l.ultagg)}};
             rows.append(std::move(r));
         }
         model()->setRows(std::move(rows));

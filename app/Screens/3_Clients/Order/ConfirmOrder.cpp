@@ -45,5 +45,6 @@ ConfirmOrder::ConfirmOrder(const AppContext &context, QString orderNumber, QWidg
 
 void ConfirmOrder::backHome() {
     context_.cart->resetOrder();
-    if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new ClientHomeScreenWindows(context_), createRouteBTT());
+    if (Navigator *nav = Navigator::of(this))
+        nav->pushAndRemoveAll(new ClientHomeScreenWindows(context_), createRouteBTT());
 }

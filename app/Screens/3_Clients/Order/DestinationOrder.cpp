@@ -36,8 +36,10 @@ DestinationField::DestinationField(const QString &name, const QString &hint, int
     edit_->setTabChangesFocus(true);
     edit_->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #F5F5F5; border: none; border-radius: 15px; padding: 6px 10px; %1 }")
-                             .arg(txtBlack17.css()));
+    edit_->setStyleSheet(
+        QStringLiteral(
+            "QPlainTextEdit { background: #F5F5F5; border: none; border-radius: 15px; padding: 6px 10px; %1 }")
+            .arg(txtBlack17.css()));
     QPalette pal = edit_->palette();
     pal.setColor(QPalette::PlaceholderText, greyFormText);
     edit_->setPalette(pal);

@@ -51,8 +51,7 @@ public:
             timer_.stop();
             row_ = -1;
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -79,7 +78,9 @@ OrderListScreen::OrderListScreen(const AppContext &context, QWidget *parent)
     start();
 }
 
-OrderPtr OrderListScreen::orderAt(int row) const { return row >= 0 && row < orders_.size() ? orders_.at(row) : nullptr; }
+OrderPtr OrderListScreen::orderAt(int row) const {
+    return row >= 0 && row < orders_.size() ? orders_.at(row) : nullptr;
+}
 
 void OrderListScreen::rowChosen(int row) { showDetail(row); }
 
@@ -90,7 +91,11 @@ QCoro::Task<std::function<int()>> OrderListScreen::fetch(std::int64_t conto) {
         rows.reserve(orders.size());
         for (const OrderPtr &o : orders) {
             TableRow r;
-            r.cells = {{o->id}, {dateCell(o->createdOn)}, {dateCell(o->deliveryOn)}, {values::shortestDecimal(o->total)}, {o->status}};
+            r.cells = {{o->id},
+                       {dateCell(o->createdOn)},
+                       {dateCell(o->deliveryOn)},
+                       {values::shortestDecimal(o->total)},
+                       {o->status}};
             rows.append(std::move(r));
         }
         orders_ = std::move(orders);
@@ -106,7 +111,8 @@ QCoro::Task<void> OrderListScreen::showDetail(int row) {
     if (!order) co_return;
     auto *dialog = new Overlay(this, true);
     dialog->setObjectName(QStringLiteral("OrderDetailDialog"));
-    dialog->cardLayout()->addWidget(styledLabel(QStringLiteral("Dettaglio ordine"), TextStyle{blackText, 17, 700}, dialog->card()));
+    dialog->cardLayout()->addWidget(
+        styledLabel(QStringLiteral("Dettaglio ordine"), TextStyle{blackText, 17, 700}, dialog->card()));
     const ProductList lines = order->productList ? *order->productList : ProductList{};
     auto *table = new QTableWidget(std::max<int>(1, int(lines.size())), 3, dialog->card());
     table->setObjectName(QStringLiteral("lines"));

@@ -124,8 +124,9 @@ PaymentOrder::PaymentOrder(const AppContext &context, OrderPtr order, QWidget *p
     card_->setObjectName(QStringLiteral("creditCard"));
     card_->setEnabled(false);
     card_->setMinimumSize(320, 48);
-    card_->setStyleSheet(QStringLiteral("QPushButton { background: #EEEEEE; border: none; border-radius: 8px; color: #C8C8C8; %1 }")
-                             .arg(QStringLiteral("font-size: 18px; font-weight: 700;")));
+    card_->setStyleSheet(
+        QStringLiteral("QPushButton { background: #EEEEEE; border: none; border-radius: 8px; color: #C8C8C8; %1 }")
+            .arg(QStringLiteral("font-size: 18px; font-weight: 700;")));
     centred(card_);
     col->addStretch();
 
@@ -187,7 +188,8 @@ QCoro::Task<void> PaymentOrder::send() {
     } catch (const std::exception &e) {
         // The server answered something unreadable: the order may or may not exist.
         logError(e);
-        failure = QStringLiteral("Risposta del server non leggibile: controllare in \"Ordini\" se l'ordine è stato registrato.");
+        failure = QStringLiteral(
+            "Risposta del server non leggibile: controllare in \"Ordini\" se l'ordine è stato registrato.");
     }
     if (!self) co_return;
     if (!failure.isEmpty()) {

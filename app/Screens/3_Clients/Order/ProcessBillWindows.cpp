@@ -23,7 +23,9 @@
 
 // --- model ------------------------------------------------------------------------------------
 
-BillModel::BillModel(OrderPtr order, QObject *parent) : QAbstractListModel(parent), order_(std::move(order)) { reload(); }
+BillModel::BillModel(OrderPtr order, QObject *parent) : QAbstractListModel(parent), order_(std::move(order)) {
+    reload();
+}
 
 void BillModel::reload() {
     beginResetModel();
@@ -40,16 +42,11 @@ QVariant BillModel::data(const QModelIndex &index, int role) const {
     if (!p) return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return p->name;
-    case CategoryRole:
-        return p->category.name.isEmpty() ? QStringLiteral("-----") : p->category.name;
-    case LineTotalRole:
-        return values::euroCurrency(double(p->quantita) * p->price);
-    case QuantityRole:
-        return QVariant::fromValue<qlonglong>(p->quantita);
-    default:
-        return {};
+    case Qt::AccessibleTextRole: return p->name;
+    case CategoryRole: return p->category.name.isEmpty() ? QStringLiteral("-----") : p->category.name;
+    case LineTotalRole: return values::euroCurrency(double(p->quantita) * p->price);
+    case QuantityRole: return QVariant::fromValue<qlonglong>(p->quantita);
+    default: return {};
     }
 }
 
@@ -112,16 +109,19 @@ void BillRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     p->setFont(txtBlack17.font());
     p->setPen(txtBlack17.color);
     const QFontMetrics big(p->font());
-    p->drawText(QRect(desc.left(), desc.top() + small.height() + 2, desc.width(), big.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p->drawText(QRect(desc.left(), desc.top() + small.height() + 2, desc.width(), big.height()),
+                Qt::AlignLeft | Qt::AlignVCenter,
                 big.elidedText(index.data().toString(), Qt::ElideRight, desc.width()));
     p->drawText(column(r, 1), Qt::AlignLeft | Qt::AlignVCenter, index.data(BillModel::LineTotalRole).toString());
-    p->drawText(column(r, 2), Qt::AlignLeft | Qt::AlignVCenter, QString::number(index.data(BillModel::QuantityRole).toLongLong()));
+    p->drawText(column(r, 2), Qt::AlignLeft | Qt::AlignVCenter,
+                QString::number(index.data(BillModel::QuantityRole).toLongLong()));
     paintButton(p, editRect(r), greyLogo, QStringLiteral("edit"));
     paintButton(p, deleteRect(r), redLogo, QStringLiteral("delete"));
     p->restore();
 }
 
-bool BillRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index) {
+bool BillRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) {
     if (event->type() != QEvent::MouseButtonRelease) return false;
     const auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton) return false;
@@ -153,9 +153,12 @@ public:
         const int key = static_cast<QKeyEvent *>(event)->key();
         const QModelIndex current = view_->currentIndex();
         if (!current.isValid()) return false;
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) edit_(current.row());
-        else if (key == Qt::Key_Delete) remove_(current.row());
-        else return false;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            edit_(current.row());
+        else if (key == Qt::Key_Delete)
+            remove_(current.row());
+        else
+            return false;
         return true;
     }
 
@@ -170,9 +173,10 @@ QPushButton *coloredButton(const QString &text, const QColor &color, QWidget *pa
     b->setAutoDefault(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumSize(200, 48);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; padding: 6px 22px; %2 }"
-                                    "QPushButton:focus { border: 2px solid %3; }")
-                         .arg(color.name(), txtWhite18Bold.css(), blackText.name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; padding: 6px 22px; %2 }"
+                       "QPushButton:focus { border: 2px solid %3; }")
+            .arg(color.name(), txtWhite18Bold.css(), blackText.name()));
     return b;
 }
 
@@ -212,7 +216,8 @@ ProcessBillWindows::ProcessBillWindows(const AppContext &context, OrderPtr order
     body()->addWidget(list_, 1);
     connect(rows, &BillRowDelegate::editClicked, this, [this](const QModelIndex &i) { editLine(i.row()); });
     connect(rows, &BillRowDelegate::deleteClicked, this, [this](const QModelIndex &i) { deleteLine(i.row()); });
-    new LineKeys(list_, [this](int row) { editLine(row); }, [this](int row) { deleteLine(row); });
+    new LineKeys(
+        list_, [this](int row) { editLine(row); }, [this](int row) { deleteLine(row); });
 
     auto *footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("footer"));
@@ -318,8 +323,10 @@ QCoro::Task<void> ProcessBillWindows::askCancel() {
     QPointer<ProcessBillWindows> self(this);
     auto *dialog = new Overlay(this, true);
     dialog->setObjectName(QStringLiteral("CancelOrderDialog"));
-    dialog->cardLayout()->addWidget(styledLabel(QStringLiteral("Attenzione"), TextStyle{blackText, 17, 700}, dialog->card()));
-    QLabel *message = styledLabel(QStringLiteral("Vuoi annullare l'ordine?"), TextStyle{blackText, 18, 400}, dialog->card());
+    dialog->cardLayout()->addWidget(
+        styledLabel(QStringLiteral("Attenzione"), TextStyle{blackText, 17, 700}, dialog->card()));
+    QLabel *message =
+        styledLabel(QStringLiteral("Vuoi annullare l'ordine?"), TextStyle{blackText, 18, 400}, dialog->card());
     message->setObjectName(QStringLiteral("message"));
     dialog->cardLayout()->addWidget(message);
     auto *row = new QHBoxLayout;
@@ -336,7 +343,8 @@ QCoro::Task<void> ProcessBillWindows::askCancel() {
     const QVariant answer = co_await dialog->exec();
     if (!self || !answer.toBool()) co_return;
     // The cart stays as it is: the drawer's "Carrello" leads back to it.
-    if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new ClientHomeScreenWindows(context_), createRouteBTT());
+    if (Navigator *nav = Navigator::of(this))
+        nav->pushAndRemoveAll(new ClientHomeScreenWindows(context_), createRouteBTT());
 }
 
 QCoro::Task<void> ProcessBillWindows::goToDestination() {

@@ -34,7 +34,8 @@ QPushButton *tile(const QString &text, const QString &name, QWidget *parent) {
 
 }  // namespace
 
-SelectOrderScreen::SelectOrderScreen(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
+SelectOrderScreen::SelectOrderScreen(const AppContext &context, QWidget *parent)
+    : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("SelectOrderScreen"));
     setTitle(QStringLiteral("Nuovo Ordine"));
     QVBoxLayout *col = body();
@@ -65,6 +66,7 @@ QCoro::Task<void> SelectOrderScreen::choose(Choice choice) {
     cart.codpaga = customer.codPaga;
     Navigator *nav = Navigator::of(this);
     if (!nav) co_return;
-    QWidget *next = choice == Choice::All ? new AllArticoScreen(context_) : static_cast<QWidget *>(new ArticoScreen(context_));
+    QWidget *next =
+        choice == Choice::All ? new AllArticoScreen(context_) : static_cast<QWidget *>(new ArticoScreen(context_));
     nav->open(next, createRouteBTT());
 }

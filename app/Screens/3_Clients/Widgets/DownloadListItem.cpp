@@ -71,7 +71,10 @@ QString percent(std::int64_t progress) { return QString::number(progress) + QLat
 }  // namespace
 
 DownloadListItem::DownloadListItem(ItemHolder data, Action onTap, Action onAction, Action onCancel, QWidget *parent)
-    : QWidget(parent), data_(std::move(data)), onTap_(std::move(onTap)), onAction_(std::move(onAction)),
+    : QWidget(parent),
+      data_(std::move(data)),
+      onTap_(std::move(onTap)),
+      onAction_(std::move(onAction)),
       onCancel_(std::move(onCancel)) {
     setObjectName(QStringLiteral("DownloadListItem"));
     setFixedHeight(60);
