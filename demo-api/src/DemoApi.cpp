@@ -1,6 +1,7 @@
 #include "demoapi/DemoApi.h"
 
 #include "Catalogue.h"
+#include "Deliveries.h"
 #include "Documents.h"
 #include "Files.h"
 #include "SampleData.h"
@@ -292,6 +293,7 @@ struct DemoApi::Impl {
     bool stopping = false;
     bool serving = false;
     OrderBook orders = sampleOrders();
+    std::vector<json> round = sampleRound();
     int nextOrder = kFirstNewOrder;
     std::chrono::milliseconds pictureDelay{0};
 
@@ -762,6 +764,69 @@ struct DemoApi::Impl {
     void invoices(const Call &call, httplib::Response &res) { customerList(call, res, sampleDocuments().invoices); }
     void loans(const Call &call, httplib::Response &res) { customerList(call, res, sampleDocuments().loans); }
 
+    // --- the driver's round ----------------------------------------------------------------------
+
+    json *stopByWireDdt(const std::string &wire)
+    {
+        for (json &stop : round)
+            if (wireDdt(stop["ddt"].get<std::string>()) == wire)
+                return &stop;
+        return nullptr;
+    }
+
+    const json *stopBySignature(const std::string &fileName) const
+    {
+        for (const json &stop : round)
+            if (stop.value("nomeFileFirma", json()).is_string() && stop["nomeFileFirma"] == fileName)
+                return &stop;
+        return nullptr;
+    }
+
+    // Drivers (and the office) see the round; a customer sees none.
+    void deliveryRound(const Call &call, httplib::Response &res)
+    {
+        const Account *account = bearer(call);
+        if (!account)
+            return unauthorized(res);
+        const json answer = account->warehouse || account->superuser ? json(round) : json::array();
+        res.status = 200;
+        res.set_content(dump(answer), "application/json; charset=utf-8");
+    }
+
+    // The plain confirmation, or (multipart with "checkFirma" = "1") the signature with it.
+    void deliveryDone(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const auto ddt = field(call.fields, "ddt");
+        json *stop = ddt ? stopByWireDdt(*ddt) : nullptr;
+        if (!stop)
+            return reply(res, 404, {{"detail", "Consegna non trovata"}});
+        if (field(call.fields, "checkFirma") == std::optional<std::string>("1")) {
+            const auto file = std::find_if(call.request.parts.begin(), call.request.parts.end(),
+                                           [](const RecordedPart &p) { return p.name == "file" && !p.filename.empty(); });
+            if (file == call.request.parts.end() || file->content.empty())
+                return reply(res, 400, {{"detail", "Firma mancante"}});
+            (*stop)["nomeCognomeFirma"] = field(call.fields, "nomeCognome").value_or("");
+            (*stop)["nomeFileFirma"] = roundSignatureName(*ddt);
+        }
+        (*stop)["consegnato"] = true;
+        reply(res, 200, {{"detail", "Consegna aggiornata"}});
+    }
+
+    // Kept with the stop under a key of its own: the office reads it, the round's readers skip it.
+    void deliveryNote(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const auto ddt = field(call.fields, "ddt");
+        json *stop = ddt ? stopByWireDdt(*ddt) : nullptr;
+        if (!stop)
+            return reply(res, 404, {{"detail", "Consegna non trovata"}});
+        (*stop)["noteCorriere"] = field(call.fields, "noteCorriere").value_or("");
+        reply(res, 200, {{"detail", "Nota aggiornata"}});
+    }
+
     void signedNoteLink(const Call &call, httplib::Response &res)
     {
         if (!bearer(call))
@@ -769,7 +834,7 @@ struct DemoApi::Impl {
         const auto name = queryIs(call.query, {"nomeFileFirma"}) ? field(call.query, "nomeFileFirma") : std::nullopt;
         if (!name)
             return badQuery(res);
-        if (!findSignedNote(*name))
+        if (!findSignedNote(*name) && !stopBySignature(*name))
             return reply(res, 404, {{"detail", "Documento firmato non trovato"}});
         reply(res, 200, {{"link", signedLink(*name)}});
     }
@@ -799,8 +864,14 @@ struct DemoApi::Impl {
     void signedNote(const std::string &link, httplib::Response &res)
     {
         const json *note = findSignedLink(link);
-        if (!note)
-            return reply(res, 404, {{"detail", "Documento non trovato"}});
+        if (!note) {
+            constexpr std::string_view prefix = "firmati/";
+            const json *stop = link.rfind(prefix, 0) == 0 ? stopBySignature(link.substr(prefix.size())) : nullptr;
+            if (!stop)
+                return reply(res, 404, {{"detail", "Documento non trovato"}});
+            return replyPdf(res, link.substr(prefix.size()),
+                            pdfDocument("Documento di trasporto - copia firmata", roundDocumentLines(*stop)));
+        }
         auto lines = noteLines(*note);
         lines.push_back("Copia firmata: " + (*note)["nomefilefirma"].get<std::string>());
         replyPdf(res, (*note)["nomefilefirma"].get<std::string>(),
@@ -887,6 +958,9 @@ struct DemoApi::Impl {
             {"GET", "/app/fatture", &Impl::invoices},
             {"GET", "/app/comodati", &Impl::loans},
             {"GET", "/api/documenti", &Impl::signedNoteLink},
+            {"GET", "/api/elenco-consegne", &Impl::deliveryRound},
+            {"POST", "/api/aggiorna-status-consegna/", &Impl::deliveryDone},
+            {"POST", "/api/aggiorna-info-consegna/", &Impl::deliveryNote},
         };
         const std::string_view method = call.request.method == "HEAD" ? std::string_view("GET") : call.request.method;
         for (const auto &r : routes)
@@ -1199,6 +1273,7 @@ void DemoApi::resetData()
     d->usedRefreshIds.clear();
     d->records.clear();
     d->orders = sampleOrders();
+    d->round = sampleRound();
     d->nextOrder = kFirstNewOrder;
 }
 

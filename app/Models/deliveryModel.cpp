@@ -1,0 +1,198 @@
+#include "Models/deliveryModel.h"
+
+#include "Models/jsonread.h"
+#include "Models/userModel.h"
+#include "Models/values.h"
+#include "Services/apiClient.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace jsonread;
+
+namespace {
+
+// A coordinate that is not a finite number puts the stop at 0 rather than failing the round.
+double coordinate(const nlohmann::json &j, const char *key) {
+    const std::optional<double> value = values::parseDecimalStrict(requiredString(j, key));
+    return value && std::isfinite(*value) ? *value : 0.0;
+}
+
+// The weight is printed on the documents: a text that is not a finite number fails the round.
+double weight(const nlohmann::json &j) {
+    const QString text = requiredString(j, "peso");
+    const double value = values::parseDecimalOrThrow(text, "peso");
+    if (!std::isfinite(value))
+        throw DecodeError("chiave \"peso\": atteso un numero finito, trovato \"" + ss(text) + "\"");
+    return value;
+}
+
+ProductPtr article(const nlohmann::json &j) {
+    requireObject(j, "articolo");
+    auto p = std::make_shared<Product>();
+    p->codart = requiredString(j, "codArt");
+    p->name = requiredString(j, "descrizione");
+    p->quantita = requiredInt(j, "quantita");
+    return p;
+}
+
+}  // namespace
+
+Delivery Delivery::fromJson(const nlohmann::json &j) {
+    requireObject(j, "consegna");
+    Delivery d;
+    for (const auto &item : requiredArray(j, "articoli")) d.items.append(article(item));
+    d.id = optionalString(j, "id");
+    d.latitudine = coordinate(j, "latitudine");
+    d.longitudine = coordinate(j, "longitudine");
+    d.codVett = requiredInt(j, "codVett");
+    d.descrVett = requiredString(j, "descrVett");
+    d.ragioneSociale = requiredString(j, "ragioneSociale");
+    d.nomeDestinazione = requiredString(j, "nomeDestinazione");
+    d.nomeAgente = requiredString(j, "nomeAgente");
+    d.citta = requiredString(j, "citta");
+    d.cap = requiredString(j, "cap");
+    d.indirizzo = requiredString(j, "indirizzo");
+    d.noteConsegna = optionalString(j, "noteConsegna");
+    d.telefonoAgente = requiredString(j, "telefonoAgente");
+    d.telefonoCliente = requiredString(j, "telefonoCliente");
+    d.noteDestinazione = optionalString(j, "noteDestinazione");
+    d.nomeCognomeFirma = optionalString(j, "nomeCognomeFirma");
+    d.nomeFileFirma = optionalString(j, "nomeFileFirma");
+    d.consegnato = requiredBool(j, "consegnato");
+    d.prelievi = requiredString(j, "prelievi");
+    d.ddt = requiredString(j, "ddt");
+    d.colli = requiredInt(j, "colli");
+    d.peso = weight(j);
+    d.codPaga = requiredInt(j, "codPaga");
+    return d;
+}
+
+nlohmann::ordered_json Delivery::toJson() const {
+    nlohmann::ordered_json articles = nlohmann::ordered_json::array();
+    for (const ProductPtr &p : items) articles.push_back(p->toJsonOrder());
+    return {{"id", ss(id)},
+            {"latitudine", latitudine},
+            {"longitudine", longitudine},
+            {"ragioneSociale", ss(ragioneSociale)},
+            {"nomeDestinazione", ss(nomeDestinazione)},
+            {"nomeAgente", ss(nomeAgente)},
+            {"citta", ss(citta)},
+            {"cap", ss(cap)},
+            {"indirizzo", ss(indirizzo)},
+            {"note", ss(noteConsegna)},
+            {"telefonoAgente", ss(telefonoAgente)},
+            {"telefonoCliente", ss(telefonoCliente)},
+            {"noteDestinazione", ss(noteDestinazione)},
+            {"nomeCognomeFirma", ss(nomeCognomeFirma)},
+            {"nomeFileFirma", ss(nomeFileFirma)},
+            {"consegnato", consegnato},
+            {"prelievi", ss(prelievi)},
+            {"ddt", ss(ddt)},
+            {"colli", colli},
+            {"peso", peso},
+            {"codPaga", codPaga},
+            {"items", std::move(articles)}};
+}
+
+QString Delivery::ddtOnTheWire() const {
+    QString out = ddt.trimmed();
+    out.remove(QLatin1Char(' '));
+    return out;
+}
+
+namespace deliveryModel {
+
+QList<DeliveryPtr> parsedeliveryes(const QString &text) {
+    const nlohmann::json list = parse(text);
+    QList<DeliveryPtr> out;
+    for (const auto &item : requireArray(list, "consegne"))
+        out.append(std::make_shared<Delivery>(Delivery::fromJson(item)));
+    return out;
+}
+
+QCoro::Task<QList<DeliveryPtr>> fetchDeliveries() {
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return QList<DeliveryPtr>{};
+    auto request = [&] {
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("api/elenco-consegne"),
+                            .headers = api::Headers::A,
+                            .accessToken = session.access};
+    }();
+    const api::Response r = co_await api::send(std::move(request));
+    if (r.status != 200) co_return QList<DeliveryPtr>{};
+    const QString text = r.text();
+    auto job = [text] { return parsedeliveryes(text); };
+    co_return co_await api::onWorker(std::move(job));
+}
+
+QCoro::Task<bool> updateStatusDelivery(DeliveryPtr delivery) {
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return false;
+    auto request = [&] {
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("api/aggiorna-status-consegna/"),
+                            .headers = api::Headers::A,
+                            .accessToken = session.access,
+                            .body = api::Fields{{QStringLiteral("ddt"), delivery->ddtOnTheWire()}}};
+    }();
+    const api::Response r = co_await api::send(std::move(request));
+    co_return r.status == 200;
+}
+
+QCoro::Task<bool> updateInfoDelivery(DeliveryPtr delivery) {
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return false;
+    auto request = [&] {
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("api/aggiorna-info-consegna/"),
+                            .headers = api::Headers::A,
+                            .accessToken = session.access,
+                            .body = api::Fields{{QStringLiteral("ddt"), delivery->ddtOnTheWire()},
+                                                {QStringLiteral("noteCorriere"), delivery->noteCorriere.toUpper()}}};
+    }();
+    const api::Response r = co_await api::send(std::move(request));
+    co_return r.status == 200;
+}
+
+QCoro::Task<bool> firmaDelivery(DeliveryPtr delivery) {
+    if (!delivery->fileFirma) throw std::logic_error("firmaDelivery: nessun file di firma");
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return false;
+    auto request = [&] {
+        api::Multipart body;
+        body.fields = {{QStringLiteral("ddt"), delivery->ddtOnTheWire()},
+                       {QStringLiteral("nomeCognome"), delivery->nomeCognomeFirma},
+                       {QStringLiteral("checkFirma"), QStringLiteral("1")}};
+        body.files = {{QStringLiteral("file"), *delivery->fileFirma, QStringLiteral("image/png")}};
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("api/aggiorna-status-consegna/"),
+                            .headers = api::Headers::D,
+                            .accessToken = session.access,
+                            .body = std::move(body)};
+    }();
+    const api::Response r = co_await api::send(std::move(request));
+    qInfo().noquote() << QString::number(r.status);
+    co_return r.status == 200;
+}
+
+QCoro::Task<QString> getLinkDDT(DeliveryPtr delivery) {
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return QString();
+    auto request = [&] {
+        return api::Request{.method = "GET",
+                            .path = QStringLiteral("api/documenti"),
+                            .query = {{QStringLiteral("nomeFileFirma"), {delivery->nomeFileFirma}}},
+                            .headers = api::Headers::B,
+                            .accessToken = session.access};
+    }();
+    const api::Response r = co_await api::send(std::move(request));
+    if (r.status != 200) co_return QString();
+    const nlohmann::json answer = parse(r.text());
+    co_return requiredString(requireObject(answer, "documento"), "link");
+}
+
+}  // namespace deliveryModel

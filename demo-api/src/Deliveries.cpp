@@ -1,0 +1,176 @@
+#include "Deliveries.h"
+
+#include <cstdio>
+
+namespace demoapi {
+
+using nlohmann::json;
+
+namespace {
+
+struct Place {
+    const char *customer;
+    const char *destination;
+    const char *street;
+    const char *cap;
+    const char *city;
+    double latitude;
+    double longitude;
+};
+
+// Real streets of the towns around the depot; the businesses are invented.
+constexpr Place kPlaces[] = {
+    {"Bar Centrale Srl", "Bar Centrale", "Piazza Aurelio Saffi 12", "47121", "Forlì", 44.22218, 12.04094},
+    {"Trattoria Da Franco Snc", "Trattoria Da Franco", "Via delle Torri 8", "47121", "Forlì", 44.21975, 12.03797},
+    {"Hotel Ravaldino Spa", "Hotel Ravaldino", "Corso Diaz 41", "47121", "Forlì", 44.21702, 12.04178},
+    {"Pasticceria Corso Srl", "Pasticceria del Corso", "Corso della Repubblica 77", "47121", "Forlì", 44.21811,
+     12.04650},
+    {"Mensa Aziendale Coop", "Mensa Zona Industriale", "Via Bertini 110", "47122", "Forlì", 44.23519, 12.06771},
+    {"Pizzeria Vesuvio Sas", "Pizzeria Vesuvio", "Viale Roma 150", "47122", "Forlì", 44.21311, 12.05690},
+    {"Scuola Materna Il Girasole", "Refettorio Il Girasole", "Via Ravegnana 92", "47122", "Forlì", 44.23280, 12.03905},
+    {"Gelateria Artica Srl", "Gelateria Artica", "Viale Vittorio Veneto 3", "47122", "Forlì", 44.22655, 12.04801},
+    {"Ristorante La Campagnola", "La Campagnola", "Via Cervese 2100", "47122", "Forlì", 44.24611, 12.08843},
+    {"Bar Stazione di Paolucci M.", "Bar Stazione", "Piazzale Martiri d'Ungheria 1", "47122", "Forlì", 44.21463,
+     12.05317},
+    {"Casa di Riposo Villa Serena", "Cucina Villa Serena", "Via Lughese 280", "47122", "Forlì", 44.24420, 12.01370},
+    {"Albergo Rubicone Srl", "Albergo Rubicone", "Via Nazionale 15", "47034", "Forlimpopoli", 44.18866, 12.12667},
+    {"Caffè del Teatro Snc", "Caffè del Teatro", "Piazza Pompilio 4", "47034", "Forlimpopoli", 44.18987, 12.12830},
+    {"Osteria Casa Artusi", "Osteria del Borgo", "Via Andrea Costa 27", "47034", "Forlimpopoli", 44.18912, 12.12611},
+    {"Panificio Bertinoro Sas", "Forno di Bertinoro", "Piazza della Libertà 9", "47032", "Bertinoro", 44.14860,
+     12.13405},
+    {"Agriturismo Colle Verde", "Colle Verde", "Via Fratta 1200", "47032", "Bertinoro", 44.12702, 12.11650},
+    {"Hotel Terme Castrocaro", "Grand Hotel Terme", "Viale Marconi 14", "47011", "Castrocaro Terme", 44.17587,
+     11.94950},
+    {"Bar Sport Castrocaro", "Bar Sport", "Via Garibaldi 51", "47011", "Castrocaro Terme", 44.17753, 11.94694},
+    {"Rosticceria Predappio", "Rosticceria Il Borgo", "Viale Matteotti 20", "47016", "Predappio", 44.10191, 11.98200},
+    {"Ristorante Meldola Srl", "Ristorante Il Castello", "Piazza Felice Orsini 3", "47014", "Meldola", 44.12775,
+     12.06040},
+    {"Mensa Ospedale Civile", "Cucina Centrale Ospedale", "Via Forlanini 34", "47121", "Forlì", 44.20535, 12.04540},
+    {"Caffetteria Università", "Bar Campus", "Via Corridoni 20", "47121", "Forlì", 44.21952, 12.05103},
+    {"Self Service Ipercoop", "Self Service Puntadiferro", "Piazzale della Cooperazione 2", "47122", "Forlì", 44.23655,
+     12.07544},
+    {"Hotel San Giorgio", "Hotel San Giorgio", "Via Ravegnana 538", "47122", "Forlì", 44.25030, 12.04330},
+    {"Bar Tabacchi Ronco", "Bar Ronco", "Via Ravennate 940", "47122", "Forlì", 44.25421, 12.08212},
+    {"Piadineria La Rustica", "La Rustica", "Via Emilia per Cesena 200", "47034", "Forlimpopoli", 44.19510, 12.11220},
+    {"Circolo Tennis Forlì", "Bar del Circolo", "Viale Appennino 170", "47121", "Forlì", 44.20200, 12.03105},
+    {"Residenza Anziani Il Parco", "Cucina Il Parco", "Via Andrea Costa 50", "47122", "Forlì", 44.22561, 12.05855},
+    {"Kebab Istanbul di Yilmaz", "Kebab Istanbul", "Corso Garibaldi 140", "47121", "Forlì", 44.22397, 12.03622},
+    {"Tavola Calda Da Rosa", "Da Rosa", "Via Bologna 245", "47122", "Forlì", 44.23231, 12.01861},
+};
+
+struct Article {
+    const char *code;
+    const char *name;
+};
+
+constexpr Article kArticles[] = {
+    {"DET0001", "Detergente pavimenti al limone 5 L"},
+    {"DET0012", "Sgrassatore universale 750 ml"},
+    {"PAN0001", "Panno in microfibra blu"},
+    {"CAR0004", "Carta asciugamani piegata a Z, 20 pacchi"},
+    {"BIC0002", "Bicchieri in plastica 200 cc, 100 pezzi"},
+    {"TOV0003", "Tovaglioli 33x33 bianchi, 2 veli"},
+    {"SAC0005", "Sacchi nettezza 70x110, 20 pezzi"},
+    {"GUA0001", "Guanti in nitrile taglia M, 100 pezzi"},
+};
+
+}  // namespace
+
+std::string wireDdt(const std::string &ddt)
+{
+    std::string out;
+    for (const char c : ddt)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            out += c;
+    return out;
+}
+
+std::string roundSignatureName(const std::string &wire)
+{
+    std::string name = "consegna_";
+    for (const char c : wire)
+        name += (c == '/' || c == '\\') ? '_' : c;
+    return name + "_firmata.pdf";
+}
+
+std::vector<json> sampleRound()
+{
+    std::vector<json> round;
+    int index = 0;
+    for (const Place &p : kPlaces) {
+        const int n = index++;
+        char number[32];
+        // The office types some numbers with blanks; the server keys them without.
+        std::snprintf(number, sizeof number, n % 7 == 3 ? " DDT %d / B " : "DDT%d/B", 3120 + n);
+        char latitude[24], longitude[24];
+        std::snprintf(latitude, sizeof latitude, "%.6f", p.latitude);
+        std::snprintf(longitude, sizeof longitude, "%.6f", p.longitude);
+        // Two carriers: the van of code 7 is entered under two names, the other is code 12.
+        const bool secondVan = n % 3 == 2;
+        const char *carrier = secondVan ? "FURGONE 2 - BALDINI" : (n % 2 ? "Zoli Davide" : "ZOLI DAVIDE");
+        json articles = json::array();
+        for (int a = 0; a <= n % 3; ++a) {
+            const Article &art = kArticles[(n + a * 3) % std::size(kArticles)];
+            articles.push_back({{"codArt", art.code}, {"descrizione", art.name}, {"quantita", 1 + (n + a) % 6}});
+        }
+        char weight[16];
+        std::snprintf(weight, sizeof weight, "%.1f", 4.5 + (n * 37 % 180) / 4.0);
+        const bool delivered = n < 4 && n != 2;
+        const std::string ddt = number;
+        json stop = {
+            {"id", std::to_string(5400 + n)},
+            {"articoli", articles},
+            {"latitudine", latitude},
+            {"longitudine", longitude},
+            {"codVett", secondVan ? 12 : 7},
+            {"descrVett", carrier},
+            {"ragioneSociale", p.customer},
+            {"nomeDestinazione", p.destination},
+            {"nomeAgente", n % 4 == 1 ? "Marco Bellini" : "Laura Fabbri"},
+            {"citta", p.city},
+            {"cap", p.cap},
+            {"indirizzo", p.street},
+            {"noteConsegna",
+             n % 5 == 1 ? json("Consegnare dal retro, suonare al campanello del magazzino.") : json(nullptr)},
+            {"telefonoAgente", n % 9 == 8 ? "" : (n % 4 == 1 ? "335 612 4471" : "348 220 9185")},
+            {"telefonoCliente", n % 6 == 5 ? "" : "0543 " + std::to_string(21000 + n * 317)},
+            {"noteDestinazione", n % 4 == 2 ? json("Chiuso il lunedì. Scarico merci entro le 11:00.") : json(nullptr)},
+            {"nomeCognomeFirma", delivered ? json("Giulia Marchi") : json(nullptr)},
+            {"nomeFileFirma", delivered ? json(roundSignatureName(wireDdt(ddt))) : json(nullptr)},
+            {"consegnato", delivered},
+            {"prelievi", n % 8 == 6 ? "Ritiro 2 fusti vuoti detergente" : ""},
+            {"ddt", ddt},
+            {"colli", 1 + n % 5},
+            {"peso", weight},
+            {"codPaga", n % 5 == 3 ? 2 : 5},
+        };
+        // Some stops of an older export have no id and no note keys at all.
+        if (n % 10 == 9) {
+            stop.erase("id");
+            stop.erase("noteConsegna");
+            stop.erase("noteDestinazione");
+        }
+        round.push_back(std::move(stop));
+    }
+    return round;
+}
+
+std::vector<std::string> roundDocumentLines(const json &stop)
+{
+    std::vector<std::string> lines = {
+        "Documento di trasporto " + wireDdt(stop["ddt"].get<std::string>()),
+        "Destinatario: " + stop["ragioneSociale"].get<std::string>(),
+        "Destinazione: " + stop["nomeDestinazione"].get<std::string>() + ", " + stop["indirizzo"].get<std::string>() +
+            ", " + stop["cap"].get<std::string>() + " " + stop["citta"].get<std::string>(),
+        "Colli: " + std::to_string(stop["colli"].get<long long>()) + "   Peso: " + stop["peso"].get<std::string>() +
+            " Kg",
+    };
+    for (const json &a : stop["articoli"])
+        lines.push_back(std::to_string(a["quantita"].get<long long>()) + " x " + a["codArt"].get<std::string>() + "  " +
+                        a["descrizione"].get<std::string>());
+    if (stop["nomeCognomeFirma"].is_string())
+        lines.push_back("Firmato da: " + stop["nomeCognomeFirma"].get<std::string>());
+    return lines;
+}
+
+}  // namespace demoapi
