@@ -112,7 +112,8 @@ struct CORE_EXPORT PlatformFactories {
 };
 CORE_EXPORT PlatformFactories &platformFactories();
 
-// Installed facilities; any that is missing is created as its desktop implementation on first use.
+// Installed facilities; any that is missing is created on first use, from the registered desktop
+// factory (a program on the core alone that installs none stops with a message saying which).
 CORE_EXPORT Platform &platform();
 CORE_EXPORT LocationServices &locationServices();
 CORE_EXPORT Connectivity &connectivity();

@@ -38,7 +38,26 @@ public:
 
 std::atomic<int> underWay{0};
 
-// Counts its replies from creation to the end of their transfer (finished, or destroyed before).
+// Counts one transfer from its creation until it finishes or its reply is destroyed, whichever
+// comes first. A child of the reply, so even a reply whose connections were all cut (a download
+// abandoned half way) is counted out when it goes.
+class TransferToken : public QObject {
+public:
+    explicit TransferToken(QNetworkReply *reply) : QObject(reply) {
+        ++underWay;
+        connect(reply, &QNetworkReply::finished, this, &TransferToken::done);
+    }
+    ~TransferToken() override { done(); }
+
+private:
+    void done() {
+        if (!counted_) return;
+        counted_ = false;
+        --underWay;
+    }
+    bool counted_ = true;
+};
+
 class CountingManager : public QNetworkAccessManager {
 public:
     using QNetworkAccessManager::QNetworkAccessManager;
@@ -46,16 +65,7 @@ public:
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override {
         QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
-        ++underWay;
-        auto counted = std::make_shared<bool>(true);
-        auto done = [counted] {
-            if (*counted) {
-                *counted = false;
-                --underWay;
-            }
-        };
-        connect(reply, &QNetworkReply::finished, this, done);
-        connect(reply, &QObject::destroyed, this, done);
+        new TransferToken(reply);
         return reply;
     }
 };
@@ -82,7 +92,10 @@ QNetworkAccessManager *newNetworkManager(QObject *parent) {
     return nam;
 }
 
-int repliesUnderWay() { return underWay.load(); }
+int workUnderWay() { return underWay.load(); }
+
+void beginWork() { ++underWay; }
+void endWork() { --underWay; }
 
 namespace {
 

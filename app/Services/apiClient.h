@@ -117,7 +117,10 @@ CORE_EXPORT QNetworkAccessManager &networkManager();
 // and its transfers counted, so whoever must know that nothing is under way any more (a test
 // between two cases, a shutdown) can wait for it instead of guessing a time.
 CORE_EXPORT QNetworkAccessManager *newNetworkManager(QObject *parent = nullptr);
-CORE_EXPORT int repliesUnderWay();
+// Transfers and worker jobs (onWorker) that have not ended yet.
+CORE_EXPORT int workUnderWay();
+CORE_EXPORT void beginWork();
+CORE_EXPORT void endWork();
 
 // Largest answer the client reads; anything longer is refused as undecodable.
 inline constexpr qint64 kMaxBodyBytes = 256LL * 1024 * 1024;
@@ -135,6 +138,15 @@ QCoro::Task<std::invoke_result_t<F>> onWorker(F f) {
         std::optional<R> value;
         std::exception_ptr error;
     };
+    // Counted until the caller has resumed: the step after a parse (often the next request) is
+    // under way before the count drops.
+    struct Counted {
+        Counted() { beginWork(); }
+        ~Counted() { endWork(); }
+        Counted(const Counted &) = delete;
+        Counted &operator=(const Counted &) = delete;
+    };
+    const Counted counted;
     QFuture<Outcome> future = QtConcurrent::run([fn = std::move(f)]() mutable {
         Outcome o;
         try {

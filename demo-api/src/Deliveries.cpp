@@ -80,7 +80,7 @@ std::string wireDdt(const std::string &ddt)
 {
     std::string out;
     for (const char c : ddt)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+        if (c != ' ')
             out += c;
     return out;
 }

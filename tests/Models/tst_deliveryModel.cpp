@@ -40,8 +40,8 @@ nlohmann::json stop() {
             {"noteDestinazione", "Chiuso il lunedì"},
             {"nomeCognomeFirma", nullptr},
             {"nomeFileFirma", nullptr},
-            {"consegnato", false},
-            {"prelievi", ""},
+            {"consegnato", true},
+            {"prelievi", "2 fusti"},
             {"ddt", " DDT 12 / 3 "},
             {"colli", 2},
             {"peso", "7.0"},
@@ -92,6 +92,17 @@ private slots:
         QCOMPARE(d.codVett, qint64(7));
         QCOMPARE(d.descrVett, QString("ZOLI DAVIDE"));
         QCOMPARE(d.citta, QString("Forlì"));
+        QCOMPARE(d.ragioneSociale, QString("Bar Centrale Srl"));
+        QCOMPARE(d.nomeDestinazione, QString("Bar Centrale"));
+        QCOMPARE(d.nomeAgente, QString("Laura Fabbri"));
+        QCOMPARE(d.cap, QString("47121"));
+        QCOMPARE(d.indirizzo, QString("Piazza Aurelio Saffi 12"));
+        QCOMPARE(d.noteConsegna, QString("Dal retro"));
+        QCOMPARE(d.telefonoAgente, QString("348 220 9185"));
+        QCOMPARE(d.telefonoCliente, QString("0543 21000"));
+        QCOMPARE(d.noteDestinazione, QString("Chiuso il lunedì"));
+        QCOMPARE(d.prelievi, QString("2 fusti"));
+        QCOMPARE(d.consegnato, true);
         QCOMPARE(d.ddt, QString(" DDT 12 / 3 "));  // the record keeps the number as received
         QCOMPARE(d.ddtOnTheWire(), QString("DDT12/3"));
         QCOMPARE(d.colli, qint64(2));
@@ -171,24 +182,42 @@ private slots:
         }
         const QList<DeliveryPtr> list = deliveryModel::parsedeliveryes(body);
         QCOMPARE(list.size(), 2);
-        QCOMPARE(key == "peso" ? list[1]->peso : list[1]->latitudine, value);
+        QCOMPARE(key == "peso"         ? list[1]->peso
+                 : key == "latitudine" ? list[1]->latitudine
+                                       : list[1]->longitudine,
+                 value);
     }
 
+    // Every required key, missing, null or of another JSON type, fails the whole round.
     void wrongShapesFailTheRound_data() {
-        QTest::addColumn<QString>("change");
-        QTest::newRow("colli as a string") << R"({"colli":"2"})";
-        QTest::newRow("codPaga missing") << R"({"codPaga":null})";
-        QTest::newRow("consegnato as text") << R"({"consegnato":"true"})";
-        QTest::newRow("ddt as a number") << R"({"ddt":12})";
-        QTest::newRow("latitude as a number") << R"({"latitudine":45.1})";
-        QTest::newRow("articles missing") << R"({"articoli":null})";
-        QTest::newRow("quantity as a string") << R"({"articoli":[{"codArt":"A","descrizione":"x","quantita":"3"}]})";
-        QTest::newRow("article code missing") << R"({"articoli":[{"descrizione":"x","quantita":3}]})";
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");  // JSON text; empty: the key is left out
+        const nlohmann::json sample = stop();
+        for (const char *key : {"articoli", "latitudine", "longitudine", "codVett", "descrVett", "ragioneSociale",
+                                "nomeDestinazione", "nomeAgente", "citta", "cap", "indirizzo", "telefonoAgente",
+                                "telefonoCliente", "consegnato", "prelievi", "ddt", "colli", "peso", "codPaga"}) {
+            const nlohmann::json &v = sample[key];
+            // Another type: a text for numbers and booleans, a number for texts, an object for the list.
+            const std::string other = v.is_string() ? "12" : v.is_array() ? "{}" : "\"2\"";
+            QTest::newRow((std::string(key) + " missing").c_str()) << QString(key) << QString();
+            QTest::newRow((std::string(key) + " null").c_str()) << QString(key) << QString("null");
+            QTest::newRow((std::string(key) + " " + other).c_str()) << QString(key) << QString::fromStdString(other);
+        }
+        QTest::newRow("quantity as a string") << "articoli"
+                                              << R"([{"codArt":"A","descrizione":"x","quantita":"3"}])";
+        QTest::newRow("article code missing") << "articoli"
+                                              << R"([{"descrizione":"x","quantita":3}])";
+        QTest::newRow("article not an object") << "articoli"
+                                               << "[1]";
     }
     void wrongShapesFailTheRound() {
-        QFETCH(QString, change);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
         nlohmann::json item = stop();
-        item.merge_patch(nlohmann::json::parse(change.toStdString()));
+        if (value.isEmpty())
+            item.erase(key.toStdString());
+        else
+            item[key.toStdString()] = nlohmann::json::parse(value.toStdString());
         QVERIFY_THROWS_EXCEPTION(DecodeError, deliveryModel::parsedeliveryes(QString::fromStdString(listOf(item))));
     }
 
@@ -200,7 +229,7 @@ private slots:
     }
     void notAListFails() {
         QFETCH(QString, body);
-        QVERIFY_THROWS_EXCEPTION(std::exception, deliveryModel::parsedeliveryes(body));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, deliveryModel::parsedeliveryes(body));
     }
 
     void writerKeepsItsKeyOrder() {
@@ -362,11 +391,19 @@ private slots:
                                                               {"POST", "/api/aggiorna-info-consegna/"},
                                                               {"GET", "/api/documenti"}})
             api().script(method, path, {.status = status, .body = R"({"link":"x"})"});
+        QTemporaryDir dir;
+        QFile picture(dir.filePath("firma.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write("\x89PNG");
+        picture.close();
         DeliveryPtr d = deliveryWithDdt(QStringLiteral("DDT1/B"));
+        d->fileFirma = picture.fileName();
         QVERIFY(await(deliveryModel::fetchDeliveries()).isEmpty());
         QVERIFY(!await(deliveryModel::updateStatusDelivery(d)));
         QVERIFY(!await(deliveryModel::updateInfoDelivery(d)));
+        QVERIFY(!await(deliveryModel::firmaDelivery(d)));
         QCOMPARE(await(deliveryModel::getLinkDDT(d)), QString());
+        QCOMPARE(api().requestsTo("POST", "/api/aggiorna-status-consegna/").size(), size_t(2));
     }
 
     void linkWithoutLinkKeyIsAnError() {

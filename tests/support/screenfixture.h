@@ -84,9 +84,11 @@ public:
     }
 
     // From cleanup(): the window and its screens go, stalled answers are let through and every
-    // transfer still under way ends here, not in the next case's records.
+    // transfer and parse still under way ends here, not in the next case's records.
     void endCase() {
         window_.reset();
+        // Scripts off before the release: a request still on its way must not stall after it.
+        server_->api().clearScripts();
         server_->api().releaseStalls();
         server_->quiesce();
         setDownloadManager(nullptr);

@@ -99,19 +99,20 @@ public:
     }
     InMemoryStore &memory() { return *store_; }
 
-    // Waits until the client has no transfer under way any more (a previous test's screens may
-    // still have had some), and stays so across a few turns of the event loop: a coroutine that
-    // resumes from one answer and sends the next is seen. Fails the test on the limit.
+    // Waits until the client has no transfer and no parse under way any more (a previous test's
+    // screens may still have had some), and stays so across a few turns of the event loop. A parse
+    // counts until its caller has resumed, so the request that follows it is seen. Fails the test
+    // on the limit.
     void quiesce(int limitMs = 10000) {
         QElapsedTimer total;
         total.start();
         int quietTurns = 0;
         while (quietTurns < 3) {
             if (total.elapsed() > limitMs) {
-                QFAIL(qPrintable(QStringLiteral("%1 transfers still under way").arg(api::repliesUnderWay())));
+                QFAIL(qPrintable(QStringLiteral("%1 transfers still under way").arg(api::workUnderWay())));
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (api::repliesUnderWay() == 0) {
+            if (api::workUnderWay() == 0) {
                 ++quietTurns;
                 QTest::qWait(1);
             } else {
@@ -123,16 +124,18 @@ public:
 
     // Between test functions: no scripts, no records, sample data back, empty store.
     void reset() {
+        // Scripts first: a request still on its way would otherwise stall after the release.
+        api_->clearScripts();
         api_->releaseStalls();
         quiesce();
-        api_->clearScripts();
         api_->resetData();
         api_->clearRequests();
         resetStore();
     }
 
     // The demo's own answer to a GET with this account's token: the shape a larger answer of the
-    // same route is built from.
+    // same route is built from. Its own request is taken off the records (all records are
+    // cleared), so call it before what the test then looks for there.
     nlohmann::json answerTo(const std::string &email, const QString &path, const api::Query &query = {}) {
         const QString access =
             QString::fromStdString(api_->issueAccessToken(email, QDateTime::currentSecsSinceEpoch() + 600));
@@ -144,6 +147,7 @@ public:
         const api::Response r = await(api::send(std::move(request)));
         if (r.status != 200)
             throw std::runtime_error("demo answer " + path.toStdString() + ": status " + std::to_string(r.status));
+        api_->clearRequests();
         return nlohmann::json::parse(r.body.toStdString());
     }
 
