@@ -53,14 +53,16 @@ QCoro::Task<QList<DDTDelivery>> fetchDDT(std::int64_t conto) {
     co_return co_await api::onWorker(std::move(job));
 }
 
-QCoro::Task<QString> getLinkDDT(DDTDelivery ddt) {
+QCoro::Task<QString> getLinkDDT(DDTDelivery ddt) { return linkOfSignedFile(ddt.nomefilefirma); }
+
+QCoro::Task<QString> linkOfSignedFile(QString nomeFileFirma) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return QString();
     // Sent exactly as stored: the server looks the file up by this very name.
     auto request = [&] {
         return api::Request{.method = "GET",
                             .path = QStringLiteral("api/documenti"),
-                            .query = {{QStringLiteral("nomeFileFirma"), {ddt.nomefilefirma}}},
+                            .query = {{QStringLiteral("nomeFileFirma"), {nomeFileFirma}}},
                             .headers = api::Headers::B,
                             .accessToken = session.access};
     }();

@@ -33,6 +33,8 @@ CORE_EXPORT QList<DDTDelivery> parseDDT(const QString &text);
 CORE_EXPORT QCoro::Task<QList<DDTDelivery>> fetchDDT(std::int64_t conto);
 // The link of the signed copy, "" when the server does not hand one out.
 CORE_EXPORT QCoro::Task<QString> getLinkDDT(DDTDelivery ddt);
+// The same for any signed document by its file name (customers' notes and drivers' stops alike).
+CORE_EXPORT QCoro::Task<QString> linkOfSignedFile(QString nomeFileFirma);
 
 // "https://apiHost/api/documenti/get/" + link
 CORE_EXPORT QString signedDocumentUrl(const QString &link);

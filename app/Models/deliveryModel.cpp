@@ -1,5 +1,6 @@
 #include "Models/deliveryModel.h"
 
+#include "Models/ddtModel.h"
 #include "Models/jsonread.h"
 #include "Models/userModel.h"
 #include "Models/values.h"
@@ -179,20 +180,6 @@ QCoro::Task<bool> firmaDelivery(DeliveryPtr delivery) {
     co_return r.status == 200;
 }
 
-QCoro::Task<QString> getLinkDDT(DeliveryPtr delivery) {
-    const Token session = co_await userModel::refreshToken();
-    if (session.access.isEmpty()) co_return QString();
-    auto request = [&] {
-        return api::Request{.method = "GET",
-                            .path = QStringLiteral("api/documenti"),
-                            .query = {{QStringLiteral("nomeFileFirma"), {delivery->nomeFileFirma}}},
-                            .headers = api::Headers::B,
-                            .accessToken = session.access};
-    }();
-    const api::Response r = co_await api::send(std::move(request));
-    if (r.status != 200) co_return QString();
-    const nlohmann::json answer = parse(r.text());
-    co_return requiredString(requireObject(answer, "documento"), "link");
-}
+QCoro::Task<QString> getLinkDDT(DeliveryPtr delivery) { return ddtModel::linkOfSignedFile(delivery->nomeFileFirma); }
 
 }  // namespace deliveryModel
