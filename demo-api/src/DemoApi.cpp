@@ -774,6 +774,13 @@ struct DemoApi::Impl {
         return nullptr;
     }
 
+    // The stop a form or multipart update names in "ddt"; null when none.
+    json *stopNamedIn(const Call &call)
+    {
+        const auto ddt = field(call.fields, "ddt");
+        return ddt ? stopByWireDdt(*ddt) : nullptr;
+    }
+
     const json *stopBySignature(const std::string &fileName) const
     {
         for (const json &stop : round)
@@ -798,17 +805,17 @@ struct DemoApi::Impl {
     {
         if (!bearer(call))
             return unauthorized(res);
-        const auto ddt = field(call.fields, "ddt");
-        json *stop = ddt ? stopByWireDdt(*ddt) : nullptr;
+        json *stop = stopNamedIn(call);
         if (!stop)
             return reply(res, 404, {{"detail", "Consegna non trovata"}});
         if (field(call.fields, "checkFirma") == std::optional<std::string>("1")) {
-            const auto file = std::find_if(call.request.parts.begin(), call.request.parts.end(),
-                                           [](const RecordedPart &p) { return p.name == "file" && !p.filename.empty(); });
+            const auto file =
+                std::find_if(call.request.parts.begin(), call.request.parts.end(),
+                             [](const RecordedPart &p) { return p.name == "file" && !p.filename.empty(); });
             if (file == call.request.parts.end() || file->content.empty())
                 return reply(res, 400, {{"detail", "Firma mancante"}});
             (*stop)["nomeCognomeFirma"] = field(call.fields, "nomeCognome").value_or("");
-            (*stop)["nomeFileFirma"] = roundSignatureName(*ddt);
+            (*stop)["nomeFileFirma"] = roundSignatureName(wireDdt((*stop)["ddt"].get<std::string>()));
         }
         (*stop)["consegnato"] = true;
         reply(res, 200, {{"detail", "Consegna aggiornata"}});
@@ -819,8 +826,7 @@ struct DemoApi::Impl {
     {
         if (!bearer(call))
             return unauthorized(res);
-        const auto ddt = field(call.fields, "ddt");
-        json *stop = ddt ? stopByWireDdt(*ddt) : nullptr;
+        json *stop = stopNamedIn(call);
         if (!stop)
             return reply(res, 404, {{"detail", "Consegna non trovata"}});
         (*stop)["noteCorriere"] = field(call.fields, "noteCorriere").value_or("");
@@ -865,11 +871,11 @@ struct DemoApi::Impl {
     {
         const json *note = findSignedLink(link);
         if (!note) {
-            constexpr std::string_view prefix = "firmati/";
-            const json *stop = link.rfind(prefix, 0) == 0 ? stopBySignature(link.substr(prefix.size())) : nullptr;
+            const auto fileName = signedFileOf(link);
+            const json *stop = fileName ? stopBySignature(*fileName) : nullptr;
             if (!stop)
                 return reply(res, 404, {{"detail", "Documento non trovato"}});
-            return replyPdf(res, link.substr(prefix.size()),
+            return replyPdf(res, *fileName,
                             pdfDocument("Documento di trasporto - copia firmata", roundDocumentLines(*stop)));
         }
         auto lines = noteLines(*note);

@@ -196,11 +196,17 @@ std::string signedLink(const std::string &fileName)
     return std::string(kSignedPrefix) + fileName;
 }
 
-const json *findSignedLink(const std::string &link)
+std::optional<std::string> signedFileOf(const std::string &link)
 {
     if (link.rfind(kSignedPrefix, 0) != 0)
-        return nullptr;
-    return findSignedNote(link.substr(kSignedPrefix.size()));
+        return std::nullopt;
+    return link.substr(kSignedPrefix.size());
+}
+
+const json *findSignedLink(const std::string &link)
+{
+    const auto fileName = signedFileOf(link);
+    return fileName ? findSignedNote(*fileName) : nullptr;
 }
 
 }  // namespace demoapi

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,7 @@ const nlohmann::json *findSignedNote(const std::string &fileName);
 const nlohmann::json *findSignedLink(const std::string &link);
 // The link "api/documenti" hands out for a signed note's file name.
 std::string signedLink(const std::string &fileName);
+// The file name a link of signedLink's form names; nullopt for any other link.
+std::optional<std::string> signedFileOf(const std::string &link);
 
 }  // namespace demoapi

@@ -56,6 +56,12 @@ demoapi::RecordedPart partNamed(const demoapi::RecordedRequest &r, const std::st
     return {};
 }
 
+// A signature picture on disk, as the signature screen leaves it.
+bool writePicture(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 DeliveryPtr deliveryWithDdt(const QString &ddt) {
     auto d = std::make_shared<Delivery>();
     d->ddt = ddt;
@@ -273,10 +279,7 @@ private slots:
             api().script("POST", path, {.status = 200, .body = "{}"});
         QTemporaryDir dir;
         const QString picture = dir.filePath("firma.png");
-        QFile f(picture);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\x89PNG\r\n\x1a\nfirma");
-        f.close();
+        QVERIFY(writePicture(picture, "\x89PNG\r\n\x1a\nfirma"));
         DeliveryPtr d = deliveryWithDdt(QStringLiteral(" DDT 12 / 3 "));
         d->fileFirma = picture;
         QVERIFY(await(deliveryModel::updateStatusDelivery(d)));
@@ -337,10 +340,7 @@ private slots:
         // like from here.
         const QString picture = folder == "sub" ? dir.filePath("sub/firma.png") : dir.filePath(folder + "\\firma.png");
         const QByteArray bytes("\x89PNG\r\n\x1a\n-signature-bytes-", 26);
-        QFile f(picture);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        QVERIFY(writePicture(picture, bytes));
         DeliveryPtr d = deliveryWithDdt(QStringLiteral("DDT 7/B"));
         d->nomeCognomeFirma = QStringLiteral("Giulia Marchi");
         d->fileFirma = picture;
@@ -392,12 +392,10 @@ private slots:
                                                               {"GET", "/api/documenti"}})
             api().script(method, path, {.status = status, .body = R"({"link":"x"})"});
         QTemporaryDir dir;
-        QFile picture(dir.filePath("firma.png"));
-        QVERIFY(picture.open(QIODevice::WriteOnly));
-        picture.write("\x89PNG");
-        picture.close();
+        const QString picture = dir.filePath("firma.png");
+        QVERIFY(writePicture(picture, "\x89PNG"));
         DeliveryPtr d = deliveryWithDdt(QStringLiteral("DDT1/B"));
-        d->fileFirma = picture.fileName();
+        d->fileFirma = picture;
         QVERIFY(await(deliveryModel::fetchDeliveries()).isEmpty());
         QVERIFY(!await(deliveryModel::updateStatusDelivery(d)));
         QVERIFY(!await(deliveryModel::updateInfoDelivery(d)));
@@ -457,13 +455,11 @@ private slots:
             if (!d->consegnato && d->ddt != d->ddtOnTheWire()) open = d;
         QVERIFY(open);
         QTemporaryDir dir;
-        QFile f(dir.filePath("firma.png"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\x89PNG\r\n\x1a\n");
-        f.close();
+        const QString picture = dir.filePath("firma.png");
+        QVERIFY(writePicture(picture, "\x89PNG\r\n\x1a\n"));
         open->noteCorriere = QStringLiteral("lasciato al vicino");
         open->nomeCognomeFirma = QStringLiteral("Mario Rossi");
-        open->fileFirma = f.fileName();
+        open->fileFirma = picture;
         QVERIFY(await(deliveryModel::updateInfoDelivery(open)));
         QVERIFY(await(deliveryModel::updateStatusDelivery(open)));
         QVERIFY(await(deliveryModel::firmaDelivery(open)));

@@ -131,7 +131,8 @@ private slots:
         QVERIFY2(logged, qPrintable(log.join('\n')));
     }
 
-    void startWithSessionOpensTheHomeOfTheRole_data() {
+    // Each role's account and the home screen it lands on.
+    static void rolesAndHomes() {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("home");
         QTest::newRow("customer") << kCustomer << "ClientHomeScreenWindows";
@@ -142,6 +143,8 @@ private slots:
         QTest::newRow("technician") << "tecnico@fieldora.demo"
                                     << "ServiceHomeScreen";
     }
+
+    void startWithSessionOpensTheHomeOfTheRole_data() { rolesAndHomes(); }
     void startWithSessionOpensTheHomeOfTheRole() {
         QFETCH(QString, email);
         QFETCH(QString, home);
@@ -178,17 +181,7 @@ private slots:
 
     // --- sign-out ----------------------------------------------------------------------------
 
-    void signOutFromEveryHome_data() {
-        QTest::addColumn<QString>("email");
-        QTest::addColumn<QString>("home");
-        QTest::newRow("customer") << kCustomer << "ClientHomeScreenWindows";
-        QTest::newRow("administrator") << "admin@fieldora.demo"
-                                       << "AdminHomeScreen";
-        QTest::newRow("driver") << "autista@fieldora.demo"
-                                << "WarehouseHomeScreen";
-        QTest::newRow("technician") << "tecnico@fieldora.demo"
-                                    << "ServiceHomeScreen";
-    }
+    void signOutFromEveryHome_data() { rolesAndHomes(); }
     void signOutFromEveryHome() {
         QFETCH(QString, email);
         QFETCH(QString, home);
