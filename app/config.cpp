@@ -14,6 +14,9 @@ Config &current() {
         d.imageHost = QStringLiteral("img.fieldora.it");
         d.depotLatitude = 44.2225;
         d.depotLongitude = 12.0408;
+        d.routeUrlTemplate = QStringLiteral(
+            "https://www.openstreetmap.org/directions?engine=fossgis_osrm_car"
+            "&route={fromLat}%2C{fromLon}%3B{toLat}%2C{toLon}");
         return d;
     }();
     return c;
@@ -29,6 +32,8 @@ constexpr Key kApiHost{"apiHost", "FIELDORA_API_HOST", "api-host"};
 constexpr Key kSiteHost{"siteHost", "FIELDORA_SITE_HOST", "site-host"};
 constexpr Key kImageHost{"imageHost", "FIELDORA_IMAGE_HOST", "image-host"};
 constexpr Key kDepot{"depotPosition", "FIELDORA_DEPOT_POSITION", "depot-position"};
+constexpr Key kPosition{"position", "FIELDORA_POSITION", "position"};
+constexpr Key kRouteUrl{"routeUrlTemplate", "FIELDORA_ROUTE_URL_TEMPLATE", "route-url-template"};
 constexpr Key kCaFile{"caFile", "FIELDORA_CA_FILE", "ca-file"};
 constexpr Key kTimeout{"requestTimeoutMs", "FIELDORA_REQUEST_TIMEOUT_MS", "request-timeout-ms"};
 constexpr Key kPushEnabled{"push/enabled", "FIELDORA_PUSH_ENABLED", "push-enabled"};
@@ -72,6 +77,19 @@ private:
     QStringList args_;
 };
 
+// "latitude,longitude" in degrees, both in range.
+bool readLatLon(const QString &text, double &latitude, double &longitude) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2) return false;
+    bool okLat = false, okLon = false;
+    const double lat = parts[0].trimmed().toDouble(&okLat);
+    const double lon = parts[1].trimmed().toDouble(&okLon);
+    if (!okLat || !okLon || !(lat >= -90 && lat <= 90) || !(lon >= -180 && lon <= 180)) return false;
+    latitude = lat;
+    longitude = lon;
+    return true;
+}
+
 }  // namespace
 
 Config Config::load(const QStringList &arguments) {
@@ -82,18 +100,9 @@ Config Config::load(const QStringList &arguments) {
     s.read(kImageHost, c.imageHost);
     s.read(kCaFile, c.extraCaFile);
     QString text;
-    if (s.read(kDepot, text)) {
-        const QStringList parts = text.split(QLatin1Char(','));
-        bool okLat = false, okLon = false;
-        if (parts.size() == 2) {
-            const double lat = parts[0].trimmed().toDouble(&okLat);
-            const double lon = parts[1].trimmed().toDouble(&okLon);
-            if (okLat && okLon) {
-                c.depotLatitude = lat;
-                c.depotLongitude = lon;
-            }
-        }
-    }
+    if (s.read(kDepot, text)) readLatLon(text, c.depotLatitude, c.depotLongitude);
+    if (s.read(kPosition, text)) c.hasFixedPosition = readLatLon(text, c.fixedLatitude, c.fixedLongitude);
+    s.read(kRouteUrl, c.routeUrlTemplate);
     if (s.read(kTimeout, text)) {
         bool ok = false;
         const int ms = text.toInt(&ok);

@@ -21,6 +21,14 @@ struct CORE_EXPORT Config {
     QString imageHost;  // host[:port] of the plain-HTTP picture server
     double depotLatitude = 0;
     double depotLongitude = 0;
+    // Where this desktop stands, for machines without a position source (a warehouse PC at the
+    // depot); used only when no source can give a reading.
+    bool hasFixedPosition = false;
+    double fixedLatitude = 0;
+    double fixedLongitude = 0;
+    // The route handed to the browser: {fromLat} {fromLon} {toLat} {toLon} are replaced by the
+    // two way points in degrees.
+    QString routeUrlTemplate;
     FirebaseSettings push;
     QString extraCaFile;  // PEM file of an additional trusted CA (demo and tests)
     int requestTimeoutMs = 60000;  // inactivity limit of one request

@@ -214,6 +214,55 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         p.drawLine(32, 6, 32, 40);
         p.drawPolyline(QPolygon({QPoint(18, 28), QPoint(32, 42), QPoint(46, 28)}));
         p.drawPolyline(QPolygon({QPoint(8, 44), QPoint(8, 56), QPoint(56, 56), QPoint(56, 44)}));
+    } else if (name == QLatin1String("place")) {
+        // A map pin.
+        QPainterPath pin;
+        pin.moveTo(32, 60);
+        pin.cubicTo(14, 38, 10, 30, 10, 24);
+        pin.arcTo(QRectF(10, 2, 44, 44), 180, -180);
+        pin.cubicTo(54, 30, 50, 38, 32, 60);
+        p.drawPath(pin);
+        p.drawEllipse(QPointF(32, 24), 7, 7);
+    } else if (name == QLatin1String("qr")) {
+        // A scanner's frame around a code.
+        for (const QPoint &c : {QPoint(6, 6), QPoint(58, 6), QPoint(6, 58), QPoint(58, 58)}) {
+            const int dx = c.x() < 32 ? 12 : -12;
+            const int dy = c.y() < 32 ? 12 : -12;
+            p.drawPolyline(QPolygon({QPoint(c.x(), c.y() + dy), c, QPoint(c.x() + dx, c.y())}));
+        }
+        p.setBrush(color);
+        p.drawRect(18, 18, 10, 10);
+        p.drawRect(36, 18, 10, 10);
+        p.drawRect(18, 36, 10, 10);
+        p.drawRect(40, 40, 4, 4);
+    } else if (name == QLatin1String("filter")) {
+        p.drawPolygon(QPolygon({QPoint(8, 10), QPoint(56, 10), QPoint(38, 32), QPoint(38, 54), QPoint(26, 46),
+                                QPoint(26, 32)}));
+    } else if (name == QLatin1String("navigation")) {
+        p.setBrush(color);
+        p.drawPolygon(QPolygon({QPoint(32, 4), QPoint(54, 58), QPoint(32, 46), QPoint(10, 58)}));
+    } else if (name == QLatin1String("phone")) {
+        QPainterPath handset;
+        handset.moveTo(14, 8);
+        handset.lineTo(24, 8);
+        handset.lineTo(28, 20);
+        handset.lineTo(21, 26);
+        handset.cubicTo(25, 35, 29, 39, 38, 43);
+        handset.lineTo(44, 36);
+        handset.lineTo(56, 40);
+        handset.lineTo(56, 50);
+        handset.cubicTo(56, 54, 52, 57, 48, 56);
+        handset.cubicTo(28, 52, 12, 36, 8, 16);
+        handset.cubicTo(8, 12, 10, 8, 14, 8);
+        p.setBrush(color);
+        p.drawPath(handset);
+    } else if (name == QLatin1String("check")) {
+        p.setPen(QPen(color, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygon({QPoint(10, 34), QPoint(26, 50), QPoint(56, 16)}));
+    } else if (name == QLatin1String("refresh")) {
+        p.drawArc(QRectF(10, 10, 44, 44), 60 * 16, 300 * 16);
+        p.setBrush(color);
+        p.drawPolygon(QPolygon({QPoint(44, 4), QPoint(50, 18), QPoint(36, 18)}));
     } else {
         // Documents and lists: a sheet with lines.
         p.drawRoundedRect(QRectF(14, 6, 36, 52), 4, 4);

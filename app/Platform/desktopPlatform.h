@@ -8,12 +8,16 @@
 
 // The desktop has no per-application location permission: what Qt Positioning can deliver is
 // what the application may use. The service is on when a position source with a positioning
-// method exists; every permission is then granted, otherwise denied.
+// method exists or a fixed position is configured; every permission is then granted, otherwise
+// denied.
 class APP_EXPORT DesktopLocationServices : public LocationServices {
 public:
     QCoro::Task<bool> isServiceEnabled() override;
     QCoro::Task<PermissionStatus> status(Permission p) override;
     QCoro::Task<PermissionStatus> request(Permission p) override;
+    // The position source's reading; where there is none (or it fails) the configured fixed
+    // position, if any.
+    QCoro::Task<std::optional<GeoPosition>> currentPosition() override;
 };
 
 class APP_EXPORT DesktopUrlOpener : public UrlOpener {

@@ -1,11 +1,35 @@
 #include "Platform/platform.h"
 
+#include <QDebug>
 #include <QMutex>
 #include <QNetworkInformation>
 #include <QStandardPaths>
 
 LocationServices::~LocationServices() = default;
 UrlOpener::~UrlOpener() = default;
+
+QCoro::Task<bool> locationPermitted() {
+    LocationServices &loc = locationServices();
+    PermissionStatus status = co_await loc.status(Permission::Location);
+    if (status == PermissionStatus::Denied) {
+        status = co_await loc.request(Permission::Location);
+        if (status == PermissionStatus::Denied) {
+            qWarning().noquote() << QStringLiteral("Location permissions are denied");
+            co_return false;
+        }
+    }
+    if (status == PermissionStatus::PermanentlyDenied) {
+        qWarning().noquote() << QStringLiteral(
+            "Location permissions are permanently denied, we cannot request permissions.");
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<GeoPosition>> readPositionOnce() {
+    if (!co_await locationPermitted()) co_return std::nullopt;
+    co_return co_await locationServices().currentPosition();
+}
 
 bool UrlOpener::launchPage(const QUrl &url, const InAppPageOptions &) { return launch(url); }
 

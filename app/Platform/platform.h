@@ -13,11 +13,17 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 // --- location service and permissions -------------------------------------------------------
 
 enum class Permission { Location, LocationWhenInUse, LocationAlways };
 enum class PermissionStatus { Granted, Denied, PermanentlyDenied };
+
+struct CORE_EXPORT GeoPosition {
+    double latitude = 0;  // degrees
+    double longitude = 0;
+};
 
 class CORE_EXPORT LocationServices {
 public:
@@ -25,7 +31,16 @@ public:
     virtual QCoro::Task<bool> isServiceEnabled() = 0;
     virtual QCoro::Task<PermissionStatus> status(Permission p) = 0;
     virtual QCoro::Task<PermissionStatus> request(Permission p) = 0;
+    // One reading of where the device is; nullopt when none could be had.
+    virtual QCoro::Task<std::optional<GeoPosition>> currentPosition() = 0;
 };
+
+// The steps before a position is read: the permission is checked and, when denied, asked for
+// once; a refusal (or a permission denied for good) writes its reason to the diagnostic log.
+// True when a position may be read.
+CORE_EXPORT QCoro::Task<bool> locationPermitted();
+// The permission steps, then one reading; nullopt when refused or when no position came.
+CORE_EXPORT QCoro::Task<std::optional<GeoPosition>> readPositionOnce();
 
 // --- connectivity ---------------------------------------------------------------------------
 

@@ -31,14 +31,6 @@ NavDrawer *frameHome(AppScreen *screen, const QString &title, const AppContext &
 
 }  // namespace
 
-WarehouseHomeScreen::WarehouseHomeScreen(const AppContext &context, QWidget *parent) : AppScreen(parent) {
-    setObjectName(QStringLiteral("WarehouseHomeScreen"));
-    NavDrawer *drawer = frameHome<WarehouseHomeScreen>(this, QStringLiteral("Logistica"), context);
-    for (int i = 0; i < 7; ++i) drawer->addBlank();
-    drawer->addSignOutAndInfo();
-    drawer->finish();
-}
-
 ServiceHomeScreen::ServiceHomeScreen(const AppContext &context, QWidget *parent) : AppScreen(parent) {
     setObjectName(QStringLiteral("ServiceHomeScreen"));
     NavDrawer *drawer = frameHome<ServiceHomeScreen>(this, QStringLiteral("Assistenza clienti"), context);

@@ -7,12 +7,7 @@
 #include "GlobalWidgets/appScreen.h"
 #include "Screens/2_Admin/AdminHomeScreen.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
-
-class APP_EXPORT WarehouseHomeScreen : public AppScreen {
-    Q_OBJECT
-public:
-    explicit WarehouseHomeScreen(const AppContext &context, QWidget *parent = nullptr);
-};
+#include "Screens/4_Warehouse/WarehouseHomeScreen.h"
 
 class APP_EXPORT ServiceHomeScreen : public AppScreen {
     Q_OBJECT

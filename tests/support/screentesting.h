@@ -170,8 +170,14 @@ public:
     bool serviceOn = true;
     std::map<Permission, PermissionStatus> statuses;  // missing means Denied
     std::vector<Permission> requested;
+    std::optional<GeoPosition> position;  // what a reading gives
+    int readings = 0;
 
     QCoro::Task<bool> isServiceEnabled() override { co_return serviceOn; }
+    QCoro::Task<std::optional<GeoPosition>> currentPosition() override {
+        ++readings;
+        co_return position;
+    }
     QCoro::Task<PermissionStatus> status(Permission p) override { co_return current(p); }
     QCoro::Task<PermissionStatus> request(Permission p) override {
         requested.push_back(p);

@@ -1,6 +1,7 @@
 #include "Screens/2_Admin/AdminHomeScreen.h"
 
 #include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/homeTile.h"
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
 #include "Screens/2_Admin/AdminAccountScreenWindows.h"
@@ -19,13 +20,6 @@
 namespace {
 
 constexpr int kLargeFrom = 640;
-
-// Sizes follow the window, not the screen widget, so a home shown inside a smaller area still
-// picks the layout the user sees.
-QSize windowSize(const QWidget *screen) {
-    const QWidget *w = screen->window();
-    return w && w != screen ? w->size() : screen->size();
-}
 
 }  // namespace
 
@@ -76,50 +70,15 @@ AdminHomeScreen::AdminHomeScreen(const AppContext &context, QWidget *parent) : A
 }
 
 QPushButton *AdminHomeScreen::makeTile(const QString &text, const QString &icon, const QString &name) {
-    auto *b = new QPushButton(this);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setAccessibleName(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    b->setCursor(Qt::PointingHandCursor);
-    auto *col = new QVBoxLayout(b);
-    col->setContentsMargins(8, 8, 8, 8);
-    col->addStretch();
-    auto *picture = new QLabel(b);
-    picture->setObjectName(QStringLiteral("icon"));
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setProperty("symbol", icon);
-    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *label = new QLabel(text, b);
-    label->setObjectName(QStringLiteral("label"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    col->addWidget(picture);
-    col->addSpacing(8);
-    col->addWidget(label);
-    col->addStretch();
-    return b;
+    return homeTile::make(this, text, icon, name);
 }
 
 void AdminHomeScreen::fitTiles() {
-    const QSize win = windowSize(this);
+    const QSize win = homeTile::windowSizeOf(this);
     const int side = win.width() >= kLargeFrom ? 230 : 150;
     const int iconSide = win.height() >= kLargeFrom ? 45 : 25;
     const TextStyle &style = win.height() >= kLargeFrom ? theme::headlineMedium : theme::headlineSmall;
-    for (QPushButton *tile : {customers_, account_, warehouse_, service_}) {
-        tile->setFixedSize(side, side);
-        // The button's own text would be drawn under the labels; it only names the tile.
-        tile->setStyleSheet(
-            QStringLiteral("QPushButton { background: #EEEEEE; border: none; border-radius: 16px;"
-                           " color: transparent; }"
-                           "QPushButton:hover, QPushButton:focus { background: #E0E0E0; }"
-                           "QPushButton:pressed { background: #D5D5D5; }"));
-        auto *picture = tile->findChild<QLabel *>(QStringLiteral("icon"));
-        const QColor colour = tile->isEnabled() ? greyLogo : QColor(0xC8, 0xC8, 0xC8);
-        picture->setPixmap(symbolIcon(picture->property("symbol").toString(), colour).pixmap(iconSide, iconSide));
-        auto *label = tile->findChild<QLabel *>(QStringLiteral("label"));
-        style.apply(label);
-        if (!tile->isEnabled()) label->setStyleSheet(QStringLiteral("color: #C8C8C8;"));
-    }
+    for (QPushButton *tile : {customers_, account_, warehouse_, service_}) homeTile::fit(tile, side, iconSide, style);
 }
 
 void AdminHomeScreen::resizeEvent(QResizeEvent *event) {

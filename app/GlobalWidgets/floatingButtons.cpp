@@ -1,0 +1,62 @@
+#include "GlobalWidgets/floatingButtons.h"
+
+#include <QEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMargin = 16;
+constexpr int kGap = 12;
+}  // namespace
+
+FloatingButtons::FloatingButtons(QWidget *screen, int side) : QWidget(screen), side_(side) {
+    setObjectName(QStringLiteral("floatingButtons"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(kGap);
+    screen->installEventFilter(this);
+    place();
+}
+
+QToolButton *FloatingButtons::addButton(const QIcon &icon, const QString &toolTip, const QString &objectName,
+                                        const QColor &background) {
+    auto *b = new QToolButton(this);
+    b->setObjectName(objectName);
+    b->setToolTip(toolTip);
+    b->setAccessibleName(toolTip);
+    b->setIcon(icon);
+    b->setIconSize(QSize(side_ / 2, side_ / 2));
+    b->setFixedSize(side_, side_);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::StrongFocus);
+    const QColor hover = background.darker(112);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }"
+                                    "QToolButton:hover, QToolButton:focus { background: %3; }"
+                                    "QToolButton:disabled { background: #D0D0D0; }")
+                         .arg(background.name())
+                         .arg(side_ / 2)
+                         .arg(hover.name()));
+    column_->addWidget(b);
+    place();
+    return b;
+}
+
+bool FloatingButtons::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+                                      event->type() == QEvent::ChildAdded || event->type() == QEvent::LayoutRequest))
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FloatingButtons::setBottomInset(int pixels) {
+    bottomInset_ = pixels;
+    place();
+}
+
+void FloatingButtons::place() {
+    QWidget *screen = parentWidget();
+    if (!screen) return;
+    adjustSize();
+    move(screen->width() - width() - kMargin, screen->height() - height() - kMargin - bottomInset_);
+    raise();
+}

@@ -1,0 +1,22 @@
+// The square tiles of the area homes: a drawn symbol above a caption, greyed out when disabled.
+#pragma once
+
+#include "app_export.h"
+
+#include <QString>
+
+class QPushButton;
+class QSize;
+class QWidget;
+struct TextStyle;
+
+namespace homeTile {
+
+// text may hold "\n"; the accessible name reads it as one line. name becomes the object name.
+APP_EXPORT QPushButton *make(QWidget *parent, const QString &text, const QString &symbol, const QString &name);
+// Sizes the tile, its symbol and its caption; call again after enabling or disabling it.
+APP_EXPORT void fit(QPushButton *tile, int side, int symbolSide, const TextStyle &caption);
+// The window's size, which the homes size their tiles by (not the screen widget's own).
+APP_EXPORT QSize windowSizeOf(const QWidget *screen);
+
+}  // namespace homeTile

@@ -1,0 +1,436 @@
+#include "Screens/4_Warehouse/DeliveryList.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/floatingButtons.h"
+#include "GlobalWidgets/navDrawer.h"
+#include "GlobalWidgets/pages.h"
+#include "Models/errors.h"
+#include "Screens/4_Warehouse/DetailDelivery.h"
+#include "Screens/4_Warehouse/Riga.h"
+#include "Screens/4_Warehouse/WarehouseNavDrawer.h"
+#include "constants.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kCardPadding = 10;
+constexpr int kCardMargin = 16;
+const QColor kDeliveredCard(0xDC, 0xF0, 0xD8);
+const QColor kOpenCard(0xEE, 0xEE, 0xEE);
+const QColor kCounterBar(0xE6, 0xE6, 0xE6);
+
+const QString kNotesLine = QStringLiteral("PRESENTI NOTE CONSEGNA");
+
+QString addressOf(const Delivery &d) {
+    return (d.indirizzo + QStringLiteral(",\n") + d.citta + QStringLiteral(", ") + d.cap).toUpper();
+}
+
+}  // namespace
+
+// --- round rules ------------------------------------------------------------------------------
+
+namespace deliveryList {
+
+QList<Vettori> collectCarriers(const QList<DeliveryPtr> &deliveries) {
+    QList<Vettori> carriers;
+    for (const DeliveryPtr &d : deliveries) {
+        const bool known = std::any_of(carriers.cbegin(), carriers.cend(),
+                                       [&](const Vettori &v) { return v.code == d->codVett; });
+        if (!known) carriers.append(Vettori{d->descrVett, d->codVett, true});
+    }
+    std::stable_sort(carriers.begin(), carriers.end(),
+                     [](const Vettori &a, const Vettori &b) { return a.name < b.name; });
+    return carriers;
+}
+
+namespace {
+const Vettori *carrierOf(const Delivery &d, const QList<Vettori> &carriers) {
+    for (const Vettori &v : carriers)
+        if (v.code == d.codVett) return &v;
+    return nullptr;
+}
+}  // namespace
+
+DeliveryCounters count(const QList<DeliveryPtr> &deliveries, const QList<Vettori> &carriers) {
+    DeliveryCounters c;
+    for (const DeliveryPtr &d : deliveries) {
+        const Vettori *v = carrierOf(*d, carriers);
+        if (v && !v->selected) continue;
+        (d->consegnato ? c.done : c.remaining) += 1;
+    }
+    c.total = c.done + c.remaining;
+    return c;
+}
+
+std::optional<QString> statusFromTicks(bool inConsegna, bool consegnate) {
+    if (inConsegna && consegnate) return kVisualizzaTutto;
+    if (consegnate) return kConsegnate;
+    if (inConsegna) return kInConsegna;
+    return std::nullopt;
+}
+
+bool isShown(const Delivery &delivery, const QList<Vettori> &carriers, const QString &statusFilter) {
+    const Vettori *v = carrierOf(delivery, carriers);
+    if (v && !v->selected) return false;
+    if (statusFilter == kVisualizzaTutto) return true;
+    if (statusFilter == kInConsegna) return !delivery.consegnato;
+    if (statusFilter == kConsegnate) return delivery.consegnato;
+    return false;
+}
+
+}  // namespace deliveryList
+
+// --- model ------------------------------------------------------------------------------------
+
+void DeliveryListModel::setRound(QList<DeliveryPtr> deliveries) {
+    beginResetModel();
+    all_ = std::move(deliveries);
+    refilter();
+    endResetModel();
+}
+
+void DeliveryListModel::setFilter(const QString &statusFilter, const QList<Vettori> &carriers) {
+    beginResetModel();
+    statusFilter_ = statusFilter;
+    carriers_ = carriers;
+    refilter();
+    endResetModel();
+}
+
+void DeliveryListModel::refilter() {
+    visible_.clear();
+    visible_.reserve(all_.size());
+    for (int i = 0; i < all_.size(); ++i)
+        if (deliveryList::isShown(*all_[i], carriers_, statusFilter_)) visible_.append(i);
+}
+
+DeliveryPtr DeliveryListModel::deliveryAt(int row) const {
+    if (row < 0 || row >= visible_.size()) return {};
+    return all_[visible_[row]];
+}
+
+int DeliveryListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(visible_.size()); }
+
+QVariant DeliveryListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= visible_.size()) return {};
+    const DeliveryPtr &d = all_[visible_[index.row()]];
+    switch (role) {
+    case Qt::DisplayRole: return d->nomeDestinazione.toUpper();
+    case Qt::ToolTipRole: return d->nomeDestinazione;
+    case Qt::AccessibleTextRole: {
+        QString text = QStringLiteral("Dest: ") + d->nomeDestinazione.toUpper() + QStringLiteral(", Indirizzo: ") +
+                       addressOf(*d).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral(", Doc: ") +
+                       d->ddt.toUpper();
+        if (d->consegnato) text += QStringLiteral(", consegnata");
+        if (!d->noteConsegna.isEmpty()) text += QStringLiteral(", ") + kNotesLine;
+        return text;
+    }
+    case DeliveryRole: return QVariant::fromValue(static_cast<const void *>(d.get()));
+    default: return {};
+    }
+}
+
+// --- card -------------------------------------------------------------------------------------
+
+QSize ContainerList::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const auto *d = static_cast<const Delivery *>(index.data(DeliveryListModel::DeliveryRole).value<const void *>());
+    return {option.rect.width(), (d ? cardHeight(*d) : 110) + kGap};
+}
+
+void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const auto *d = static_cast<const Delivery *>(index.data(DeliveryListModel::DeliveryRole).value<const void *>());
+    if (!d) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left() + kCardMargin, option.rect.top() + kGap / 2,
+                     option.rect.width() - 2 * kCardMargin, cardHeight(*d));
+    QColor background = d->consegnato ? kDeliveredCard : kOpenCard;
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) background = background.darker(104);
+    QPainterPath shape;
+    shape.addRoundedRect(card, 12, 12);
+    p->fillPath(shape, background);
+    if (option.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(greyLogo, 2));
+        p->drawPath(shape);
+    }
+
+    const int line = riga::lineHeight();
+    QRect text = card.adjusted(kCardPadding + 6, kCardPadding, -(kCardPadding + 6), -kCardPadding);
+    riga::paint(p, QRect(text.left(), text.top(), text.width(), line), QStringLiteral("Dest: "),
+                d->nomeDestinazione.toUpper(), 1, background);
+    riga::paint(p, QRect(text.left(), text.top() + line, text.width(), 2 * line), QStringLiteral("Indirizzo: "),
+                addressOf(*d), 2, background);
+    riga::paint(p, QRect(text.left(), text.top() + 3 * line, text.width(), line), QStringLiteral("Doc: "),
+                d->ddt.toUpper(), 1, background);
+    if (!d->noteConsegna.isEmpty()) {
+        p->setFont(riga::valueFont());
+        p->setPen(blackText);
+        p->drawText(QRect(text.left(), text.top() + 4 * line, text.width(), line), Qt::AlignCenter, kNotesLine);
+    }
+    p->restore();
+}
+
+// --- tick dialog ------------------------------------------------------------------------------
+
+TickDialog::TickDialog(QWidget *context, const QString &title, std::function<std::optional<QString>()> onClose)
+    : Overlay(context, true) {
+    setObjectName(QStringLiteral("TickDialog"));
+    auto *heading = styledLabel(title, TextStyle{blackText, 20, 700}, card());
+    heading->setObjectName(QStringLiteral("title"));
+    cardLayout()->addWidget(heading);
+    close_ = textButton(QStringLiteral("chiudi"), BTN_TEXT_RED_STYLE, card());
+    close_->setObjectName(QStringLiteral("chiudi"));
+    cardLayout()->addWidget(close_, 0, Qt::AlignRight);
+    connect(close_, &QPushButton::clicked, this, [this, onClose = std::move(onClose)] {
+        if (const std::optional<QString> value = onClose()) finish(*value);
+    });
+}
+
+QCheckBox *TickDialog::addTick(const QString &text, bool ticked) {
+    auto *box = new QCheckBox(text, card());
+    box->setChecked(ticked);
+    box->setStyleSheet(TextStyle{blackText, 18, 500}.css());
+    box->setMinimumWidth(280);
+    // Above "chiudi", in the order added.
+    cardLayout()->insertWidget(cardLayout()->count() - 1, box);
+    if (ticks_.isEmpty()) box->setFocus();
+    ticks_.append(box);
+    return box;
+}
+
+// --- screen -----------------------------------------------------------------------------------
+
+DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
+    setObjectName(QStringLiteral("DeliveryList"));
+    new WarehouseNavDrawer(this, context_);
+    map_ = appbarButton(symbolIcon(QStringLiteral("place"), Qt::white), QStringLiteral("Mappa delle consegne"),
+                        QStringLiteral("map"));
+    // The map of the round comes with the map view; until then the button shows greyed out.
+    map_->setEnabled(false);
+    filter_ = appbarButton(QIcon(), QStringLiteral("Filtra consegne"), QStringLiteral("filter"));
+    setTitle(QStringLiteral("Consegne"), {map_, filter_});
+    paintFilterIcon();
+    connect(filter_, &QToolButton::clicked, this, [this] { openStatusFilter(); });
+
+    model_ = new DeliveryListModel(this);
+    cards_ = new ContainerList(this);
+    pages_ = new QStackedWidget(this);
+    list_ = new QListView(pages_);
+    list_->setObjectName(QStringLiteral("list"));
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setModel(model_);
+    list_->setItemDelegate(cards_);
+    list_->installEventFilter(this);
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { openDelivery(index.row()); });
+    message_ = styledLabel(QString(), TextStyle{blackText, 17, 600}, pages_);
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setAlignment(Qt::AlignCenter);
+    loader_ = inlineLoader(QStringLiteral("caricamento..."), pages_);
+    pages_->addWidget(list_);
+    pages_->addWidget(message_);
+    pages_->addWidget(loader_);
+    pages_->setCurrentWidget(loader_);
+
+    counterBar_ = new QWidget(this);
+    counterBar_->setObjectName(QStringLiteral("counters"));
+    counterBar_->setAttribute(Qt::WA_StyledBackground);
+    counterBar_->setStyleSheet(QStringLiteral("#counters { background: %1; border-top-left-radius: 16px;"
+                                              " border-top-right-radius: 16px; }")
+                                   .arg(kCounterBar.name()));
+    auto *counterRow = new QHBoxLayout(counterBar_);
+    counterRow->setContentsMargins(24, 0, 24, 0);
+    counterRow->setSpacing(16);
+    totalLine_ = new Riga(QStringLiteral("Totale consegne: "), QStringLiteral("0"), 1, counterBar_);
+    doneLine_ = new Riga(QStringLiteral("Consegne effett.: "), QStringLiteral("0"), 1, counterBar_);
+    remainingLine_ = new Riga(QStringLiteral("Consegne riman.: "), QStringLiteral("0"), 1, counterBar_);
+    for (Riga *r : {totalLine_, doneLine_, remainingLine_}) {
+        r->setBackground(kCounterBar);
+        counterRow->addWidget(r, 1, Qt::AlignVCenter);
+    }
+
+    QVBoxLayout *col = body();
+    col->setContentsMargins(0, 8, 0, 0);
+    col->addWidget(pages_, 1);
+    col->addWidget(counterBar_);
+
+    floating_ = new FloatingButtons(this);
+    carriersButton_ = floating_->addButton(symbolIcon(QStringLiteral("filter"), Qt::white), QStringLiteral("Autisti"),
+                                           QStringLiteral("filtri"), greyLogo);
+    refresh_ = floating_->addButton(symbolIcon(QStringLiteral("refresh"), Qt::white), QStringLiteral("Aggiorna"),
+                                    QStringLiteral("aggiorna"), redLogo);
+    // For administrators only, once the profile says so.
+    carriersButton_->hide();
+    connect(carriersButton_, &QToolButton::clicked, this, [this] { openCarriers(); });
+    connect(refresh_, &QToolButton::clicked, this, &DeliveryList::redraw);
+
+    loadUser();
+    redraw();
+}
+
+QColor DeliveryList::filterColour() const { return showInConsegna_ && showConsegnate_ ? Qt::white : redLogo; }
+
+void DeliveryList::paintFilterIcon() {
+    filter_->setIcon(symbolIcon(QStringLiteral("filter"), filterColour()));
+    filter_->setProperty("alert", filterColour() == redLogo);
+}
+
+QCoro::Task<void> DeliveryList::loadUser() {
+    QPointer<DeliveryList> self(this);
+    User user;
+    try {
+        user = co_await userModel::fetchUserdata();
+    } catch (const std::exception &e) {
+        logError(e);
+        co_return;
+    }
+    if (!self) co_return;
+    user_ = user;
+    carriersButton_->setVisible(user_.is_superuser);
+    floating_->adjustSize();
+}
+
+void DeliveryList::redraw() {
+    const quint64 generation = ++requested_;
+    // The rows stay while a refresh runs; the loader shows only before the first list.
+    if (model_->round().isEmpty()) pages_->setCurrentWidget(loader_);
+    load(generation);
+}
+
+QCoro::Task<void> DeliveryList::load(quint64 generation) {
+    QPointer<DeliveryList> self(this);
+    QList<DeliveryPtr> deliveries;
+    bool failed = false;
+    try {
+        deliveries = co_await deliveryModel::fetchDeliveries();
+    } catch (const std::exception &e) {
+        logError(e);
+        failed = true;
+    }
+    // A newer request is on its way: its answer is the one to show.
+    if (!self || generation != requested_) co_return;
+    if (failed) {
+        showMessage(QStringLiteral("errore"));
+        emit loaded();
+        co_return;
+    }
+    deliveries_ = deliveries;
+    if (!carriersCollected_) {
+        carriers_ = deliveryList::collectCarriers(deliveries_);
+        carriersCollected_ = true;
+        model_->setFilter(statusFilter_, carriers_);
+    }
+    recount();
+    model_->setRound(std::move(deliveries));
+    if (model_->round().isEmpty())
+        showMessage(QStringLiteral("Non sono presenti consegne"));
+    else
+        pages_->setCurrentWidget(list_);
+    emit loaded();
+}
+
+void DeliveryList::showMessage(const QString &text) {
+    message_->setText(text);
+    pages_->setCurrentWidget(message_);
+}
+
+void DeliveryList::recount() {
+    counters_ = deliveryList::count(deliveries_, carriers_);
+    totalLine_->setValue(QString::number(counters_.total));
+    doneLine_->setValue(QString::number(counters_.done));
+    remainingLine_->setValue(QString::number(counters_.total - counters_.done));
+}
+
+QCoro::Task<void> DeliveryList::openStatusFilter() {
+    QPointer<DeliveryList> self(this);
+    auto *dialog = new TickDialog(this, QStringLiteral("Filtra consegne"), [self]() -> std::optional<QString> {
+        if (!self) return std::nullopt;
+        return deliveryList::statusFromTicks(self->showInConsegna_, self->showConsegnate_);
+    });
+    QCheckBox *inConsegna = dialog->addTick(QStringLiteral("In consegna"), showInConsegna_);
+    QCheckBox *consegnate = dialog->addTick(QStringLiteral("Consegnate"), showConsegnate_);
+    inConsegna->setObjectName(QStringLiteral("inConsegna"));
+    consegnate->setObjectName(QStringLiteral("consegnate"));
+    connect(inConsegna, &QCheckBox::toggled, this, [this](bool on) { showInConsegna_ = on; });
+    connect(consegnate, &QCheckBox::toggled, this, [this](bool on) { showConsegnate_ = on; });
+    const QVariant value = co_await dialog->exec();
+    if (!self) co_return;
+    paintFilterIcon();
+    if (!value.isValid()) co_return;
+    statusFilter_ = value.toString();
+    model_->setFilter(statusFilter_, carriers_);
+    redraw();
+}
+
+QCoro::Task<void> DeliveryList::openCarriers() {
+    QPointer<DeliveryList> self(this);
+    auto *dialog = new TickDialog(this, QStringLiteral("Autisti"), [self]() -> std::optional<QString> {
+        if (!self) return std::nullopt;
+        return deliveryList::statusFromTicks(self->showInConsegna_, self->showConsegnate_);
+    });
+    for (int i = 0; i < carriers_.size(); ++i) {
+        QCheckBox *box = dialog->addTick(carriers_[i].name, carriers_[i].selected);
+        box->setObjectName(QStringLiteral("carrier%1").arg(carriers_[i].code));
+        connect(box, &QCheckBox::toggled, this, [this, code = carriers_[i].code](bool on) {
+            for (Vettori &v : carriers_)
+                if (v.code == code) v.selected = on;
+        });
+    }
+    const QVariant value = co_await dialog->exec();
+    if (!self) co_return;
+    if (value.isValid()) statusFilter_ = value.toString();
+    recount();
+    model_->setFilter(statusFilter_, carriers_);
+    redraw();
+}
+
+void DeliveryList::openDelivery(int row) {
+    const DeliveryPtr delivery = model_->deliveryAt(row);
+    if (!delivery) return;
+    if (Navigator *nav = Navigator::of(this)) nav->open(new DetailDelivery(delivery), createRouteBTT());
+}
+
+bool DeliveryList::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && list_->currentIndex().isValid()) {
+            openDelivery(list_->currentIndex().row());
+            return true;
+        }
+    }
+    return AppScreen::eventFilter(watched, event);
+}
+
+void DeliveryList::resizeEvent(QResizeEvent *event) {
+    AppScreen::resizeEvent(event);
+    const int screenHeight = window() ? window()->height() : height();
+    counterBar_->setFixedHeight(std::max(riga::lineHeight() + 16, screenHeight / 10));
+    floating_->setBottomInset(counterBar_->height());
+}
+
+void DeliveryList::showEvent(QShowEvent *event) {
+    AppScreen::showEvent(event);
+    // Back from a stop: the round is read again, so a confirmation shows at once.
+    if (shownBefore_) redraw();
+    shownBefore_ = true;
+}

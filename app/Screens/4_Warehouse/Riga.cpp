@@ -1,0 +1,121 @@
+#include "Screens/4_Warehouse/Riga.h"
+
+#include "constants.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kSize = 16;
+constexpr int kFadeWidth = 40;
+
+const QColor kLabelColour(0x75, 0x75, 0x75);
+
+}  // namespace
+
+namespace riga {
+
+QFont labelFont() {
+    QFont f(QString::fromLatin1(kFontFamily));
+    f.setPixelSize(kSize);
+    f.setWeight(QFont::Normal);
+    return f;
+}
+
+QFont valueFont() {
+    QFont f = labelFont();
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
+int lineHeight() { return QFontMetrics(valueFont()).height(); }
+
+bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &value, int maxLines,
+           const QColor &background) {
+    QString text = label + value;
+    // A line break inside a value (an address) starts a new line of the same paragraph.
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, labelFont());
+    QTextCharFormat valueFormat;
+    valueFormat.setFont(valueFont());
+    valueFormat.setForeground(blackText);
+    QTextCharFormat labelFormat;
+    labelFormat.setForeground(kLabelColour);
+    layout.setFormats({{0, int(label.size()), labelFormat}, {int(label.size()), int(value.size()), valueFormat}});
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+
+    const int lines = std::max(1, maxLines);
+    bool fitted = true;
+    qreal y = 0;
+    QTextLine last;
+    layout.beginLayout();
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        // The last line takes the rest of the paragraph unwrapped; what overflows it fades out.
+        line.setLineWidth(i + 1 == lines ? 1e6 : rect.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        last = line;
+    }
+    if (layout.createLine().isValid()) fitted = false;
+    layout.endLayout();
+    if (last.isValid() && last.naturalTextWidth() > rect.width()) fitted = false;
+
+    p->save();
+    p->setClipRect(rect);
+    layout.draw(p, rect.topLeft());
+    if (!fitted && last.isValid()) {
+        const int top = rect.top() + int(last.y());
+        const QRect fade(rect.right() - kFadeWidth + 1, top, kFadeWidth, int(std::ceil(last.height())));
+        QLinearGradient g(fade.topLeft(), fade.topRight());
+        QColor clear = background;
+        clear.setAlpha(0);
+        g.setColorAt(0, clear);
+        g.setColorAt(1, background);
+        p->fillRect(fade, g);
+    }
+    p->restore();
+    return fitted;
+}
+
+}  // namespace riga
+
+Riga::Riga(const QString &label, const QString &value, int maxLines, QWidget *parent)
+    : QWidget(parent), label_(label), value_(value), maxLines_(std::max(1, maxLines)) {
+    setAccessibleName(label_ + value_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(value_);
+}
+
+void Riga::setValue(const QString &value) {
+    value_ = value;
+    setAccessibleName(label_ + value_);
+    setToolTip(value_);
+    update();
+}
+
+void Riga::setBackground(const QColor &colour) {
+    background_ = colour;
+    update();
+}
+
+QSize Riga::sizeHint() const {
+    const int width = QFontMetrics(riga::labelFont()).horizontalAdvance(label_) +
+                      QFontMetrics(riga::valueFont()).horizontalAdvance(value_);
+    return {std::min(width, 600), riga::lineHeight() * maxLines_};
+}
+
+QSize Riga::minimumSizeHint() const { return {40, riga::lineHeight() * maxLines_}; }
+
+void Riga::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    fitted_ = riga::paint(&p, rect(), label_, value_, maxLines_, background_);
+}

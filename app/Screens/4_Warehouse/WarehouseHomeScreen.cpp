@@ -1,0 +1,92 @@
+#include "Screens/4_Warehouse/WarehouseHomeScreen.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/homeTile.h"
+#include "GlobalWidgets/navDrawer.h"
+#include "GlobalWidgets/pages.h"
+#include "Models/errors.h"
+#include "Screens/4_Warehouse/DeliveryList.h"
+#include "Screens/4_Warehouse/WarehouseNavDrawer.h"
+#include "constants.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLargeFrom = 640;
+
+}  // namespace
+
+WarehouseHomeScreen::WarehouseHomeScreen(const AppContext &context, QWidget *parent)
+    : AppScreen(parent), context_(context) {
+    setObjectName(QStringLiteral("WarehouseHomeScreen"));
+    drawer_ = new WarehouseNavDrawer(this, context_);
+    setTitle(QStringLiteral("Logistica"));
+
+    deliveries_ = makeTile(QStringLiteral("Consegne"), QStringLiteral("place"), QStringLiteral("deliveriesTile"));
+    scan_ = makeTile(QStringLiteral("Scansiona QR\ncolli"), QStringLiteral("qr"), QStringLiteral("scanTile"));
+    assign_ =
+        makeTile(QStringLiteral("Assegna vettori\nscansione QR"), QStringLiteral("qr"), QStringLiteral("assignTile"));
+    // The parcel scan and the document assignment come with the scanner screens; until then
+    // their tiles show greyed out rather than opening nothing.
+    for (QPushButton *tile : {scan_, assign_}) {
+        tile->setEnabled(false);
+        tile->setToolTip(QStringLiteral("Non ancora disponibile"));
+    }
+    connect(deliveries_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new DeliveryList(context_), createRouteBTT());
+    });
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(20);
+    row->addStretch();
+    for (QPushButton *tile : {deliveries_, scan_, assign_}) row->addWidget(tile);
+    row->addStretch();
+
+    QVBoxLayout *col = body();
+    col->addStretch();
+    col->addLayout(row);
+    col->addStretch();
+    col->addWidget(assetImage(QStringLiteral("assets/images/logo_rectangular.png"), 150, this), 0, Qt::AlignHCenter);
+    col->addSpacing(20);
+    fitTiles();
+    readUser();
+}
+
+QCoro::Task<void> WarehouseHomeScreen::readUser() {
+    QPointer<WarehouseHomeScreen> self(this);
+    User user;
+    try {
+        user = co_await userModel::fetchUserFromPref();
+    } catch (const std::exception &e) {
+        logError(e);
+        co_return;
+    }
+    if (!self) co_return;
+    user_ = user;
+    update();
+}
+
+QPushButton *WarehouseHomeScreen::makeTile(const QString &text, const QString &icon, const QString &name) {
+    return homeTile::make(this, text, icon, name);
+}
+
+void WarehouseHomeScreen::fitTiles() {
+    const bool large = homeTile::windowSizeOf(this).width() >= kLargeFrom;
+    const TextStyle &caption = large ? theme::headlineMedium : theme::headlineSmall;
+    for (QPushButton *tile : {deliveries_, scan_, assign_}) homeTile::fit(tile, large ? 230 : 170, large ? 45 : 35, caption);
+}
+
+void WarehouseHomeScreen::resizeEvent(QResizeEvent *event) {
+    AppScreen::resizeEvent(event);
+    fitTiles();
+}
+
+void WarehouseHomeScreen::showEvent(QShowEvent *event) {
+    AppScreen::showEvent(event);
+    fitTiles();
+}
