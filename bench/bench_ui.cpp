@@ -1,8 +1,11 @@
-// Catalogue list speed: from a parsed answer to the first painted rows, and one filter keystroke,
-// on 20,000 articles. Runs offscreen.
+// List speed, offscreen: the catalogue from a parsed answer to the first painted rows and one
+// filter keystroke on 20,000 articles; a driver's round of 500 stops from the answer's text to
+// the first painted cards, and one change of its status filter.
 #include "Models/productModel.h"
 #include "Screens/3_Clients/Artico/catalogueModels.h"
+#include "Screens/4_Warehouse/DeliveryList.h"
 #include "main.h"
+#include "roundData.h"
 
 #include <QApplication>
 #include <QListView>
@@ -63,6 +66,45 @@ void BM_FilterKeystroke(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_FilterKeystroke)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The whole way a driver waits for: the answer's text parsed, the model built, the first screen
+// of cards painted.
+void BM_RoundToFirstPaint(benchmark::State &state) {
+    const QString text = benchdata::round(int(state.range(0)));
+    QListView view;
+    view.resize(1200, 700);
+    view.setItemDelegate(new ContainerList(&view));
+    QPixmap target(view.size());
+    for (auto _ : state) {
+        DeliveryListModel model;
+        model.setRound(deliveryModel::parsedeliveryes(text));
+        view.setModel(&model);
+        view.render(&target);
+        view.setModel(nullptr);
+    }
+    state.counters["stops"] = double(state.range(0));
+}
+BENCHMARK(BM_RoundToFirstPaint)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// "In consegna" to everything and back, each with the repaint it causes.
+void BM_RoundFilterChange(benchmark::State &state) {
+    DeliveryListModel model;
+    const QList<DeliveryPtr> round = deliveryModel::parsedeliveryes(benchdata::round(int(state.range(0))));
+    const QList<Vettori> carriers = deliveryList::collectCarriers(round);
+    model.setRound(round);
+    QListView view;
+    view.resize(1200, 700);
+    view.setItemDelegate(new ContainerList(&view));
+    view.setModel(&model);
+    QPixmap target(view.size());
+    bool all = false;
+    for (auto _ : state) {
+        model.setFilter(all ? deliveryList::kVisualizzaTutto : deliveryList::kInConsegna, carriers);
+        view.render(&target);
+        all = !all;
+    }
+}
+BENCHMARK(BM_RoundFilterChange)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

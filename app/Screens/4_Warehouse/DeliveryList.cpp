@@ -37,6 +37,16 @@ const QColor kCounterBar(0xE6, 0xE6, 0xE6);
 
 const QString kNotesLine = QStringLiteral("PRESENTI NOTE CONSEGNA");
 
+// A tick that answers a press anywhere on its row, not only on the box and its words: the
+// dialogs are used with gloves and on touch screens in the warehouse.
+class RowCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
 QString addressOf(const Delivery &d) {
     return (d.indirizzo + QStringLiteral(",\n") + d.citta + QStringLiteral(", ") + d.cap).toUpper();
 }
@@ -141,7 +151,7 @@ QVariant DeliveryListModel::data(const QModelIndex &index, int role) const {
         if (!d->noteConsegna.isEmpty()) text += QStringLiteral(", ") + kNotesLine;
         return text;
     }
-    case DeliveryRole: return QVariant::fromValue(static_cast<const void *>(d.get()));
+    case DeliveryRole: return QVariant::fromValue(d);
     default: return {};
     }
 }
@@ -149,12 +159,12 @@ QVariant DeliveryListModel::data(const QModelIndex &index, int role) const {
 // --- card -------------------------------------------------------------------------------------
 
 QSize ContainerList::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
-    const auto *d = static_cast<const Delivery *>(index.data(DeliveryListModel::DeliveryRole).value<const void *>());
+    const auto d = index.data(DeliveryListModel::DeliveryRole).value<DeliveryPtr>();
     return {option.rect.width(), (d ? cardHeight(*d) : 110) + kGap};
 }
 
 void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
-    const auto *d = static_cast<const Delivery *>(index.data(DeliveryListModel::DeliveryRole).value<const void *>());
+    const auto d = index.data(DeliveryListModel::DeliveryRole).value<DeliveryPtr>();
     if (!d) return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -191,6 +201,7 @@ void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const
 TickDialog::TickDialog(QWidget *context, const QString &title, std::function<std::optional<QString>()> onClose)
     : Overlay(context, true) {
     setObjectName(QStringLiteral("TickDialog"));
+    card()->setMinimumWidth(320);
     auto *heading = styledLabel(title, TextStyle{blackText, 20, 700}, card());
     heading->setObjectName(QStringLiteral("title"));
     cardLayout()->addWidget(heading);
@@ -203,10 +214,9 @@ TickDialog::TickDialog(QWidget *context, const QString &title, std::function<std
 }
 
 QCheckBox *TickDialog::addTick(const QString &text, bool ticked) {
-    auto *box = new QCheckBox(text, card());
+    auto *box = new RowCheckBox(text, card());
     box->setChecked(ticked);
     box->setStyleSheet(TextStyle{blackText, 18, 500}.css());
-    box->setMinimumWidth(280);
     // Above "chiudi", in the order added.
     cardLayout()->insertWidget(cardLayout()->count() - 1, box);
     if (ticks_.isEmpty()) box->setFocus();

@@ -249,6 +249,7 @@ QCoro::Task<void> DetailDelivery::confirm(Overlay *dialog) {
     bool ok = false;
     try {
         ok = co_await deliveryModel::updateStatusDelivery(delivery_);
+        if (!ok) logError(QStringLiteral("conferma consegna non accettata dal server"));
     } catch (const std::exception &e) {
         logError(e);
     }
@@ -308,6 +309,7 @@ QCoro::Task<void> DetailDelivery::saveNote(Overlay *dialog) {
     bool ok = false;
     try {
         ok = co_await deliveryModel::updateInfoDelivery(delivery_);
+        if (!ok) logError(QStringLiteral("nota consegna non accettata dal server"));
     } catch (const std::exception &e) {
         logError(e);
     }

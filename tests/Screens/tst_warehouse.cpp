@@ -1,0 +1,730 @@
+// The driver's screens against the demo API: the warehouse home and its drawer, the round with
+// its status and carrier filters and counters, and one stop's detail with its confirmation,
+// note, calls, signed document and route.
+#include "GlobalWidgets/navDrawer.h"
+#include "Platform/routeHandOff.h"
+#include "Screens/2_Admin/AdminHomeScreen.h"
+#include "Screens/4_Warehouse/DeliveryList.h"
+#include "Screens/4_Warehouse/DetailDelivery.h"
+#include "Screens/4_Warehouse/Riga.h"
+#include "Screens/4_Warehouse/WarehouseHomeScreen.h"
+#include "Screens/4_Warehouse/WarehouseNavDrawer.h"
+#include "constants.h"
+#include "main.h"
+#include "screenfixture.h"
+
+#include <QCheckBox>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace screentesting;
+using testsupport::await;
+
+namespace {
+
+const QString kDriver = QStringLiteral("autista@fieldora.demo");
+const QString kRoundPath = QStringLiteral("/api/elenco-consegne");
+const demoapi::HeaderList kJson{{"Content-Type", "application/json; charset=utf-8"}};
+
+// One stop as the office exports it; cases change what they look at.
+nlohmann::json stop(int n, std::int64_t codVett, const std::string &descrVett, bool delivered,
+                    const std::string &note = {}) {
+    return {{"articoli", {{{"codArt", "DET0001"}, {"descrizione", "Detergente pavimenti"}, {"quantita", 3}}}},
+            {"id", std::to_string(5400 + n)},
+            {"latitudine", "45.1"},
+            {"longitudine", "12.0408"},
+            {"codVett", codVett},
+            {"descrVett", descrVett},
+            {"ragioneSociale", "Bar Centrale Srl"},
+            {"nomeDestinazione", "Bar Centrale " + std::to_string(n)},
+            {"nomeAgente", "Laura Fabbri"},
+            {"citta", "Forlì"},
+            {"cap", "47121"},
+            {"indirizzo", "Piazza Aurelio Saffi 12"},
+            {"noteConsegna", note},
+            {"telefonoAgente", "348 220 9185"},
+            {"telefonoCliente", "0543 21000"},
+            {"noteDestinazione", ""},
+            {"nomeCognomeFirma", nullptr},
+            {"nomeFileFirma", nullptr},
+            {"consegnato", delivered},
+            {"prelievi", "2 fusti"},
+            {"ddt", " DDT 12 / " + std::to_string(n) + " "},
+            {"colli", 2},
+            {"peso", "7"},
+            {"codPaga", 5}};
+}
+
+// Carrier 7 under two names (the first one counts), carrier 12; stops 1 and 4 delivered.
+nlohmann::json twoCarriers() {
+    return nlohmann::json::array({stop(0, 7, "ZOLI DAVIDE", false), stop(1, 7, "ZOLI DAVIDE", true),
+                                  stop(2, 12, "FURGONE 2 - BALDINI", false), stop(3, 7, "Zoli Davide", false),
+                                  stop(4, 12, "FURGONE 2 - BALDINI", true)});
+}
+
+DeliveryPtr deliveryFrom(const nlohmann::json &j) { return std::make_shared<Delivery>(Delivery::fromJson(j)); }
+
+QStringList shownDestinations(const DeliveryList *list) {
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(); ++row) names << list->model()->deliveryAt(row)->nomeDestinazione;
+    return names;
+}
+
+QStringList counterTexts(const DeliveryList *list) {
+    QStringList texts;
+    for (const Riga *r : list->counterLines()) texts << r->text();
+    return texts;
+}
+
+QStringList counterTexts(int total, int done) {
+    return {QStringLiteral("Totale consegne: %1").arg(total), QStringLiteral("Consegne effett.: %1").arg(done),
+            QStringLiteral("Consegne riman.: %1").arg(total - done)};
+}
+
+// The tick dialog on screen, laid out as the user sees it (its layout settles one turn of the
+// event loop after it shows; a click before then would land where the boxes are not yet).
+TickDialog *visibleTickDialog(const QWidget *window) {
+    auto *dialog = visibleOverlay<TickDialog>(window, "TickDialog");
+    if (dialog) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return dialog;
+}
+
+QCheckBox *tickNamed(TickDialog *dialog, const QString &text) {
+    for (QCheckBox *box : dialog->ticks())
+        if (box->text() == text) return box;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestWarehouse : public QObject {
+    Q_OBJECT
+    ScreenFixture fx;
+    AppWindow *win = nullptr;
+
+    demoapi::DemoApi &api() { return fx.api(); }
+    QWidget *window() { return win->window(); }
+
+    void scriptRound(const nlohmann::json &round, int status = 200) {
+        api().script("GET", kRoundPath.toStdString(), demoapi::Scripted{status, kJson, round.dump()});
+    }
+
+    // The round screen of this account, once its first list and the profile have arrived.
+    DeliveryList *openList(const QString &email = kDriver) {
+        fx.storeSession(email);
+        win = &fx.openWindow();
+        auto *list = new DeliveryList(win->context());
+        QSignalSpy loaded(list, &DeliveryList::loaded);
+        win->show(list);
+        if (!QTest::qWaitFor([&] { return loaded.count() > 0; }, 10000)) qWarning("the round never arrived");
+        return list;
+    }
+
+    // A stop's detail on its own, as the list opens it.
+    DetailDelivery *openDetail(DeliveryPtr delivery) {
+        fx.storeSession(kDriver);
+        win = &fx.openWindow();
+        return win->show(new DetailDelivery(std::move(delivery)));
+    }
+
+    // Waits for the next answer of the list after action.
+    template <typename Action>
+    bool reloadAfter(DeliveryList *list, Action action) {
+        QSignalSpy loaded(list, &DeliveryList::loaded);
+        action();
+        return QTest::qWaitFor([&] { return loaded.count() > 0; }, 10000);
+    }
+
+    // The deliveries as the server holds them now.
+    QList<DeliveryPtr> serverRound() { return await(deliveryModel::fetchDeliveries()); }
+
+private slots:
+    void initTestCase() { fx.startSuite(); }
+    void init() { fx.startCase(); }
+    void cleanup() {
+        fx.endCase();
+        win = nullptr;
+    }
+    void cleanupTestCase() { fx.endSuite(); }
+
+    // --- home and drawer ------------------------------------------------------------------------
+
+    void homeTilesFollowTheWindow_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("side");
+        QTest::newRow("wide window") << 1200 << 230;
+        QTest::newRow("narrow window") << 600 << 170;
+    }
+    void homeTilesFollowTheWindow() {
+        QFETCH(int, width);
+        QFETCH(int, side);
+        fx.storeSession(kDriver);
+        win = &fx.openWindow();
+        window()->setFixedSize(width, 800);
+        auto *home = win->show(new WarehouseHomeScreen(win->context()));
+        for (QPushButton *tile : {home->deliveriesTile(), home->scanTile(), home->assignTile()})
+            QTRY_COMPARE(tile->size(), QSize(side, side));
+        // The scanner screens are not there yet: their tiles say so by being disabled.
+        QVERIFY(home->deliveriesTile()->isEnabled());
+        QVERIFY(!home->scanTile()->isEnabled());
+        QVERIFY(!home->assignTile()->isEnabled());
+        QCOMPARE(home->scanTile()->text(), QStringLiteral("Scansiona QR\ncolli"));
+        QCOMPARE(home->assignTile()->text(), QStringLiteral("Assegna vettori\nscansione QR"));
+        click(home->deliveriesTile());
+        QTRY_TOP_IS(*win, "DeliveryList");
+    }
+
+    void drawerHomeFollowsTheRole_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("driver") << kDriver << "WarehouseHomeScreen";
+        QTest::newRow("administrator") << kAdminEmail << "AdminHomeScreen";
+    }
+    void drawerHomeFollowsTheRole() {
+        QFETCH(QString, email);
+        QFETCH(QString, home);
+        DeliveryList *list = openList(email);
+        auto *drawer = qobject_cast<WarehouseNavDrawer *>(list->drawer());
+        QVERIFY(drawer);
+        QSignalSpy profile(drawer, &WarehouseNavDrawer::userLoaded);
+        QTRY_VERIFY(profile.count() > 0 || !drawer->user().email.isEmpty());
+        for (const char *name : {"Home", "Logout", "Info APP"}) QVERIFY2(drawer->entry(QString::fromLatin1(name)), name);
+        drawer->openDrawer();
+        click(drawer->entry(QStringLiteral("Home")));
+        QTRY_TOP_IS(*win, home);
+        QCOMPARE(win->nav()->depth(), 1);
+    }
+
+    // --- the round ------------------------------------------------------------------------------
+
+    void defaultFilterListsOpenStopsWithARedIcon() {
+        scriptRound(twoCarriers());
+        DeliveryList *list = openList();
+        QCOMPARE(list->statusFilter(), deliveryList::kInConsegna);
+        QCOMPARE(list->filterColour(), redLogo);
+        QCOMPARE(shownDestinations(list),
+                 QStringList({"Bar Centrale 0", "Bar Centrale 2", "Bar Centrale 3"}));
+        QCOMPARE(counterTexts(list), counterTexts(5, 2));
+
+        click(list->filterButton());
+        TickDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleTickDialog(window())));
+        click(tickNamed(dialog, QStringLiteral("Consegnate")));
+        QVERIFY(reloadAfter(list, [&] { click(dialog->closeButton()); }));
+        QCOMPARE(list->statusFilter(), deliveryList::kVisualizzaTutto);
+        QCOMPARE(list->filterColour(), QColor(Qt::white));
+        QCOMPARE(list->model()->rowCount(), 5);
+        // The counters count the round, not what the filter shows.
+        QCOMPARE(counterTexts(list), counterTexts(5, 2));
+    }
+
+    void statusDialog_data() {
+        QTest::addColumn<bool>("inConsegna");
+        QTest::addColumn<bool>("consegnate");
+        QTest::addColumn<QString>("filter");  // "" : "chiudi" does nothing
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("only delivered") << false << true << deliveryList::kConsegnate
+                                        << QStringList({"Bar Centrale 1", "Bar Centrale 4"});
+        QTest::newRow("both") << true << true << deliveryList::kVisualizzaTutto
+                              << QStringList({"Bar Centrale 0", "Bar Centrale 1", "Bar Centrale 2", "Bar Centrale 3",
+                                              "Bar Centrale 4"});
+        QTest::newRow("neither") << false << false << QString()
+                                 << QStringList({"Bar Centrale 0", "Bar Centrale 2", "Bar Centrale 3"});
+    }
+    void statusDialog() {
+        QFETCH(bool, inConsegna);
+        QFETCH(bool, consegnate);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        scriptRound(twoCarriers());
+        DeliveryList *list = openList();
+        click(list->filterButton());
+        TickDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleTickDialog(window())));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Filtra consegne"));
+        QCheckBox *open = tickNamed(dialog, QStringLiteral("In consegna"));
+        QCheckBox *done = tickNamed(dialog, QStringLiteral("Consegnate"));
+        QVERIFY(open->isChecked());
+        QVERIFY(!done->isChecked());
+        if (open->isChecked() != inConsegna) click(open);
+        if (done->isChecked() != consegnate) click(done);
+        click(dialog->closeButton());
+        if (filter.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY2(visibleTickDialog(window()) == dialog, "chiudi closed the dialog with neither status ticked");
+            QCOMPARE(list->statusFilter(), deliveryList::kInConsegna);
+            // A click outside closes it and keeps the filter in force, with the ticks as left.
+            clickOutside(dialog);
+            QTRY_VERIFY(!visibleTickDialog(window()));
+            QCOMPARE(list->statusFilter(), deliveryList::kInConsegna);
+            QCOMPARE(list->filterColour(), redLogo);
+        } else {
+            QTRY_VERIFY(!visibleTickDialog(window()));
+            QTRY_COMPARE(list->statusFilter(), filter);
+        }
+        QTRY_COMPARE(shownDestinations(list), shown);
+    }
+
+    void carriersForAdministratorsOnly_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("driver") << kDriver << false;
+        QTest::newRow("administrator") << kAdminEmail << true;
+    }
+    void carriersForAdministratorsOnly() {
+        QFETCH(QString, email);
+        QFETCH(bool, shown);
+        scriptRound(twoCarriers());
+        DeliveryList *list = openList(email);
+        QTRY_COMPARE(list->user().email.isEmpty(), false);
+        QCOMPARE(list->carriersButton()->isVisible(), shown);
+        QVERIFY(list->refreshButton()->isVisible());
+    }
+
+    void uncheckingACarrierHidesItsStopsAndCounts() {
+        scriptRound(twoCarriers());
+        DeliveryList *list = openList(kAdminEmail);
+        QTRY_VERIFY(list->carriersButton()->isVisible());
+        // One code under two names is one carrier, named after its first stop; sorted by name.
+        QCOMPARE(list->carriers().size(), 2);
+        QCOMPARE(list->carriers()[0].name, QStringLiteral("FURGONE 2 - BALDINI"));
+        QCOMPARE(list->carriers()[1].name, QStringLiteral("ZOLI DAVIDE"));
+
+        click(list->carriersButton());
+        TickDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleTickDialog(window())));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Autisti"));
+        QCOMPARE(dialog->ticks().size(), 2);
+        QCheckBox *baldini = tickNamed(dialog, QStringLiteral("FURGONE 2 - BALDINI"));
+        QVERIFY(baldini && baldini->isChecked());
+        click(baldini);
+        QVERIFY(reloadAfter(list, [&] { click(dialog->closeButton()); }));
+        QCOMPARE(shownDestinations(list), QStringList({"Bar Centrale 0", "Bar Centrale 3"}));
+        QCOMPARE(counterTexts(list), counterTexts(3, 1));
+
+        // Closed by a click outside: the carrier ticks still apply, the status filter stays.
+        click(list->carriersButton());
+        QTRY_VERIFY((dialog = visibleTickDialog(window())));
+        click(tickNamed(dialog, QStringLiteral("FURGONE 2 - BALDINI")));
+        click(tickNamed(dialog, QStringLiteral("ZOLI DAVIDE")));
+        QVERIFY(reloadAfter(list, [&] { clickOutside(dialog); }));
+        QCOMPARE(shownDestinations(list), QStringList({"Bar Centrale 2"}));
+        QCOMPARE(counterTexts(list), counterTexts(2, 1));
+        QCOMPARE(list->statusFilter(), deliveryList::kInConsegna);
+    }
+
+    void cardsAndTheirHeights() {
+        nlohmann::json round = nlohmann::json::array(
+            {stop(0, 7, "ZOLI DAVIDE", false), stop(1, 7, "ZOLI DAVIDE", true, "Consegnare dal retro")});
+        scriptRound(round);
+        DeliveryList *list = openList();
+        click(list->filterButton());
+        TickDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleTickDialog(window())));
+        click(tickNamed(dialog, QStringLiteral("Consegnate")));
+        QVERIFY(reloadAfter(list, [&] { click(dialog->closeButton()); }));
+        QCOMPARE(list->model()->rowCount(), 2);
+
+        // The list as the window shows it once its rows are laid out (a turn of the event loop
+        // after the answer; a viewport grabbed on its own paints no rows).
+        list->list()->doItemsLayout();
+        const QPoint origin = list->list()->viewport()->mapTo(list->list(), QPoint(0, 0));
+        const QImage shot = list->list()->grab().toImage().copy(QRect(origin, list->list()->viewport()->size()));
+        const struct {
+            int height;
+            bool notes;
+            QColor card;
+        } expected[] = {{110, false, QColor(0xEE, 0xEE, 0xEE)}, {130, true, QColor(0xDC, 0xF0, 0xD8)}};
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, list->list()->viewport()->width(), 0);
+            QCOMPARE(list->cards()->sizeHint(option, index).height() - ContainerList::kGap, expected[row].height);
+            const QString text = index.data(Qt::AccessibleTextRole).toString();
+            QCOMPARE(text.contains(QStringLiteral("PRESENTI NOTE CONSEGNA")), expected[row].notes);
+            QVERIFY2(text.startsWith(QStringLiteral("Dest: BAR CENTRALE ")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("Indirizzo: PIAZZA AURELIO SAFFI 12, FORLÌ, 47121")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("Doc:  DDT 12 / ")), qPrintable(text));
+            // The painted card is as high as its row says: its colour just inside its last
+            // line of pixels, the list's background just below it.
+            const QRect r = list->list()->visualRect(index);
+            const int top = r.top() + ContainerList::kGap / 2;
+            QCOMPARE(QColor(shot.pixel(r.center().x(), top + expected[row].height - 2)), expected[row].card);
+            QVERIFY(QColor(shot.pixel(r.center().x(), top + expected[row].height + 1)) != expected[row].card);
+        }
+    }
+
+    void everyListMovesTheCounters() {
+        scriptRound(twoCarriers());
+        DeliveryList *list = openList();
+        QCOMPARE(counterTexts(list), counterTexts(5, 2));
+        nlohmann::json later = twoCarriers();
+        later[0]["consegnato"] = true;
+        // A carrier code the round did not have at opening is listed and counted, never dropped.
+        later.push_back(stop(5, 99, "NUOVO VETTORE", false));
+        scriptRound(later);
+        QVERIFY(reloadAfter(list, [&] { click(list->refreshButton()); }));
+        QCOMPARE(counterTexts(list), counterTexts(6, 3));
+        QCOMPARE(shownDestinations(list), QStringList({"Bar Centrale 2", "Bar Centrale 3", "Bar Centrale 5"}));
+    }
+
+    void anOlderAnswerIsDropped() {
+        scriptRound(twoCarriers());
+        DeliveryList *list = openList();
+        nlohmann::json slow = nlohmann::json::array({stop(0, 7, "ZOLI DAVIDE", false)});
+        api().script("GET", kRoundPath.toStdString(),
+                     demoapi::Scripted{200, kJson, slow.dump(), false, std::chrono::milliseconds(1500)});
+        list->redraw();
+        QTest::qWait(200);
+        nlohmann::json fresh = twoCarriers();
+        fresh.push_back(stop(5, 7, "ZOLI DAVIDE", false));
+        scriptRound(fresh);
+        QVERIFY(reloadAfter(list, [&] { list->redraw(); }));
+        QCOMPARE(list->model()->rowCount(), 4);
+        // The slow answer arrives after the newer one and changes nothing.
+        QTest::qWait(1800);
+        QCOMPARE(list->model()->rowCount(), 4);
+        QCOMPARE(counterTexts(list), counterTexts(6, 2));
+    }
+
+    void listStates_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("message");
+        // The round's request gives an empty round for any status but 200.
+        QTest::newRow("server refusal") << 500 << "boom" << "Non sono presenti consegne";
+        QTest::newRow("not json") << 200 << "<html>" << "errore";
+        QTest::newRow("a stop without colli as a number") << 200
+                                                          << QString::fromStdString([] {
+                                                                 nlohmann::json j = twoCarriers();
+                                                                 j[2]["colli"] = "2";
+                                                                 return j.dump();
+                                                             }())
+                                                          << "errore";
+        QTest::newRow("empty round") << 200 << "[]" << "Non sono presenti consegne";
+    }
+    void listStates() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, message);
+        scriptRound(twoCarriers());
+        DeliveryList *list = openList();
+        QCOMPARE(counterTexts(list), counterTexts(5, 2));
+        LogCapture log;
+        api().script("GET", kRoundPath.toStdString(), demoapi::Scripted{status, kJson, body.toStdString()});
+        QVERIFY(reloadAfter(list, [&] { click(list->refreshButton()); }));
+        QVERIFY(list->messageLabel()->isVisible());
+        QCOMPARE(list->messageLabel()->text(), message);
+        if (message == QLatin1String("errore")) {
+            QVERIFY(!LogCapture::lines().filter(QStringLiteral("ERRORE ")).isEmpty());
+            // A failed list leaves the counters as they were.
+            QCOMPARE(counterTexts(list), counterTexts(5, 2));
+        } else {
+            QCOMPARE(counterTexts(list), counterTexts(0, 0));
+        }
+    }
+
+    // --- one stop -------------------------------------------------------------------------------
+
+    void paymentBanner_data() {
+        QTest::addColumn<int>("codPaga");
+        QTest::addColumn<bool>("banner");
+        QTest::newRow("payment on delivery") << 2 << true;
+        QTest::newRow("invoiced") << 3 << false;
+    }
+    void paymentBanner() {
+        QFETCH(int, codPaga);
+        QFETCH(bool, banner);
+        nlohmann::json j = stop(0, 7, "ZOLI DAVIDE", false);
+        j["codPaga"] = codPaga;
+        DetailDelivery *detail = openDetail(deliveryFrom(j));
+        auto *label = detail->findChild<QLabel *>(QStringLiteral("paymentBanner"));
+        QCOMPARE(label != nullptr, banner);
+        if (label) {
+            QCOMPARE(label->text(), QStringLiteral("PAGAMENTO ALLA CONSEGNA"));
+            QCOMPARE(clippedTextOf(label), QString());
+        }
+    }
+
+    void numbersWhateverTheLanguage_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("Italian") << QLocale(QLocale::Italian, QLocale::Italy);
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void numbersWhateverTheLanguage() {
+        QFETCH(QLocale, locale);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        DetailDelivery *detail = openDetail(deliveryFrom(stop(0, 7, "ZOLI DAVIDE", false)));
+        QLocale::setDefault(before);
+        QCOMPARE(detail->findChild<Riga *>(QStringLiteral("peso"))->text(), QStringLiteral("Peso: 7.0 Kg"));
+        QCOMPARE(detail->findChild<Riga *>(QStringLiteral("latitudine"))->text(), QStringLiteral("Lat: 45.10000000"));
+        QCOMPARE(detail->findChild<Riga *>(QStringLiteral("longitudine"))->text(),
+                 QStringLiteral("Long: 12.04080000"));
+        QCOMPARE(detail->findChild<Riga *>(QStringLiteral("ddt"))->text(), QStringLiteral("DDT:  DDT 12 / 0 "));
+        QCOMPARE(detail->findChild<Riga *>(QStringLiteral("citta"))->text(), QStringLiteral("Città: FORLÌ"));
+    }
+
+    void noteCardsOnlyWithNotes_data() {
+        QTest::addColumn<QString>("noteConsegna");
+        QTest::addColumn<QString>("noteDestinazione");
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("delivery note") << "Dal retro" << "";
+        QTest::newRow("both") << "Dal retro" << "Chiuso il lunedì";
+    }
+    void noteCardsOnlyWithNotes() {
+        QFETCH(QString, noteConsegna);
+        QFETCH(QString, noteDestinazione);
+        nlohmann::json j = stop(0, 7, "ZOLI DAVIDE", false);
+        j["noteConsegna"] = noteConsegna.toStdString();
+        j["noteDestinazione"] = noteDestinazione.toStdString();
+        DetailDelivery *detail = openDetail(deliveryFrom(j));
+        const std::pair<const char *, QString> cards[] = {{"deliveryNotesCard", noteConsegna},
+                                                          {"destinationNotesCard", noteDestinazione}};
+        for (const auto &[name, note] : cards) {
+            auto *card = detail->findChild<QWidget *>(QString::fromLatin1(name));
+            QCOMPARE(card != nullptr, !note.isEmpty());
+            if (card) QCOMPARE(card->findChild<QLabel *>(QStringLiteral("note"))->text(), note.toUpper());
+        }
+    }
+
+    void phoneActions_data() {
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<QString>("customer");
+        QTest::newRow("both numbers") << "348 220 9185" << "0543 21000";
+        QTest::newRow("no agent number") << "" << "0543 21000";
+    }
+    void phoneActions() {
+        QFETCH(QString, agent);
+        QFETCH(QString, customer);
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        nlohmann::json j = stop(0, 7, "ZOLI DAVIDE", false);
+        j["telefonoAgente"] = agent.toStdString();
+        j["telefonoCliente"] = customer.toStdString();
+        DetailDelivery *detail = openDetail(deliveryFrom(j));
+        click(detail->callButton());
+        Overlay *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleOverlay(window(), QStringLiteral("actionsDialog"))));
+        auto *agentButton = dialog->findChild<QPushButton *>(QStringLiteral("contattaAgente"));
+        auto *customerButton = dialog->findChild<QPushButton *>(QStringLiteral("contattaCliente"));
+        QCOMPARE(agentButton->isEnabled(), !agent.isEmpty());
+        QVERIFY(customerButton->isEnabled());
+        click(customerButton);
+        QCOMPARE(opener.launched.size(), 1);
+        QCOMPARE(opener.launched[0].scheme(), QStringLiteral("tel"));
+        QCOMPARE(opener.launched[0].path(), customer);
+    }
+
+    void signedDocument_data() {
+        QTest::addColumn<bool>("signedStop");
+        QTest::addColumn<QString>("answer");  // "" : the demo's own
+        QTest::addColumn<bool>("launched");
+        QTest::newRow("signed") << true << "" << true;
+        QTest::newRow("answer without a link") << true << R"({"documento":{}})" << false;
+        QTest::newRow("empty link") << true << R"({"documento":{"link":""}})" << false;
+        QTest::newRow("not signed") << false << "" << false;
+    }
+    void signedDocument() {
+        QFETCH(bool, signedStop);
+        QFETCH(QString, answer);
+        QFETCH(bool, launched);
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        if (!answer.isEmpty()) api().script("GET", "/api/documenti", demoapi::Scripted{200, kJson, answer.toStdString()});
+        fx.storeSession(kDriver);
+        const QList<DeliveryPtr> round = serverRound();
+        DeliveryPtr chosen;
+        for (const DeliveryPtr &d : round)
+            if (d->nomeFileFirma.isEmpty() != signedStop) chosen = d;
+        QVERIFY(chosen);
+        DetailDelivery *detail = openDetail(chosen);
+        QCOMPARE(detail->viewDocumentButton() != nullptr, signedStop);
+        if (!signedStop) return;
+        LogCapture log;
+        await(detail->viewDocument());
+        QCOMPARE(opener.launched.size(), launched ? 1 : 0);
+        if (launched) {
+            const QString address = opener.launched[0].toString();
+            QVERIFY2(address.startsWith(QStringLiteral("https://%1/api/documenti/get/").arg(config().apiHost)),
+                     qPrintable(address));
+            // The browser gets the bare address: the session never goes with it.
+            QVERIFY(opener.offered.isEmpty());
+        } else if (answer.contains(QLatin1String("{}"))) {
+            QVERIFY(!LogCapture::lines().filter(QStringLiteral("ERRORE ")).isEmpty());
+        }
+    }
+
+    void confirmation_data() {
+        QTest::addColumn<int>("status");  // 0: the demo's own answer
+        QTest::addColumn<bool>("stalled");
+        QTest::addColumn<bool>("delivered");
+        QTest::newRow("accepted") << 0 << false << true;
+        QTest::newRow("refused") << 500 << false << false;
+        QTest::newRow("no answer in time") << 0 << true << false;
+    }
+    void confirmation() {
+        QFETCH(int, status);
+        QFETCH(bool, stalled);
+        QFETCH(bool, delivered);
+        const std::string path = "/api/aggiorna-status-consegna/";
+        if (status) api().script("POST", path, demoapi::Scripted{status, kJson, "false"});
+        if (stalled) {
+            Config c = config();
+            c.requestTimeoutMs = 500;
+            setConfig(c);
+            api().script("POST", path, demoapi::Scripted{200, kJson, "", true});
+        }
+        DeliveryList *list = openList();
+        const int doneBefore = list->counters().done;
+        const DeliveryPtr chosen = list->model()->deliveryAt(0);
+        const QString destination = chosen->nomeDestinazione;
+        list->list()->setFocus();
+        list->list()->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list->list(), Qt::Key_Return);
+        QTRY_TOP_IS(*win, "DetailDelivery");
+        auto *detail = static_cast<DetailDelivery *>(win->top());
+        QCOMPARE(detail->delivery(), chosen);
+
+        LogCapture log;
+        click(detail->deliverButton());
+        Overlay *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleOverlay(window(), QStringLiteral("confirmDialog"))));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Confermi la consegna?"));
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("firma"))->isEnabled());
+        click(dialog->findChild<QPushButton *>(QStringLiteral("conferma")));
+        QTRY_VERIFY(visibleLoader(window()));
+        QCOMPARE(messageOf(visibleLoader(window())), QStringLiteral("Aggiornamento..."));
+        // Whatever the outcome, neither the loader nor the dialog stays up.
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleLoader(window()), 10000);
+        QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("confirmDialog")));
+        if (delivered) {
+            QVERIFY(!visibleSnackBar(window()));
+            QCOMPARE(api().requestsTo("POST", path).size(), 1u);
+        } else {
+            QCOMPARE(snackText(window()), QStringLiteral("Errore aggiornamento consegna."));
+            QCOMPARE(visibleSnackBar(window())->durationMs(), 2000);
+            QVERIFY(!LogCapture::lines().filter(QStringLiteral("ERRORE ")).isEmpty());
+        }
+        // The detail keeps the stop as read; the list, read again on the way back, shows it.
+        QVERIFY(!chosen->consegnato);
+        api().clearScripts();
+        api().releaseStalls();
+        QVERIFY(reloadAfter(list, [&] { win->nav()->pop(); }));
+        QCOMPARE(shownDestinations(list).contains(destination), !delivered);
+        QCOMPARE(list->counters().done, doneBefore + (delivered ? 1 : 0));
+    }
+
+    void note_data() {
+        QTest::addColumn<int>("status");  // 0: the demo's own answer
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("fieldEmptied");
+        QTest::newRow("saved") << 0 << "Nota consegna aggiornata." << true;
+        QTest::newRow("refused") << 500 << "Errore aggiornamento consegna." << false;
+    }
+    void note() {
+        QFETCH(int, status);
+        QFETCH(QString, notice);
+        QFETCH(bool, fieldEmptied);
+        const std::string path = "/api/aggiorna-info-consegna/";
+        if (status) api().script("POST", path, demoapi::Scripted{status, kJson, "false"});
+        fx.storeSession(kDriver);
+        const DeliveryPtr chosen = serverRound().first();
+        DetailDelivery *detail = openDetail(chosen);
+        const QString typed = QStringLiteral("Lasciato al bar + 2 casse & vuoti");
+
+        // "Indietro" keeps what was typed, in the field and in the stop.
+        click(detail->addNoteButton());
+        Overlay *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleOverlay(window(), QStringLiteral("noteDialog"))));
+        auto *field = dialog->findChild<QPlainTextEdit *>(QStringLiteral("noteField"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("Scrivere qui . . "));
+        QTest::keyClicks(field, typed);
+        QCOMPARE(chosen->noteCorriere, typed);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("indietro")));
+        QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("noteDialog")));
+        click(detail->addNoteButton());
+        QTRY_VERIFY((dialog = visibleOverlay(window(), QStringLiteral("noteDialog"))));
+        field = dialog->findChild<QPlainTextEdit *>(QStringLiteral("noteField"));
+        QCOMPARE(field->toPlainText(), typed);
+
+        click(dialog->findChild<QPushButton *>(QStringLiteral("salva")));
+        QTRY_COMPARE(snackText(window()), notice);
+        QVERIFY(!visibleLoader(window()));
+        QVERIFY(!visibleOverlay(window(), QStringLiteral("noteDialog")));
+        QCOMPARE(detail->noteText().isEmpty(), fieldEmptied);
+        const auto sent = api().requestsTo("POST", path);
+        QCOMPARE(sent.size(), 1u);
+        bool found = false;
+        for (const auto &[key, value] : sent[0].formFields())
+            if (key == "noteCorriere") found = (value == typed.toUpper().toStdString());
+        QVERIFY2(found, sent[0].body.c_str());
+    }
+
+    void route_data() {
+        QTest::addColumn<int>("permission");  // a PermissionStatus
+        QTest::addColumn<bool>("positioned");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("launched");  // "" : nothing handed over
+        QTest::newRow("position read") << int(PermissionStatus::Granted) << true << QString()
+                                       << "https://maps.example/route?from=44.222500,12.040800&to=45.100000,12.040800";
+        QTest::newRow("no position") << int(PermissionStatus::Granted) << false << QString() << QString();
+        QTest::newRow("permission refused") << int(PermissionStatus::Denied) << true
+                                            << "Location permissions are denied" << QString();
+        QTest::newRow("permission refused for good")
+            << int(PermissionStatus::PermanentlyDenied) << true
+            << "Location permissions are permanently denied, we cannot request permissions." << QString();
+    }
+    void route() {
+        QFETCH(int, permission);
+        QFETCH(bool, positioned);
+        QFETCH(QString, logged);
+        QFETCH(QString, launched);
+        Config c = config();
+        c.routeUrlTemplate = QStringLiteral("https://maps.example/route?from={fromLat},{fromLon}&to={toLat},{toLon}");
+        setConfig(c);
+        FakeLocation &location = installFakeLocation();
+        location.statuses[Permission::Location] = PermissionStatus(permission);
+        if (positioned) location.position = GeoPosition{44.2225, 12.0408};
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        DetailDelivery *detail = openDetail(deliveryFrom(stop(0, 7, "ZOLI DAVIDE", false)));
+        LogCapture log;
+        await(detail->navigate());
+        if (launched.isEmpty()) {
+            QVERIFY(opener.launched.isEmpty());
+            QVERIFY(visibleSnackBar(window()));
+        } else {
+            QCOMPARE(opener.launched.size(), 1);
+            QCOMPARE(opener.launched[0].toString(), launched);
+        }
+        if (!logged.isEmpty()) {
+            QVERIFY2(LogCapture::lines().contains(logged), qPrintable(LogCapture::lines().join('\n')));
+            QCOMPARE(location.readings, 0);
+        }
+    }
+
+    void navigationOptions_data() {
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("sales");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("both") << "0543 21000" << "348 220 9185"
+                              << QStringList({"cellNumberCustomer", "cellNumberSales"});
+        QTest::newRow("no agent") << "0543 21000" << "" << QStringList({"cellNumberCustomer"});
+        QTest::newRow("none") << "" << "" << QStringList();
+    }
+    void navigationOptions() {
+        QFETCH(QString, customer);
+        QFETCH(QString, sales);
+        QFETCH(QStringList, keys);
+        const NavigationOptions o = routeHandOff::optionsFor(customer, sales);
+        QCOMPARE(o.extras.keys(), keys);
+        QCOMPARE(o.language, QStringLiteral("it"));
+        QVERIFY(o.driving && !o.traffic && o.metricUnits && o.voiceInstructions && !o.simulateRoute &&
+                o.uTurnsAtWaypoints && !o.refreshRoute);
+    }
+};
+
+QTEST_MAIN(TestWarehouse)
+#include "tst_warehouse.moc"
