@@ -22,5 +22,7 @@ until grep -q "listening" "$LOG"; do
   sleep 0.1
 done
 head -n 1 "$LOG"
+# The demo desktop stands at the depot in Forlì, so a driver's route starts from there on a machine
+# without a position source.
 "$BIN/fieldora" --api-host="127.0.0.1:$PORT" --site-host="127.0.0.1:$PORT" --image-host="127.0.0.1:$IMAGE_PORT" \
-  --ca-file="$ROOT/demo-api/certs/test-ca.pem" "$@"
+  --ca-file="$ROOT/demo-api/certs/test-ca.pem" --position="${FIELDORA_POSITION:-44.2225,12.0408}" "$@"

@@ -161,7 +161,9 @@ private slots:
         } else {
             QVERIFY(!server->memory().peek(StoreKey::Anagra));
         }
-        QCOMPARE(api().requestsTo("GET", "/users/get-user-data/").size(), size_t(2));
+        // The driver's drawer reads the profile itself when it opens (for its "Home" entry).
+        const size_t drawerReads = home == QLatin1String("WarehouseHomeScreen") ? 1 : 0;
+        QTRY_COMPARE(api().requestsTo("GET", "/users/get-user-data/").size(), size_t(2) + drawerReads);
     }
 
     void superuserWhoIsAlsoDriverEndsOnTheWarehouseHome() {
