@@ -159,11 +159,16 @@ Overlay::~Overlay() {
 
 void Overlay::open() {
     previousFocus_ = QApplication::focusWidget();
+    // Where the dialog asked for the keyboard before it showed (its text field, its main button).
+    QPointer<QWidget> wanted = card_->focusWidget();
     setGeometry(parentWidget()->rect());
     show();
     raise();
-    // The first control that takes the keyboard (a label next in the chain would swallow it).
-    modalLayer::cycleFocus(this, true);
+    if (wanted && wanted->isVisible() && wanted->isEnabled())
+        wanted->setFocus(Qt::PopupFocusReason);
+    else
+        // The first control that takes the keyboard (a label next in the chain would swallow it).
+        modalLayer::cycleFocus(this, true);
 }
 
 QCoro::Task<QVariant> Overlay::exec() {
@@ -266,7 +271,8 @@ QPushButton *filledButton(const QString &text, const QColor &background, QWidget
     b->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; padding: 6px 22px; %2 }"
                        "QPushButton:focus { border: 2px solid %3; }"
-                       "QPushButton:pressed { background: %3; }")
+                       "QPushButton:pressed { background: %3; }"
+                       "QPushButton:disabled { background: #D6D6D6; color: #F4F4F4; }")
             .arg(background.name(), txtWhite18Bold.css(), blackText.name()));
     return b;
 }

@@ -161,8 +161,9 @@ private slots:
         } else {
             QVERIFY(!server->memory().peek(StoreKey::Anagra));
         }
-        // The driver's drawer reads the profile itself when it opens (for its "Home" entry).
-        const size_t drawerReads = home == QLatin1String("WarehouseHomeScreen") ? 1 : 0;
+        // The driver's drawer reads the profile itself when it opens (for its "Home" entry), and
+        // the driver's home opens twice: at start and again after the location steps.
+        const size_t drawerReads = home == QLatin1String("WarehouseHomeScreen") ? 2 : 0;
         QTRY_COMPARE(api().requestsTo("GET", "/users/get-user-data/").size(), size_t(2) + drawerReads);
     }
 

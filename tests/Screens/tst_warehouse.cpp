@@ -641,7 +641,9 @@ private slots:
         QTRY_VERIFY((dialog = visibleOverlay(window(), QStringLiteral("noteDialog"))));
         auto *field = dialog->findChild<QPlainTextEdit *>(QStringLiteral("noteField"));
         QCOMPARE(field->placeholderText(), QStringLiteral("Scrivere qui . . "));
-        QTest::keyClicks(field, typed);
+        // Typed where the keyboard is, as a driver types: the dialog puts it in the field.
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
         QCOMPARE(chosen->noteCorriere, typed);
         click(dialog->findChild<QPushButton *>(QStringLiteral("indietro")));
         QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("noteDialog")));

@@ -216,7 +216,9 @@ TickDialog::TickDialog(QWidget *context, const QString &title, std::function<std
 QCheckBox *TickDialog::addTick(const QString &text, bool ticked) {
     auto *box = new RowCheckBox(text, card());
     box->setChecked(ticked);
-    box->setStyleSheet(TextStyle{blackText, 18, 500}.css());
+    box->setStyleSheet(QStringLiteral("QCheckBox { %1 spacing: 12px; padding: 4px 0; }"
+                                      "QCheckBox::indicator { width: 22px; height: 22px; }")
+                           .arg(TextStyle{blackText, 18, 500}.css()));
     // Above "chiudi", in the order added.
     cardLayout()->insertWidget(cardLayout()->count() - 1, box);
     if (ticks_.isEmpty()) box->setFocus();
@@ -229,8 +231,9 @@ QCheckBox *TickDialog::addTick(const QString &text, bool ticked) {
 DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("DeliveryList"));
     new WarehouseNavDrawer(this, context_);
-    map_ = appbarButton(symbolIcon(QStringLiteral("place"), Qt::white), QStringLiteral("Mappa delle consegne"),
-                        QStringLiteral("map"));
+    QIcon mapIcon = symbolIcon(QStringLiteral("place"), Qt::white);
+    mapIcon.addPixmap(symbolIcon(QStringLiteral("place"), QColor(255, 255, 255, 90)).pixmap(64, 64), QIcon::Disabled);
+    map_ = appbarButton(mapIcon, QStringLiteral("Mappa delle consegne"), QStringLiteral("map"));
     // The map of the round comes with the map view; until then the button shows greyed out.
     map_->setEnabled(false);
     filter_ = appbarButton(QIcon(), QStringLiteral("Filtra consegne"), QStringLiteral("filter"));
