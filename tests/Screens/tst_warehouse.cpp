@@ -427,6 +427,27 @@ private slots:
         }
     }
 
+    void largeRoundKeepsTheWindowResponsive() {
+        constexpr int kStops = 2000;
+        const std::string body = testsupport::repeated(stop(0, 7, "ZOLI DAVIDE", false), kStops,
+                                                       [](nlohmann::json &item, int i) {
+                                                           item["nomeDestinazione"] = "Bar " + std::to_string(i);
+                                                           item["codVett"] = 7 + i % 3;
+                                                           item["consegnato"] = i % 4 == 0;
+                                                       });
+        api().script("GET", kRoundPath.toStdString(),
+                     {.status = 200, .headers = kJson, .body = body, .delay = std::chrono::milliseconds(200)});
+        fx.storeSession(kDriver);
+        win = &fx.openWindow();
+        auto *list = win->show(new DeliveryList(win->context()));
+        QTRY_VERIFY(!api().requestsTo("GET", kRoundPath.toStdString()).empty());
+        removeModelTesters(list);
+        EventLoopWatch watch;
+        QTRY_COMPARE_WITH_TIMEOUT(list->counters().total, kStops, 30000);
+        QCOMPARE(list->model()->rowCount(), kStops - kStops / 4);
+        QVERIFY2(watch.longestGapMs() <= kLongestEventLoopGapMs, qPrintable(QString::number(watch.longestGapMs())));
+    }
+
     // --- one stop -------------------------------------------------------------------------------
 
     void paymentBanner_data() {
