@@ -259,6 +259,11 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
     } else if (name == QLatin1String("check")) {
         p.setPen(QPen(color, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygon({QPoint(10, 34), QPoint(26, 50), QPoint(56, 16)}));
+    } else if (name == QLatin1String("clear")) {
+        // An eraser over a line.
+        p.drawPolygon(QPolygon({QPoint(10, 40), QPoint(34, 16), QPoint(52, 34), QPoint(34, 52), QPoint(22, 52)}));
+        p.drawLine(22, 28, 40, 46);
+        p.drawLine(30, 56, 58, 56);
     } else if (name == QLatin1String("refresh")) {
         p.drawArc(QRectF(10, 10, 44, 44), 60 * 16, 300 * 16);
         p.setBrush(color);

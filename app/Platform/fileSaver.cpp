@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -135,4 +136,21 @@ QCoro::Task<QString> saveDocument(QString link, QString fileName, HeaderList hea
         throw DownloadError("file non scrivibile nella cartella dei download");
     }
     co_return *target;
+}
+
+QString privateTempFolder() {
+    // Made on first use and removed with the process; QTemporaryDir creates it with owner-only
+    // permissions and a random name.
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/fieldora-XXXXXX"));
+    return folder.isValid() ? folder.path() : QString();
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }

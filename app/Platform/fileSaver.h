@@ -45,3 +45,13 @@ CORE_EXPORT QUrl documentRequestUrl(const QString &link);
 // Throws DownloadError for a refused name, an error status or a file that cannot be written (and
 // leaves nothing behind), NetworkError when no answer arrives.
 CORE_EXPORT QCoro::Task<QString> saveDocument(QString link, QString fileName, HeaderList headers);
+
+// A folder of this process's own under the system's temporary folder, readable by this user only
+// and removed when the process ends; empty when it cannot be made. Files the application writes
+// for an upload (a signature, a photo) go here, never under a fixed name in the shared folder,
+// where another user could have put a file or a link there first.
+CORE_EXPORT QString privateTempFolder();
+
+// Writes bytes to path through a temporary file that replaces path only once complete; false
+// (and nothing changed) when it cannot.
+CORE_EXPORT bool writeFileAtomically(const QString &path, const QByteArray &bytes);

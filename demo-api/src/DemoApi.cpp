@@ -294,6 +294,9 @@ struct DemoApi::Impl {
     bool serving = false;
     OrderBook orders = sampleOrders();
     std::vector<json> round = sampleRound();
+    // The signature pictures uploaded for the round, by the stop's document number on the wire,
+    // served back under /api/firme/ so they can be looked at.
+    std::map<std::string, std::string> signatures;
     int nextOrder = kFirstNewOrder;
     std::chrono::milliseconds pictureDelay{0};
 
@@ -816,6 +819,7 @@ struct DemoApi::Impl {
                 return reply(res, 400, {{"detail", "Firma mancante"}});
             (*stop)["nomeCognomeFirma"] = field(call.fields, "nomeCognome").value_or("");
             (*stop)["nomeFileFirma"] = roundSignatureName(wireDdt((*stop)["ddt"].get<std::string>()));
+            signatures[wireDdt((*stop)["ddt"].get<std::string>())] = file->content;
         }
         (*stop)["consegnato"] = true;
         reply(res, 200, {{"detail", "Consegna aggiornata"}});
@@ -875,8 +879,11 @@ struct DemoApi::Impl {
             const json *stop = fileName ? stopBySignature(*fileName) : nullptr;
             if (!stop)
                 return reply(res, 404, {{"detail", "Documento non trovato"}});
-            return replyPdf(res, *fileName,
-                            pdfDocument("Documento di trasporto - copia firmata", roundDocumentLines(*stop)));
+            auto lines = roundDocumentLines(*stop);
+            const std::string wire = wireDdt((*stop)["ddt"].get<std::string>());
+            if (signatures.count(wire))
+                lines.push_back("Firma del cliente: /api/firme/" + wire);
+            return replyPdf(res, *fileName, pdfDocument("Documento di trasporto - copia firmata", lines));
         }
         auto lines = noteLines(*note);
         lines.push_back("Copia firmata: " + (*note)["nomefilefirma"].get<std::string>());
@@ -930,6 +937,14 @@ struct DemoApi::Impl {
         };
         if (const auto rest = after("/api/documenti/get/"))
             return signedNote(*rest, res), true;
+        if (const auto rest = after("/api/firme/")) {
+            const auto found = signatures.find(*rest);
+            if (found == signatures.end())
+                return reply(res, 404, {{"detail", "Firma non trovata"}}), true;
+            res.status = 200;
+            res.set_content(found->second, "image/png");
+            return true;
+        }
         if (const auto rest = after("/app/ddt/get/periodo/"))
             return periodNotes(*rest, res), true;
         if (const auto rest = after("/app/ddt/get/"))
@@ -1280,6 +1295,7 @@ void DemoApi::resetData()
     d->records.clear();
     d->orders = sampleOrders();
     d->round = sampleRound();
+    d->signatures.clear();
     d->nextOrder = kFirstNewOrder;
 }
 

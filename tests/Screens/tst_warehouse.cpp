@@ -6,7 +6,9 @@
 #include "Screens/2_Admin/AdminHomeScreen.h"
 #include "Screens/4_Warehouse/DeliveryList.h"
 #include "Screens/4_Warehouse/DetailDelivery.h"
+#include "Platform/signaturePad.h"
 #include "Screens/4_Warehouse/Riga.h"
+#include "Screens/4_Warehouse/SignatureDelivery.h"
 #include "Screens/4_Warehouse/WarehouseHomeScreen.h"
 #include "Screens/4_Warehouse/WarehouseNavDrawer.h"
 #include "constants.h"
@@ -14,11 +16,14 @@
 #include "screenfixture.h"
 
 #include <QCheckBox>
+#include <QStackedWidget>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace screentesting;
 using testsupport::await;
@@ -98,6 +103,21 @@ QCheckBox *tickNamed(TickDialog *dialog, const QString &text) {
     return nullptr;
 }
 
+// A stroke across the pad with the mouse, as a customer signs.
+void drawStroke(SignaturePad *pad) {
+    const QPoint from(pad->width() / 4, pad->height() / 2);
+    QTest::mousePress(pad, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i) QTest::mouseMove(pad, from + QPoint(i * pad->width() / 20, (i % 3) * 10));
+    QTest::mouseRelease(pad, Qt::LeftButton, {}, from + QPoint(pad->width() / 2, 0));
+}
+
+bool hasInk(const QImage &image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) return true;
+    return false;
+}
+
 }  // namespace
 
 class TestWarehouse : public QObject {
@@ -127,7 +147,7 @@ class TestWarehouse : public QObject {
     DetailDelivery *openDetail(DeliveryPtr delivery) {
         fx.storeSession(kDriver);
         win = &fx.openWindow();
-        return win->show(new DetailDelivery(std::move(delivery)));
+        return win->show(new DetailDelivery(win->context(), std::move(delivery)));
     }
 
     // Waits for the next answer of the list after action.
@@ -145,6 +165,7 @@ private slots:
     void initTestCase() { fx.startSuite(); }
     void init() { fx.startCase(); }
     void cleanup() {
+        connectivity().setOnline(true);
         fx.endCase();
         win = nullptr;
     }
@@ -614,7 +635,6 @@ private slots:
         Overlay *dialog = nullptr;
         QTRY_VERIFY((dialog = visibleOverlay(window(), QStringLiteral("confirmDialog"))));
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Confermi la consegna?"));
-        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("firma"))->isEnabled());
         click(dialog->findChild<QPushButton *>(QStringLiteral("conferma")));
         QTRY_VERIFY(visibleLoader(window()));
         QCOMPARE(messageOf(visibleLoader(window())), QStringLiteral("Aggiornamento..."));
@@ -726,6 +746,137 @@ private slots:
             QVERIFY2(LogCapture::lines().contains(logged), qPrintable(LogCapture::lines().join('\n')));
             QCOMPARE(location.readings, 0);
         }
+    }
+
+    // --- the customer's signature ----------------------------------------------------------------
+
+    SignatureDelivery *openSignature(DeliveryPtr delivery) {
+        fx.storeSession(kDriver);
+        win = &fx.openWindow();
+        auto *detail = win->show(new DetailDelivery(win->context(), delivery));
+        click(detail->deliverButton());
+        Overlay *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = visibleOverlay(window(), QStringLiteral("confirmDialog"))); }))
+            return nullptr;
+        click(dialog->findChild<QPushButton *>(QStringLiteral("firma")));
+        if (!QTest::qWaitFor([&] { return win->topName() == QLatin1String("SignatureDelivery"); })) return nullptr;
+        return static_cast<SignatureDelivery *>(win->top());
+    }
+
+    void signatureNeedsAStrokeAndAName_data() {
+        QTest::addColumn<bool>("stroke");
+        QTest::addColumn<bool>("clearedAfter");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("nothing") << false << false << "" << false;
+        QTest::newRow("a name, no stroke") << false << false << "Mario Rossi" << false;
+        QTest::newRow("a stroke, no name") << true << false << "" << false;
+        QTest::newRow("cleared after signing") << true << true << "Mario Rossi" << false;
+        QTest::newRow("blanks are a name") << true << false << "   " << true;
+    }
+    void signatureNeedsAStrokeAndAName() {
+        QFETCH(bool, stroke);
+        QFETCH(bool, clearedAfter);
+        QFETCH(QString, name);
+        QFETCH(bool, sent);
+        fx.storeSession(kDriver);
+        SignatureDelivery *screen = openSignature(serverRound().last());
+        QVERIFY(screen);
+        if (stroke) {
+            LogCapture log;
+            drawStroke(screen->pad());
+            QVERIFY(screen->isSigned());
+            QVERIFY(LogCapture::lines().contains(QStringLiteral("Signature has been completed in Signature Pad")));
+        }
+        if (clearedAfter) {
+            click(screen->clearButton());
+            QVERIFY(!screen->isSigned());
+            QVERIFY(!hasInk(screen->pad()->toImage()));
+        }
+        screen->nameField()->setText(name);
+        click(screen->saveButton());
+        if (!sent) {
+            QTRY_COMPARE(alertText(window()), QStringLiteral("Firmare il Documento."));
+            QVERIFY(api().requestsTo("POST", "/api/aggiorna-status-consegna/").empty());
+        } else {
+            QTRY_TOP_IS(*win, "DeliveryList");
+        }
+    }
+
+    void signatureUpload_data() {
+        QTest::addColumn<int>("status");  // 0: the demo's own answer
+        QTest::newRow("accepted") << 0;
+        QTest::newRow("refused, then sent again") << 500;
+    }
+    void signatureUpload() {
+        QFETCH(int, status);
+        const std::string path = "/api/aggiorna-status-consegna/";
+        fx.storeSession(kDriver);
+        const DeliveryPtr stop = serverRound().last();
+        QVERIFY(!stop->consegnato);
+        SignatureDelivery *screen = openSignature(stop);
+        QVERIFY(screen);
+        drawStroke(screen->pad());
+        screen->nameField()->setText(QStringLiteral("Mario Rossi"));
+        const QSize padSize = screen->pad()->size();
+        if (status) {
+            api().script("POST", path, demoapi::Scripted{status, kJson, "false"});
+            click(screen->saveButton());
+            QTRY_COMPARE(alertText(window()), QStringLiteral("Errore durante l'invio.\nRiprovare"));
+            QVERIFY(!visibleLoader(window()));
+            // Nothing of the signature is lost: "ok" and "Salva" send both requests again.
+            QVERIFY(screen->isSigned());
+            QCOMPARE(screen->nameField()->text(), QStringLiteral("Mario Rossi"));
+            QVERIFY(hasInk(screen->pad()->toImage()));
+            click(visibleAlert(window())->findChild<QPushButton *>());
+            QTRY_VERIFY(!visibleAlert(window()));
+            api().clearScripts();
+            api().clearRequests();
+        }
+        click(screen->saveButton());
+        QTRY_TOP_IS(*win, "DeliveryList");
+        QCOMPARE(win->nav()->depth(), 1);
+
+        // The stop marked as done first, then the signature with the signer's name.
+        const auto sent = api().requestsTo("POST", path);
+        QCOMPARE(sent.size(), 2u);
+        QVERIFY(sent[0].parts.empty());
+        QCOMPARE(sent[1].parts.size(), 4u);
+        const demoapi::RecordedPart *file = nullptr;
+        for (const auto &part : sent[1].parts)
+            if (part.name == "file") file = &part;
+        QVERIFY(file);
+        QCOMPARE(file->filename, std::string("firma.png"));
+        QCOMPARE(file->contentType, std::string("image/png"));
+        const QImage png = QImage::fromData(QByteArray::fromStdString(file->content), "PNG");
+        QCOMPARE(png.size(), padSize);
+        QVERIFY(hasInk(png));
+        // The picture was written in a folder of this process's own, not the shared one.
+        QVERIFY(stop->fileFirma.has_value());
+        QVERIFY(!QFileInfo(*stop->fileFirma).absolutePath().isEmpty());
+        QVERIFY(QFileInfo(*stop->fileFirma).absolutePath() != QDir::tempPath());
+
+        bool delivered = false;
+        for (const DeliveryPtr &d : serverRound())
+            if (d->ddt == stop->ddt) delivered = d->consegnato && d->nomeCognomeFirma == QLatin1String("Mario Rossi");
+        QVERIFY(delivered);
+    }
+
+    void signatureSurvivesADroppedConnection() {
+        fx.storeSession(kDriver);
+        SignatureDelivery *screen = openSignature(serverRound().last());
+        QVERIFY(screen);
+        drawStroke(screen->pad());
+        screen->nameField()->setText(QStringLiteral("Mario Rossi"));
+        const QImage before = screen->pad()->toImage();
+        connectivity().setOnline(false);
+        QCOMPARE(screen->pages()->currentWidget()->objectName(), QStringLiteral("NoConnection"));
+        QVERIFY(!screen->saveButton()->isVisible());
+        connectivity().setOnline(true);
+        QCOMPARE(screen->pages()->currentIndex(), 0);
+        QVERIFY(screen->isSigned());
+        QCOMPARE(screen->nameField()->text(), QStringLiteral("Mario Rossi"));
+        QCOMPARE(screen->pad()->toImage(), before);
     }
 
     void navigationOptions_data() {

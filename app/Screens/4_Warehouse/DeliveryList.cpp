@@ -420,7 +420,7 @@ QCoro::Task<void> DeliveryList::openCarriers() {
 void DeliveryList::openDelivery(int row) {
     const DeliveryPtr delivery = model_->deliveryAt(row);
     if (!delivery) return;
-    if (Navigator *nav = Navigator::of(this)) nav->open(new DetailDelivery(delivery), createRouteBTT());
+    if (Navigator *nav = Navigator::of(this)) nav->open(new DetailDelivery(context_, delivery), createRouteBTT());
 }
 
 bool DeliveryList::eventFilter(QObject *watched, QEvent *event) {

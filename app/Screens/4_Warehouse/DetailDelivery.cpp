@@ -1,5 +1,6 @@
 #include "Screens/4_Warehouse/DetailDelivery.h"
 
+#include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/floatingButtons.h"
@@ -9,6 +10,7 @@
 #include "Platform/platform.h"
 #include "Platform/routeHandOff.h"
 #include "Screens/4_Warehouse/Riga.h"
+#include "Screens/4_Warehouse/SignatureDelivery.h"
 #include "constants.h"
 
 #include <QDebug>
@@ -50,8 +52,8 @@ QScrollArea *innerScroll(QWidget *content, QWidget *parent) {
 
 }  // namespace
 
-DetailDelivery::DetailDelivery(DeliveryPtr delivery, QWidget *parent)
-    : AppScreen(parent), delivery_(std::move(delivery)) {
+DetailDelivery::DetailDelivery(const AppContext &context, DeliveryPtr delivery, QWidget *parent)
+    : AppScreen(parent), context_(context), delivery_(std::move(delivery)) {
     setObjectName(QStringLiteral("DetailDelivery"));
     setTitle(QStringLiteral("Dettaglio"));
     const Delivery &d = *delivery_;
@@ -221,9 +223,6 @@ QCoro::Task<void> DetailDelivery::openConfirmation() {
     confirmButton->setObjectName(QStringLiteral("conferma"));
     auto *signButton = greyButton(QStringLiteral("Firma"), dialog->card());
     signButton->setObjectName(QStringLiteral("firma"));
-    // The customer's signature comes with the signature pad; until then the button shows greyed out.
-    signButton->setEnabled(false);
-    signButton->setToolTip(QStringLiteral("Firma non ancora disponibile"));
     auto *back = textButton(QStringLiteral("Indietro"), BTN_TEXT_RED_STYLE, dialog->card());
     back->setObjectName(QStringLiteral("indietro"));
     auto *buttons = new QHBoxLayout;
@@ -238,6 +237,13 @@ QCoro::Task<void> DetailDelivery::openConfirmation() {
     confirmButton->setFocus();
     connect(confirmButton, &QPushButton::clicked, this, [this, dialog] { confirm(dialog); });
     connect(back, &QPushButton::clicked, dialog, [dialog] { dialog->finish(); });
+    connect(signButton, &QPushButton::clicked, this, [this, dialog] {
+        // The dialog lies over the whole window, screens included: it closes so the signature
+        // screen can be seen. Back from it, the detail is as it was.
+        dialog->finish();
+        if (Navigator *nav = Navigator::of(this))
+            nav->open(new SignatureDelivery(context_, delivery_), createRouteBTT());
+    });
     co_await dialog->exec();
 }
 

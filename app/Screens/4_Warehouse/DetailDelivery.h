@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/deliveryModel.h"
 
@@ -20,7 +21,7 @@ class APP_EXPORT DetailDelivery : public AppScreen {
     Q_OBJECT
 public:
     // delivery is shared with the list and the signature screen.
-    explicit DetailDelivery(DeliveryPtr delivery, QWidget *parent = nullptr);
+    DetailDelivery(const AppContext &context, DeliveryPtr delivery, QWidget *parent = nullptr);
 
     const DeliveryPtr &delivery() const { return delivery_; }
     // The note typed so far (kept between openings of the note dialog).
@@ -54,6 +55,7 @@ private:
     QCoro::Task<void> saveNote(Overlay *dialog);
     void fitArticleColumn();
 
+    AppContext context_;
     DeliveryPtr delivery_;
     QString noteText_;
     QScrollArea *scroll_;
