@@ -27,8 +27,12 @@ QCoro::Task<bool> locationPermitted() {
 }
 
 QCoro::Task<std::optional<GeoPosition>> readPositionOnce() {
-    if (!co_await locationPermitted()) co_return std::nullopt;
-    co_return co_await locationServices().currentPosition();
+    // The permission is awaited into a variable: awaited inside the condition, the reading's
+    // frame leaked under g++ 12 (the sanitizer build's leak check caught it).
+    const bool permitted = co_await locationPermitted();
+    if (!permitted) co_return std::nullopt;
+    const std::optional<GeoPosition> position = co_await locationServices().currentPosition();
+    co_return position;
 }
 
 bool UrlOpener::launchPage(const QUrl &url, const InAppPageOptions &) { return launch(url); }

@@ -188,9 +188,9 @@ private slots:
         auto *home = win->show(new WarehouseHomeScreen(win->context()));
         for (QPushButton *tile : {home->deliveriesTile(), home->scanTile(), home->assignTile()})
             QTRY_COMPARE(tile->size(), QSize(side, side));
-        // The scanner screens are not there yet: their tiles say so by being disabled.
+        // The assignment screen is not there yet: its tile says so by being disabled.
         QVERIFY(home->deliveriesTile()->isEnabled());
-        QVERIFY(!home->scanTile()->isEnabled());
+        QVERIFY(home->scanTile()->isEnabled());
         QVERIFY(!home->assignTile()->isEnabled());
         QCOMPARE(home->scanTile()->text(), QStringLiteral("Scansiona QR\ncolli"));
         QCOMPARE(home->assignTile()->text(), QStringLiteral("Assegna vettori\nscansione QR"));

@@ -6,6 +6,7 @@
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
 #include "Screens/4_Warehouse/DeliveryList.h"
+#include "Screens/4_Warehouse/ScanDelivery.h"
 #include "Screens/4_Warehouse/WarehouseNavDrawer.h"
 #include "constants.h"
 
@@ -31,12 +32,13 @@ WarehouseHomeScreen::WarehouseHomeScreen(const AppContext &context, QWidget *par
     scan_ = makeTile(QStringLiteral("Scansiona QR\ncolli"), QStringLiteral("qr"), QStringLiteral("scanTile"));
     assign_ =
         makeTile(QStringLiteral("Assegna vettori\nscansione QR"), QStringLiteral("qr"), QStringLiteral("assignTile"));
-    // The parcel scan and the document assignment come with the scanner screens; until then
-    // their tiles show greyed out rather than opening nothing.
-    for (QPushButton *tile : {scan_, assign_}) {
-        tile->setEnabled(false);
-        tile->setToolTip(QStringLiteral("Non ancora disponibile"));
-    }
+    // The document assignment comes with its own screen; until then its tile shows greyed out
+    // rather than opening nothing.
+    assign_->setEnabled(false);
+    assign_->setToolTip(QStringLiteral("Non ancora disponibile"));
+    connect(scan_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ScanDelivery(context_), createRouteBTT());
+    });
     connect(deliveries_, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(this)) nav->open(new DeliveryList(context_), createRouteBTT());
     });

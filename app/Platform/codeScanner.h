@@ -1,0 +1,91 @@
+// Reading QR codes and barcodes. Four sources reach one handler: the camera (frames decoded on a
+// worker), a USB scanner (it types the code and presses Enter), a picture file chosen by the
+// user, and a code typed by hand. The warehouse and the service areas scan through it.
+#pragma once
+
+#include "app_export.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+
+#include <optional>
+
+class QCamera;
+class QLabel;
+class QLineEdit;
+class QMediaCaptureSession;
+class QPushButton;
+class QToolButton;
+class QVideoFrame;
+class QVideoWidget;
+
+namespace codeScanner {
+
+// The text of the first code of any kind in the picture; nullopt when there is none.
+APP_EXPORT std::optional<QString> decode(const QImage &image);
+
+// Keys closer together than this, ending in Enter, come from a scanner, not from a person.
+inline constexpr int kBurstGapMs = 60;
+inline constexpr int kShortestBurst = 3;
+
+}  // namespace codeScanner
+
+class APP_EXPORT CodeScannerView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Source { Camera, Keyboard, File, Typed };
+
+    explicit CodeScannerView(QWidget *parent = nullptr);
+    ~CodeScannerView() override;
+
+    // Reports nothing while stopped; start again after handling a code.
+    void start();
+    void stop();
+    bool isRunning() const { return running_; }
+    // The camera reports a code at most once in this time (a code held in front of it would
+    // otherwise be reported on every frame).
+    void setCameraInterval(int ms) { cameraIntervalMs_ = ms; }
+    bool hasCamera() const { return camera_ != nullptr; }
+
+    // The same ways in a user takes: a picture file, a code typed and confirmed.
+    void scanFile(const QString &path);
+    void submitTyped(const QString &text);
+    // A frame as the camera delivers it (the camera path, also for tests).
+    void offerFrame(const QImage &frame);
+
+    QLineEdit *codeField() const { return field_; }
+    QPushButton *fileButton() const { return file_; }
+    QToolButton *torchButton() const { return torch_; }
+    QLabel *cameraMessage() const { return message_; }
+
+signals:
+    void codeScanned(const QString &text, CodeScannerView::Source source);
+    // A picture file with no code in it, or one that cannot be read.
+    void nothingFound(const QString &what);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void report(const QString &text, Source source);
+    void setUpCamera();
+    void chooseFile();
+
+    QLabel *message_;
+    QVideoWidget *preview_ = nullptr;
+    QCamera *camera_ = nullptr;
+    QMediaCaptureSession *session_ = nullptr;
+    QLineEdit *field_;
+    QPushButton *file_;
+    QToolButton *torch_;
+    bool running_ = true;
+    bool decoding_ = false;
+    int cameraIntervalMs_ = 3000;
+    QElapsedTimer sinceCameraReport_;
+    // The keystrokes of a scanner's burst, while they arrive fast enough.
+    QString burst_;
+    QElapsedTimer sinceKey_;
+};
