@@ -17,6 +17,8 @@ Config &current() {
         d.routeUrlTemplate = QStringLiteral(
             "https://www.openstreetmap.org/directions?engine=fossgis_osrm_car"
             "&route={fromLat}%2C{fromLon}%3B{toLat}%2C{toLon}");
+        d.mapTileUrlTemplate = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+        d.mapAttribution = QStringLiteral("© OpenStreetMap contributors");
         return d;
     }();
     return c;
@@ -34,6 +36,8 @@ constexpr Key kImageHost{"imageHost", "FIELDORA_IMAGE_HOST", "image-host"};
 constexpr Key kDepot{"depotPosition", "FIELDORA_DEPOT_POSITION", "depot-position"};
 constexpr Key kPosition{"position", "FIELDORA_POSITION", "position"};
 constexpr Key kRouteUrl{"routeUrlTemplate", "FIELDORA_ROUTE_URL_TEMPLATE", "route-url-template"};
+constexpr Key kMapTiles{"mapTileUrlTemplate", "FIELDORA_MAP_TILE_URL_TEMPLATE", "map-tile-url-template"};
+constexpr Key kMapAttribution{"mapAttribution", "FIELDORA_MAP_ATTRIBUTION", "map-attribution"};
 constexpr Key kCaFile{"caFile", "FIELDORA_CA_FILE", "ca-file"};
 constexpr Key kTimeout{"requestTimeoutMs", "FIELDORA_REQUEST_TIMEOUT_MS", "request-timeout-ms"};
 constexpr Key kPushEnabled{"push/enabled", "FIELDORA_PUSH_ENABLED", "push-enabled"};
@@ -103,6 +107,8 @@ Config Config::load(const QStringList &arguments) {
     if (s.read(kDepot, text)) readLatLon(text, c.depotLatitude, c.depotLongitude);
     if (s.read(kPosition, text)) c.hasFixedPosition = readLatLon(text, c.fixedLatitude, c.fixedLongitude);
     s.read(kRouteUrl, c.routeUrlTemplate);
+    s.read(kMapTiles, c.mapTileUrlTemplate);
+    s.read(kMapAttribution, c.mapAttribution);
     if (s.read(kTimeout, text)) {
         bool ok = false;
         const int ms = text.toInt(&ok);

@@ -29,6 +29,10 @@ struct CORE_EXPORT Config {
     // The route handed to the browser: {fromLat} {fromLon} {toLat} {toLon} are replaced by the
     // two way points in degrees.
     QString routeUrlTemplate;
+    // Map tiles: {z} {x} {y} are replaced by the tile's zoom and column and row (web mercator);
+    // the attribution the tile server asks for is shown on the map.
+    QString mapTileUrlTemplate;
+    QString mapAttribution;
     FirebaseSettings push;
     QString extraCaFile;  // PEM file of an additional trusted CA (demo and tests)
     int requestTimeoutMs = 60000;  // inactivity limit of one request

@@ -39,6 +39,9 @@ public:
     // Received fraction of a loading picture, -1 when the total is unknown.
     double progress(const QUrl &url) const { return progress_.value(url, -1); }
     void clearMemory();
+    // Drops one picture from memory (the disk cache keeps it), for callers that hold many
+    // pictures briefly and keep their own bounded cache, such as the map's tiles.
+    void forget(const QUrl &url) { ready_.remove(url); }
     // A failed picture shows the logo until the connection comes back or this much time has
     // passed, whichever is first; then the next request tries the network again.
     void setRetryAfter(std::chrono::milliseconds delay) { retryAfter_ = delay; }

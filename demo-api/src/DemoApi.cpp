@@ -711,7 +711,19 @@ struct DemoApi::Impl {
     void picture(const std::string &path, httplib::Response &res)
     {
         std::string png;
-        if (path == "/logoFD.png") {
+        if (path.rfind("/tiles/", 0) == 0) {
+            int z = -1, x = -1, y = -1;
+            char tail[8] = {};
+            const bool parsed = std::sscanf(path.c_str(), "/tiles/%d/%d/%d.%4s", &z, &x, &y, tail) == 4 &&
+                                std::string(tail) == "png" && z >= 0 && z <= 19 && x >= 0 && y >= 0 &&
+                                x < (1 << z) && y < (1 << z);
+            if (!parsed) {
+                res.status = 404;
+                res.set_content("Not found", "text/plain");
+                return;
+            }
+            png = pngMapTile(z, x, y);
+        } else if (path == "/logoFD.png") {
             png = pngSquare(300, {158, 158, 158}, {117, 117, 117}, Pattern::Plain);
         } else {
             const bool small = path.rfind("/ipad/", 0) == 0;

@@ -108,6 +108,33 @@ std::string pdfDocument(std::string_view title, const std::vector<std::string> &
     return pdf;
 }
 
+namespace {
+
+// RGB rows, each led by its filter byte, packed into a PNG of width x height.
+std::string encodePng(int width, int height, const std::string &raw)
+{
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize, reinterpret_cast<const Bytef *>(raw.data()),
+                 static_cast<uLong>(raw.size())) != Z_OK)
+        throw std::runtime_error("cannot compress picture");
+    packed.resize(packedSize);
+
+    std::string header;
+    for (const auto v : {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header += static_cast<char>((v >> shift) & 0xFF);
+    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflate, no interlace
+
+    std::string png = "\x89PNG\r\n\x1A\n";
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+}  // namespace
+
 std::string pngSquare(int size, Rgb paper, Rgb ink, Pattern pattern)
 {
     const int frame = std::max(2, size / 50);
@@ -135,24 +162,37 @@ std::string pngSquare(int size, Rgb paper, Rgb ink, Pattern pattern)
             raw += static_cast<char>(c.b);
         }
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    if (compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize, reinterpret_cast<const Bytef *>(raw.data()),
-                 static_cast<uLong>(raw.size())) != Z_OK)
-        throw std::runtime_error("cannot compress picture");
-    packed.resize(packedSize);
+    return encodePng(size, size, raw);
+}
 
-    std::string header;
-    for (const auto v : {static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size)})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header += static_cast<char>((v >> shift) & 0xFF);
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, deflate, no interlace
-
-    std::string png = "\x89PNG\r\n\x1A\n";
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", "");
-    return png;
+std::string pngMapTile(int z, int x, int y)
+{
+    constexpr int kSide = 256;
+    constexpr Rgb land{237, 232, 223}, block{226, 220, 208}, park{200, 225, 190}, street{255, 255, 255},
+        avenue{250, 222, 160}, edge{205, 198, 186};
+    std::string raw;
+    raw.reserve(static_cast<std::size_t>(kSide) * (3 * kSide + 1));
+    for (int py = 0; py < kSide; ++py) {
+        raw += '\0';
+        for (int px = 0; px < kSide; ++px) {
+            // Streets on a grid in the tile's own pixels, so neighbouring tiles join up; every
+            // fourth one is an avenue; some blocks are parks.
+            const long wx = static_cast<long>(x) * kSide + px, wy = static_cast<long>(y) * kSide + py;
+            const long gx = wx % 64, gy = wy % 64;
+            const long bx = wx / 64, by = wy / 64;
+            Rgb c = ((bx * 31 + by * 17 + z) % 7 == 0) ? park : block;
+            if (gx < 6 || gy < 6)
+                c = land;
+            if (gx < 4 || gy < 4)
+                c = (bx % 4 == 0 && gx < 4) || (by % 4 == 0 && gy < 4) ? avenue : street;
+            if (gx == 4 || gy == 4)
+                c = edge;
+            raw += static_cast<char>(c.r);
+            raw += static_cast<char>(c.g);
+            raw += static_cast<char>(c.b);
+        }
+    }
+    return encodePng(kSide, kSide, raw);
 }
 
 }  // namespace demoapi

@@ -21,4 +21,8 @@ enum class Pattern { Plain, Stripes, Checks, Disc, Diagonal };
 // A square RGB PNG: the pattern in `ink` over `paper`, inside a thin frame of `ink`.
 std::string pngSquare(int size, Rgb paper, Rgb ink, Pattern pattern);
 
+// A 256-pixel map tile of the web-mercator grid: a plain street plan, the same for every place,
+// so the demo and the tests have a map without the internet.
+std::string pngMapTile(int z, int x, int y);
+
 }  // namespace demoapi

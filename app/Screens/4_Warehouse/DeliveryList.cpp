@@ -8,6 +8,8 @@
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
 #include "Screens/4_Warehouse/DetailDelivery.h"
+#include "Screens/4_Warehouse/MapsDelivery.h"
+#include "config.h"
 #include "Screens/4_Warehouse/Riga.h"
 #include "Screens/4_Warehouse/WarehouseNavDrawer.h"
 #include "constants.h"
@@ -234,12 +236,11 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
     QIcon mapIcon = symbolIcon(QStringLiteral("place"), Qt::white);
     mapIcon.addPixmap(symbolIcon(QStringLiteral("place"), QColor(255, 255, 255, 90)).pixmap(64, 64), QIcon::Disabled);
     map_ = appbarButton(mapIcon, QStringLiteral("Mappa delle consegne"), QStringLiteral("map"));
-    // The map of the round comes with the map view; until then the button shows greyed out.
-    map_->setEnabled(false);
     filter_ = appbarButton(QIcon(), QStringLiteral("Filtra consegne"), QStringLiteral("filter"));
     setTitle(QStringLiteral("Consegne"), {map_, filter_});
     paintFilterIcon();
     connect(filter_, &QToolButton::clicked, this, [this] { openStatusFilter(); });
+    connect(map_, &QToolButton::clicked, this, [this] { openMap(); });
 
     model_ = new DeliveryListModel(this);
     cards_ = new ContainerList(this);
@@ -415,6 +416,28 @@ QCoro::Task<void> DeliveryList::openCarriers() {
     recount();
     model_->setFilter(statusFilter_, carriers_);
     redraw();
+}
+
+QCoro::Task<void> DeliveryList::openMap() {
+    QPointer<DeliveryList> self(this);
+    CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Caricamento..."), false);
+    QPointer<CustomLoader> loading(loader);
+    QList<DeliveryPtr> deliveries;
+    bool failed = false;
+    try {
+        deliveries = co_await deliveryModel::fetchDeliveries();
+    } catch (const std::exception &e) {
+        logError(e);
+        failed = true;
+    }
+    if (loading) loading->finish();
+    if (!self) co_return;
+    if (failed) {
+        CustomSnackBar::show(this, QStringLiteral("Impossibile caricare le consegne per la mappa."), 2000);
+        co_return;
+    }
+    const GeoPosition depot{config().depotLatitude, config().depotLongitude};
+    if (Navigator *nav = Navigator::of(this)) nav->open(new MapsDelivery(depot, std::move(deliveries)));
 }
 
 void DeliveryList::openDelivery(int row) {

@@ -135,6 +135,8 @@ public:
     void redraw();
     QCoro::Task<void> openStatusFilter();
     QCoro::Task<void> openCarriers();
+    // The map of every stop, read afresh.
+    QCoro::Task<void> openMap();
     void openDelivery(int row);
 
 signals:
