@@ -23,6 +23,7 @@ until grep -q "listening" "$LOG"; do
 done
 head -n 1 "$LOG"
 # The demo desktop stands at the depot in Forlì, so a driver's route starts from there on a machine
-# without a position source.
+# without a position source; its map is drawn from the demo's own tiles.
 "$BIN/fieldora" --api-host="127.0.0.1:$PORT" --site-host="127.0.0.1:$PORT" --image-host="127.0.0.1:$IMAGE_PORT" \
-  --ca-file="$ROOT/demo-api/certs/test-ca.pem" --position="${FIELDORA_POSITION:-44.2225,12.0408}" "$@"
+  --ca-file="$ROOT/demo-api/certs/test-ca.pem" --position="${FIELDORA_POSITION:-44.2225,12.0408}" \
+  --map-tile-url-template="http://127.0.0.1:$IMAGE_PORT/tiles/{z}/{x}/{y}.png" --map-attribution="Mappa dimostrativa" "$@"
