@@ -155,6 +155,14 @@ std::vector<json> sampleRound()
     return round;
 }
 
+json sampleDrivers()
+{
+    return json::array({{{"codice", 7}, {"autista", "ZOLI DAVIDE"}},
+                        {{"codice", 12}, {"autista", "FURGONE 2 - BALDINI"}},
+                        {{"codice", 15}, {"autista", "CASADEI ALESSANDRO MARIA ROBERTO"}},
+                        {{"codice", 21}, {"autista", "MONTANARI LUCA"}}});
+}
+
 std::vector<std::string> roundDocumentLines(const json &stop)
 {
     std::vector<std::string> lines = {

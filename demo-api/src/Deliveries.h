@@ -14,6 +14,10 @@ namespace demoapi {
 // few already delivered and signed. A fresh copy per call: the server changes its own.
 std::vector<nlohmann::json> sampleRound();
 
+// The drivers the warehouse assigns documents to, in the office's order (one name longer than a
+// selector shows whole).
+nlohmann::json sampleDrivers();
+
 // A document number as the client sends it: blanks around and inside removed.
 std::string wireDdt(const std::string &ddt);
 

@@ -297,6 +297,8 @@ struct DemoApi::Impl {
     // The signature pictures uploaded for the round, by the stop's document number on the wire,
     // served back under /api/firme/ so they can be looked at.
     std::map<std::string, std::string> signatures;
+    // Documents assigned to a driver by their QR code, in arrival order.
+    std::vector<json> assignments;
     int nextOrder = kFirstNewOrder;
     std::chrono::milliseconds pictureDelay{0};
 
@@ -837,6 +839,28 @@ struct DemoApi::Impl {
         reply(res, 200, {{"detail", "Consegna aggiornata"}});
     }
 
+    // Open to anyone on the warehouse network, as the office's own endpoint is: no token.
+    void drivers(const Call &, httplib::Response &res) { reply(res, 200, sampleDrivers()); }
+
+    // Every field must be there; the driver must be one of the list and the numbers integers.
+    void assignTruck(const Call &call, httplib::Response &res)
+    {
+        json assignment = json::object();
+        for (const char *name : {"tipo", "anno", "serie", "numdoc", "autista", "ngiro", "datcons"}) {
+            const auto value = field(call.fields, name);
+            if (!value)
+                return reply(res, 400, {{"detail", std::string("Campo mancante: ") + name}});
+            assignment[name] = *value;
+        }
+        bool known = false;
+        for (const json &d : sampleDrivers())
+            known = known || std::to_string(d["codice"].get<long long>()) == assignment["autista"].get<std::string>();
+        if (!known)
+            return reply(res, 404, {{"detail", "Autista sconosciuto"}});
+        assignments.push_back(std::move(assignment));
+        reply(res, 200, {{"detail", "Documento assegnato"}});
+    }
+
     // Kept with the stop under a key of its own: the office reads it, the round's readers skip it.
     void deliveryNote(const Call &call, httplib::Response &res)
     {
@@ -994,6 +1018,8 @@ struct DemoApi::Impl {
             {"GET", "/api/elenco-consegne", &Impl::deliveryRound},
             {"POST", "/api/aggiorna-status-consegna/", &Impl::deliveryDone},
             {"POST", "/api/aggiorna-info-consegna/", &Impl::deliveryNote},
+            {"GET", "/api/elenco-autisti/", &Impl::drivers},
+            {"POST", "/api/aggiorna-truck-no-auth/", &Impl::assignTruck},
         };
         const std::string_view method = call.request.method == "HEAD" ? std::string_view("GET") : call.request.method;
         for (const auto &r : routes)
@@ -1308,6 +1334,7 @@ void DemoApi::resetData()
     d->orders = sampleOrders();
     d->round = sampleRound();
     d->signatures.clear();
+    d->assignments.clear();
     d->nextOrder = kFirstNewOrder;
 }
 

@@ -188,10 +188,8 @@ private slots:
         auto *home = win->show(new WarehouseHomeScreen(win->context()));
         for (QPushButton *tile : {home->deliveriesTile(), home->scanTile(), home->assignTile()})
             QTRY_COMPARE(tile->size(), QSize(side, side));
-        // The assignment screen is not there yet: its tile says so by being disabled.
-        QVERIFY(home->deliveriesTile()->isEnabled());
-        QVERIFY(home->scanTile()->isEnabled());
-        QVERIFY(!home->assignTile()->isEnabled());
+        for (QPushButton *tile : {home->deliveriesTile(), home->scanTile(), home->assignTile()})
+            QVERIFY(tile->isEnabled());
         QCOMPARE(home->scanTile()->text(), QStringLiteral("Scansiona QR\ncolli"));
         QCOMPARE(home->assignTile()->text(), QStringLiteral("Assegna vettori\nscansione QR"));
         click(home->deliveriesTile());

@@ -5,6 +5,7 @@
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
+#include "Screens/4_Warehouse/BarcodeScannerAssegnaDDT.h"
 #include "Screens/4_Warehouse/DeliveryList.h"
 #include "Screens/4_Warehouse/ScanDelivery.h"
 #include "Screens/4_Warehouse/WarehouseNavDrawer.h"
@@ -32,10 +33,9 @@ WarehouseHomeScreen::WarehouseHomeScreen(const AppContext &context, QWidget *par
     scan_ = makeTile(QStringLiteral("Scansiona QR\ncolli"), QStringLiteral("qr"), QStringLiteral("scanTile"));
     assign_ =
         makeTile(QStringLiteral("Assegna vettori\nscansione QR"), QStringLiteral("qr"), QStringLiteral("assignTile"));
-    // The document assignment comes with its own screen; until then its tile shows greyed out
-    // rather than opening nothing.
-    assign_->setEnabled(false);
-    assign_->setToolTip(QStringLiteral("Non ancora disponibile"));
+    connect(assign_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new BarcodeScannerAssegnaDDT, createRouteBTT());
+    });
     connect(scan_, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(this)) nav->open(new ScanDelivery(context_), createRouteBTT());
     });
