@@ -264,6 +264,16 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         p.drawPolygon(QPolygon({QPoint(10, 40), QPoint(34, 16), QPoint(52, 34), QPoint(34, 52), QPoint(22, 52)}));
         p.drawLine(22, 28, 40, 46);
         p.drawLine(30, 56, 58, 56);
+    } else if (name == QLatin1String("camera")) {
+        p.drawRoundedRect(QRectF(6, 18, 52, 36), 6, 6);
+        p.drawPolyline(QPolygon({QPoint(20, 18), QPoint(25, 10), QPoint(39, 10), QPoint(44, 18)}));
+        p.drawEllipse(QPointF(32, 36), 10, 10);
+    } else if (name == QLatin1String("delete")) {
+        p.drawLine(10, 16, 54, 16);
+        p.drawPolyline(QPolygon({QPoint(24, 16), QPoint(26, 8), QPoint(38, 8), QPoint(40, 16)}));
+        p.drawPolyline(QPolygon({QPoint(16, 16), QPoint(19, 56), QPoint(45, 56), QPoint(48, 16)}));
+        p.drawLine(28, 26, 28, 46);
+        p.drawLine(36, 26, 36, 46);
     } else if (name == QLatin1String("refresh")) {
         p.drawArc(QRectF(10, 10, 44, 44), 60 * 16, 300 * 16);
         p.setBrush(color);
