@@ -22,7 +22,7 @@
 
 namespace codeScanner {
 
-std::optional<QString> decode(const QImage &image) {
+std::optional<QString> decode(const QImage &image, bool qrOnly) {
     if (image.isNull()) return std::nullopt;
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
@@ -30,6 +30,7 @@ std::optional<QString> decode(const QImage &image) {
     ZXing::DecodeHints hints;
     hints.setTryHarder(true);
     hints.setTryRotate(true);
+    if (qrOnly) hints.setFormats(ZXing::BarcodeFormat::QRCode);
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     if (!result.isValid()) return std::nullopt;
     return QString::fromStdString(result.text());
@@ -158,7 +159,7 @@ void CodeScannerView::offerFrame(const QImage &frame) {
         watcher->deleteLater();
         if (code) report(*code, Source::Camera);
     });
-    watcher->setFuture(QtConcurrent::run([frame] { return codeScanner::decode(frame); }));
+    watcher->setFuture(QtConcurrent::run([frame, qrOnly = qrOnly_] { return codeScanner::decode(frame, qrOnly); }));
 }
 
 void CodeScannerView::scanFile(const QString &path) {
@@ -172,7 +173,8 @@ void CodeScannerView::scanFile(const QString &path) {
         else
             emit nothingFound(path);
     });
-    watcher->setFuture(QtConcurrent::run([path] { return codeScanner::decode(QImage(path)); }));
+    watcher->setFuture(
+        QtConcurrent::run([path, qrOnly = qrOnly_] { return codeScanner::decode(QImage(path), qrOnly); }));
 }
 
 void CodeScannerView::chooseFile() {

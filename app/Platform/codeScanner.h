@@ -22,8 +22,9 @@ class QVideoWidget;
 
 namespace codeScanner {
 
-// The text of the first code of any kind in the picture; nullopt when there is none.
-APP_EXPORT std::optional<QString> decode(const QImage &image);
+// The text of the first code in the picture (of any kind, or QR codes only); nullopt when there
+// is none.
+APP_EXPORT std::optional<QString> decode(const QImage &image, bool qrOnly = false);
 
 // Keys closer together than this, ending in Enter, come from a scanner, not from a person.
 inline constexpr int kBurstGapMs = 60;
@@ -47,6 +48,8 @@ public:
     // otherwise be reported on every frame).
     void setCameraInterval(int ms) { cameraIntervalMs_ = ms; }
     bool hasCamera() const { return camera_ != nullptr; }
+    // Pictures (camera frames and files) are searched for QR codes only.
+    void setQrOnly(bool on) { qrOnly_ = on; }
 
     // The same ways in a user takes: a picture file, a code typed and confirmed.
     void scanFile(const QString &path);
@@ -83,6 +86,7 @@ private:
     QToolButton *torch_;
     bool running_ = true;
     bool decoding_ = false;
+    bool qrOnly_ = false;
     int cameraIntervalMs_ = 3000;
     QElapsedTimer sinceCameraReport_;
     // The keystrokes of a scanner's burst, while they arrive fast enough.

@@ -99,6 +99,9 @@ private slots:
         const std::optional<QString> found = codeScanner::decode(picture);
         QCOMPARE(found.has_value(), !text.isEmpty());
         if (found) QCOMPARE(*found, text);
+        // Asked for QR codes only, a barcode is not found.
+        const bool qr = QByteArray(QTest::currentDataTag()).startsWith("QR");
+        QCOMPARE(codeScanner::decode(picture, true).has_value(), qr && !text.isEmpty());
     }
 
     void everyInputReachesTheHandler_data() {

@@ -52,6 +52,7 @@ BarcodeScannerAssegnaDDT::BarcodeScannerAssegnaDDT(QWidget *parent) : AppScreen(
     drivers_->setObjectName(QStringLiteral("drivers"));
     drivers_->setStyleSheet(selectorStyle());
     drivers_->setMinimumWidth(260);
+    drivers_->setMaximumWidth(360);
     drivers_->setMaxVisibleItems(10);
     drivers_->view()->setMaximumHeight(400);
     driversMessage_ = new QLabel(driverPages_);
@@ -81,10 +82,15 @@ BarcodeScannerAssegnaDDT::BarcodeScannerAssegnaDDT(QWidget *parent) : AppScreen(
     body()->addWidget(controls);
 
     scanner_ = new CodeScannerView(this);
+    // Documents carry QR codes; a parcel's barcode in the picture is not one of them.
+    scanner_->setQrOnly(true);
     body()->addWidget(scanner_, 1);
 
     connect(scanner_, &CodeScannerView::codeScanned, this,
             [this](const QString &text, CodeScannerView::Source) { onCode(text); });
+    connect(scanner_, &CodeScannerView::nothingFound, this, [this](const QString &) {
+        CustomSnackBar::show(this, QStringLiteral("Nessun codice QR trovato nell'immagine."), 2000);
+    });
     connect(drivers_, &QComboBox::activated, this, [this](int index) {
         driver_ = index > 0 && index <= driverList_.size() ? driverList_[index - 1]
                                                            : Camion{QStringLiteral("Seleziona Autista"), 0};
