@@ -375,12 +375,18 @@ void DeliveryList::recount() {
     remainingLine_->setValue(QString::number(counters_.total - counters_.done));
 }
 
-QCoro::Task<void> DeliveryList::openStatusFilter() {
+TickDialog *DeliveryList::makeTickDialog(const QString &title) {
+    // Both dialogs close, with "chiudi", on the status the two ticks give.
     QPointer<DeliveryList> self(this);
-    auto *dialog = new TickDialog(this, QStringLiteral("Filtra consegne"), [self]() -> std::optional<QString> {
+    return new TickDialog(this, title, [self]() -> std::optional<QString> {
         if (!self) return std::nullopt;
         return deliveryList::statusFromTicks(self->showInConsegna_, self->showConsegnate_);
     });
+}
+
+QCoro::Task<void> DeliveryList::openStatusFilter() {
+    QPointer<DeliveryList> self(this);
+    auto *dialog = makeTickDialog(QStringLiteral("Filtra consegne"));
     QCheckBox *inConsegna = dialog->addTick(QStringLiteral("In consegna"), showInConsegna_);
     QCheckBox *consegnate = dialog->addTick(QStringLiteral("Consegnate"), showConsegnate_);
     inConsegna->setObjectName(QStringLiteral("inConsegna"));
@@ -398,10 +404,7 @@ QCoro::Task<void> DeliveryList::openStatusFilter() {
 
 QCoro::Task<void> DeliveryList::openCarriers() {
     QPointer<DeliveryList> self(this);
-    auto *dialog = new TickDialog(this, QStringLiteral("Autisti"), [self]() -> std::optional<QString> {
-        if (!self) return std::nullopt;
-        return deliveryList::statusFromTicks(self->showInConsegna_, self->showConsegnate_);
-    });
+    auto *dialog = makeTickDialog(QStringLiteral("Autisti"));
     for (int i = 0; i < carriers_.size(); ++i) {
         QCheckBox *box = dialog->addTick(carriers_[i].name, carriers_[i].selected);
         box->setObjectName(QStringLiteral("carrier%1").arg(carriers_[i].code));

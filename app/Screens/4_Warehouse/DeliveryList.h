@@ -151,6 +151,7 @@ protected:
 private:
     QCoro::Task<void> loadUser();
     QCoro::Task<void> load(quint64 generation);
+    TickDialog *makeTickDialog(const QString &title);
     void recount();
     void paintFilterIcon();
     void showMessage(const QString &text);

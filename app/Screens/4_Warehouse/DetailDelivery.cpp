@@ -8,7 +8,7 @@
 #include "Models/ddtModel.h"
 #include "Models/errors.h"
 #include "Platform/platform.h"
-#include "Platform/routeHandOff.h"
+#include "Platform/routeFromHere.h"
 #include "Screens/4_Warehouse/Riga.h"
 #include "Screens/4_Warehouse/SignatureDelivery.h"
 #include "constants.h"
@@ -382,24 +382,9 @@ QCoro::Task<void> DetailDelivery::navigate() {
     if (navigating_) co_return;
     QPointer<DetailDelivery> self(this);
     navigating_ = true;
-    std::optional<GeoPosition> here;
-    try {
-        // Read when pressed: a driver moves between opening the stop and leaving for it.
-        here = co_await readPositionOnce();
-    } catch (const std::exception &e) {
-        logError(e);
-    }
-    if (!self) co_return;
-    navigating_ = false;
-    if (!here) {
-        CustomSnackBar::show(this, QStringLiteral("Posizione non disponibile: navigazione non avviata."), kNoticeMs);
-        co_return;
-    }
-    const Delivery &d = *delivery_;
-    const QList<Waypoint> waypoints{
-        Waypoint{QStringLiteral("La tua posizione"), here->latitude, here->longitude},
-        Waypoint{d.nomeDestinazione, d.latitudine, d.longitudine},
-    };
-    if (!routeHandOff::start(waypoints, routeHandOff::optionsFor(d.telefonoCliente, d.telefonoAgente)))
-        CustomSnackBar::show(this, QStringLiteral("Impossibile avviare la navigazione."), kNoticeMs);
+    // Built before the co_await: g++ 12 miscompiles aggregates inside its operand.
+    const Waypoint destination{delivery_->nomeDestinazione, delivery_->latitudine, delivery_->longitudine};
+    const NavigationOptions options = routeHandOff::optionsFor(delivery_->telefonoCliente, delivery_->telefonoAgente);
+    co_await startRouteFromHere(this, destination, options);
+    if (self) navigating_ = false;
 }

@@ -6,7 +6,7 @@
 #include "GlobalWidgets/wrappedLabel.h"
 #include "Models/errors.h"
 #include "Platform/mapView.h"
-#include "Platform/routeHandOff.h"
+#include "Platform/routeFromHere.h"
 #include "constants.h"
 
 #include <QLabel>
@@ -19,7 +19,6 @@ namespace {
 
 constexpr double kDeliveredHue = 120;
 constexpr double kOpenHue = 0;
-constexpr int kNoticeMs = 2000;
 
 }  // namespace
 
@@ -102,25 +101,10 @@ QCoro::Task<void> MapsDelivery::navigateTo(int index) {
     if (navigating_ || index < 0 || index >= deliveries_.size()) co_return;
     QPointer<MapsDelivery> self(this);
     navigating_ = true;
-    std::optional<GeoPosition> here;
-    try {
-        here = co_await readPositionOnce();
-    } catch (const std::exception &e) {
-        logError(e);
-    }
-    if (!self) co_return;
-    navigating_ = false;
-    map_->setOwnPosition(here);
-    if (!here) {
-        CustomSnackBar::show(this, QStringLiteral("Posizione non disponibile: navigazione non avviata."), kNoticeMs);
-        co_return;
-    }
-    const Delivery &d = *deliveries_[index];
-    // Exactly two way points each time: a second route replaces the first.
-    const QList<Waypoint> waypoints{
-        Waypoint{QStringLiteral("La tua posizione"), here->latitude, here->longitude},
-        Waypoint{d.nomeDestinazione, d.latitudine, d.longitudine},
-    };
-    if (!routeHandOff::start(waypoints, routeHandOff::optionsFor(d.telefonoCliente, d.telefonoAgente)))
-        CustomSnackBar::show(this, QStringLiteral("Impossibile avviare la navigazione."), kNoticeMs);
+    const DeliveryPtr d = deliveries_[index];
+    // Built before the co_await: g++ 12 miscompiles aggregates inside its operand.
+    const Waypoint destination{d->nomeDestinazione, d->latitudine, d->longitudine};
+    const NavigationOptions options = routeHandOff::optionsFor(d->telefonoCliente, d->telefonoAgente);
+    co_await startRouteFromHere(this, destination, options);
+    if (self) navigating_ = false;
 }

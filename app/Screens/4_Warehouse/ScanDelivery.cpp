@@ -81,8 +81,10 @@ QCoro::Task<void> ScanDelivery::onCode(QString text) {
     }
     if (!self) co_return;
     if (!product.codart.isEmpty()) {
-        if (Navigator *nav = Navigator::of(this))
-            co_await nav->push(new ProductDetail(context_, std::make_shared<Product>(product)), createRouteBTT());
+        if (Navigator *nav = Navigator::of(this)) {
+            auto *detail = new ProductDetail(context_, std::make_shared<Product>(product));
+            co_await nav->push(detail, createRouteBTT());
+        }
     } else {
         co_await notice(this, QStringLiteral("Nessun articolo trovato."));
     }
