@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "Deliveries.h"
+#include "Service.h"
 #include "Documents.h"
 #include "Files.h"
 #include "SampleData.h"
@@ -299,6 +300,8 @@ struct DemoApi::Impl {
     std::map<std::string, std::string> signatures;
     // Documents assigned to a driver by their QR code, in arrival order.
     std::vector<json> assignments;
+    // The technicians' calls; the first ones make the open list, the rest the closed history.
+    std::vector<json> serviceCalls = sampleServiceCalls();
     int nextOrder = kFirstNewOrder;
     std::chrono::milliseconds pictureDelay{0};
 
@@ -861,6 +864,149 @@ struct DemoApi::Impl {
         reply(res, 200, {{"detail", "Documento assegnato"}});
     }
 
+    // --- technical service -------------------------------------------------------------------
+
+    static bool technician(const Account *a) { return a && (a->serviceUser || a->superuser); }
+
+    void replyJson(httplib::Response &res, int status, const json &body)
+    {
+        res.status = status;
+        res.set_content(dump(body), "application/json; charset=utf-8");
+    }
+
+    json *serviceCall(const std::string &codchia)
+    {
+        for (json &c : serviceCalls)
+            if (std::to_string(c["codchia"].get<long long>()) == codchia)
+                return &c;
+        return nullptr;
+    }
+
+    void openServiceCalls(const Call &call, httplib::Response &res)
+    {
+        const Account *account = bearer(call);
+        if (!account)
+            return unauthorized(res);
+        json answer = json::array();
+        if (technician(account))
+            for (std::size_t i = 0; i < serviceCalls.size() && i < 8; ++i)
+                answer.push_back(serviceCalls[i]);
+        replyJson(res, 200, answer);
+    }
+
+    void closedServiceCalls(const Call &call, httplib::Response &res)
+    {
+        const Account *account = bearer(call);
+        if (!account)
+            return unauthorized(res);
+        std::vector<int> years;
+        for (const auto &[name, value] : call.query)
+            if (name == "years")
+                years.push_back(std::atoi(value.c_str()));
+        json answer = json::array();
+        if (technician(account))
+            for (std::size_t i = 8; i < serviceCalls.size(); ++i) {
+                const int year = closingYear(serviceCalls[i]);
+                if (years.empty() || std::find(years.begin(), years.end(), year) != years.end())
+                    answer.push_back(serviceCalls[i]);
+            }
+        replyJson(res, 200, answer);
+    }
+
+    void serviceArticleList(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        replyJson(res, 200, serviceArticles(field(call.query, "tipo").value_or("")));
+    }
+
+    void serviceAttachments(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const json *found = serviceCall(field(call.query, "codchia").value_or(""));
+        json answer = json::array();
+        if (found)
+            for (const json &path : (*found)["urlallegati"])
+                answer.push_back({{"allegati", path}});
+        replyJson(res, 200, answer);
+    }
+
+    void serviceSelectionList(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const std::string &path = call.request.path;
+        replyJson(res, 200, serviceSelection(path.substr(path.rfind('/') + 1)));
+    }
+
+    // The report as the client sends it: the call is updated from it, key by key.
+    void saveServiceCall(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const json body = json::parse(call.request.body, nullptr, false);
+        if (!body.is_object() || !body.contains("codchia") || !body["codchia"].is_number_integer())
+            return replyJson(res, 400, {{"detail", "Chiamata non valida"}});
+        json *found = serviceCall(std::to_string(body["codchia"].get<long long>()));
+        if (!found)
+            return replyJson(res, 404, {{"detail", "Chiamata non trovata"}});
+        for (const auto &[key, value] : body.items()) {
+            if (key == "multitec")
+                (*found)["multi_tecnico"] = value;
+            else if (key != "codchia" && key != "datachia_apertura")
+                (*found)[key] = value;
+        }
+        if (found->contains("articoli"))
+            for (json &a : (*found)["articoli"])
+                if (a["prezzo"].is_number())
+                    a["prezzo"] = dump(a["prezzo"]);
+        replyJson(res, call.request.method == "PUT" ? 200 : 201, {{"detail", "Chiamata salvata"}});
+    }
+
+    void serviceStatus(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        json *found = serviceCall(field(call.fields, "codchia").value_or(""));
+        const auto status = field(call.fields, "status");
+        if (!found || !status)
+            return replyJson(res, 404, {{"detail", "Chiamata non trovata"}});
+        (*found)["status"] = *status;
+        replyJson(res, 200, {{"detail", "Stato aggiornato"}});
+    }
+
+    void serviceSignature(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const std::string codchia = field(call.fields, "codchia").value_or("");
+        json *found = serviceCall(codchia);
+        const auto file = std::find_if(call.request.parts.begin(), call.request.parts.end(),
+                                       [](const RecordedPart &p) { return p.name == "file" && !p.content.empty(); });
+        if (!found || file == call.request.parts.end())
+            return replyJson(res, 400, {{"detail", "Firma mancante"}});
+        (*found)["nome_cognome"] = field(call.fields, "nomeCognome").value_or("");
+        (*found)["firma"] = "firme/service-" + codchia + ".png";
+        signatures["service-" + codchia] = file->content;
+        replyJson(res, 200, {{"detail", "Firma salvata"}});
+    }
+
+    void servicePhotos(const Call &call, httplib::Response &res)
+    {
+        if (!bearer(call))
+            return unauthorized(res);
+        const std::string codchia = field(call.fields, "codchia").value_or("");
+        json *found = serviceCall(codchia);
+        if (!found)
+            return replyJson(res, 404, {{"detail", "Chiamata non trovata"}});
+        for (const RecordedPart &p : call.request.parts)
+            if (p.name == "file")
+                (*found)["urlallegati"].push_back("media/" + codchia + "/foto_" +
+                                                  std::to_string((*found)["urlallegati"].size() + 1) + ".jpg");
+        replyJson(res, 201, {{"detail", "Foto caricate"}});
+    }
+
     // Kept with the stop under a key of its own: the office reads it, the round's readers skip it.
     void deliveryNote(const Call &call, httplib::Response &res)
     {
@@ -1019,6 +1165,21 @@ struct DemoApi::Impl {
             {"POST", "/api/aggiorna-status-consegna/", &Impl::deliveryDone},
             {"POST", "/api/aggiorna-info-consegna/", &Impl::deliveryNote},
             {"GET", "/api/elenco-autisti/", &Impl::drivers},
+            {"GET", "/service/elenco-chiamate-aperte", &Impl::openServiceCalls},
+            {"GET", "/service/elenco-chiamate-chiuse/", &Impl::closedServiceCalls},
+            {"GET", "/service/elenco-articoli", &Impl::serviceArticleList},
+            {"GET", "/service/allegati-service", &Impl::serviceAttachments},
+            {"GET", "/service/elenco-cucina", &Impl::serviceSelectionList},
+            {"GET", "/service/elenco-ambienti", &Impl::serviceSelectionList},
+            {"GET", "/service/elenco-lavanderia", &Impl::serviceSelectionList},
+            {"GET", "/service/elenco-lavorazioni", &Impl::serviceSelectionList},
+            {"GET", "/service/elenco-macchine", &Impl::serviceSelectionList},
+            {"GET", "/service/elenco-zone", &Impl::serviceSelectionList},
+            {"POST", "/service/salva-service/", &Impl::saveServiceCall},
+            {"PUT", "/service/salva-service/", &Impl::saveServiceCall},
+            {"POST", "/service/aggiorna-status/", &Impl::serviceStatus},
+            {"POST", "/service/firma-service/", &Impl::serviceSignature},
+            {"POST", "/service/allegati-service/", &Impl::servicePhotos},
             {"POST", "/api/aggiorna-truck-no-auth/", &Impl::assignTruck},
         };
         const std::string_view method = call.request.method == "HEAD" ? std::string_view("GET") : call.request.method;
@@ -1335,6 +1496,7 @@ void DemoApi::resetData()
     d->round = sampleRound();
     d->signatures.clear();
     d->assignments.clear();
+    d->serviceCalls = sampleServiceCalls();
     d->nextOrder = kFirstNewOrder;
 }
 

@@ -1,0 +1,357 @@
+#include "Models/serivceModel.h"
+
+#include "Models/jsonread.h"
+#include "Models/userModel.h"
+#include "Services/apiClient.h"
+
+#include <QFileInfo>
+
+using namespace jsonread;
+
+namespace {
+
+// A string of a decimal number, read strictly: anything else fails the whole answer.
+double price(const json &j) {
+    const QString text = requiredString(j, "prezzo");
+    return values::parseDecimalOrThrow(text, "prezzo");
+}
+
+// A coordinate sent as text: not a number, null or missing gives 0; another JSON type fails.
+double coordinate(const json &j, const char *key) {
+    const QString text = optionalString(j, key);
+    const std::optional<double> value = values::parseDecimalStrict(text.trimmed());
+    return value && std::isfinite(*value) ? *value : 0.0;
+}
+
+values::DateTime date(const json &j, const char *key) {
+    const QString text = optionalString(j, key);
+    const std::optional<values::DateTime> value = values::parseIso(text);
+    return value ? *value : serivceModel::defaultDate();
+}
+
+bool optionalBool(const json &j, const char *key) {
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return false;
+    if (!it->is_boolean()) throw DecodeError(std::string("chiave \"") + key + "\": atteso un booleano");
+    return it->get<bool>();
+}
+
+QStringList optionalStrings(const json &j, const char *key) {
+    QStringList out;
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return out;
+    if (!it->is_array()) throw DecodeError(std::string("chiave \"") + key + "\": attesa una lista");
+    for (const json &item : *it) {
+        if (!item.is_string()) throw DecodeError(std::string("chiave \"") + key + "\": attesi testi");
+        out.append(qs(item.get<std::string>()));
+    }
+    return out;
+}
+
+// The last component after a backslash; the whole path when it has none.
+QString fileNameOf(const QString &path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+}  // namespace
+
+ArticoService ArticoService::fromJson(const json &j) {
+    requireObject(j, "articolo");
+    ArticoService a;
+    a.codart = requiredString(j, "codart");
+    a.descrizione = requiredString(j, "descrizione");
+    a.quantita = optionalInt(j, "quantita");
+    a.prezzo = price(j);
+    a.tipo = optionalString(j, "tipo");
+    a.azione = optionalString(j, "azione");
+    return a;
+}
+
+ArticoService ArticoService::fromJsonApi(const json &j) {
+    requireObject(j, "articolo");
+    ArticoService a;
+    a.codart = requiredString(j, "codart");
+    a.descrizione = requiredString(j, "descrizione");
+    a.quantita = requiredInt(j, "quantita");
+    a.prezzo = price(j);
+    a.tipo = requiredString(j, "tipo");
+    a.azione = requiredString(j, "azione");
+    return a;
+}
+
+nlohmann::ordered_json ArticoService::toJson() const {
+    return {{"codart", ss(codart)}, {"descrizione", ss(descrizione)}, {"quantita", quantita},
+            {"prezzo", prezzo},     {"tipo", ss(tipo)},               {"azione", ss(azione)}};
+}
+
+ServiceCs ServiceCs::fromJsonApi(const json &j) {
+    requireObject(j, "chiamata");
+    ServiceCs s;
+    const auto articles = j.find("articoli");
+    if (articles != j.end() && !articles->is_null()) {
+        if (!articles->is_array()) throw DecodeError("chiave \"articoli\": attesa una lista");
+        for (const json &a : *articles) s.articoli.append(ArticoService::fromJsonApi(a));
+    }
+    s.codchia = requiredInt(j, "codchia");
+    s.codditta = requiredString(j, "codditta");
+    s.conto = requiredInt(j, "conto");
+    s.ragsoc = requiredString(j, "ragsoc");
+    s.oggetto = requiredString(j, "oggetto");
+    s.coddest = requiredInt(j, "coddest");
+    s.nomedest = requiredString(j, "nomedest");
+    s.inddest = requiredString(j, "inddest");
+    s.citta = requiredString(j, "citta");
+    s.cap = optionalString(j, "cap");
+    s.latitudine = coordinate(j, "latitudine");
+    s.longitudine = coordinate(j, "longitudine");
+    s.telefonoAgente = optionalString(j, "telefonoAgente");
+    s.telefonoCliente = optionalString(j, "telefonoCliente");
+    s.datachia_apertura = date(j, "datachia_apertura");
+    s.datachia_chiusura = date(j, "datachia_chiusura");
+    s.nostriprod = optionalBool(j, "nostriprod");
+    s.multiTecnico = optionalBool(j, "multi_tecnico");
+    s.tecnico = requiredString(j, "tecnico");
+    s.tempo_impiegato = optionalInt(j, "tempo_impiegato");
+    s.matricole = requiredString(j, "matricole");
+    s.duracqua = requiredString(j, "duracqua");
+    s.phvasca = requiredString(j, "phvasca");
+    s.pressrisciacquo = requiredString(j, "pressrisciacquo");
+    s.articolotto = requiredString(j, "articolotto");
+    s.articodosaggio = requiredString(j, "articodosaggio");
+    s.probric = requiredBool(j, "probric");
+    s.note = requiredString(j, "note");
+    s.note_interne = requiredString(j, "note_interne");
+    s.tipologia = requiredString(j, "tipologia");
+    s.status = optionalString(j, "status");
+    s.zona = requiredString(j, "zona");
+    s.cucina = requiredString(j, "cucina");
+    s.ambienti = requiredString(j, "ambienti");
+    s.lavanderia = requiredString(j, "lavanderia");
+    s.tipolavorazione = requiredString(j, "tipolavorazione");
+    s.nomeCognome = optionalString(j, "nome_cognome");
+    s.urlallegati = optionalStrings(j, "urlallegati");
+    requiredString(j, "firma");  // checked, not kept
+    return s;
+}
+
+nlohmann::ordered_json ServiceCs::toJsonApi() const {
+    nlohmann::ordered_json articles = nlohmann::ordered_json::array();
+    for (const ArticoService &a : articoli) articles.push_back(a.toJson());
+    nlohmann::ordered_json j;
+    j["codchia"] = codchia;
+    j["codditta"] = ss(codditta);
+    j["ragsoc"] = ss(ragsoc);
+    j["oggetto"] = ss(oggetto);
+    j["coddest"] = coddest;
+    j["nomedest"] = ss(nomedest);
+    j["inddest"] = ss(inddest);
+    j["citta"] = ss(citta);
+    j["datachia_apertura"] = ss(values::dartToString(datachia_apertura));
+    j["nostriprod"] = nostriprod;
+    j["multitec"] = multiTecnico;
+    j["conto"] = conto;
+    j["tempo_impiegato"] = tempo_impiegato;
+    j["tecnico"] = ss(tecnico);
+    j["matricole"] = ss(matricole);
+    j["duracqua"] = ss(duracqua);
+    j["phvasca"] = ss(phvasca);
+    j["pressrisciacquo"] = ss(pressrisciacquo);
+    j["articolotto"] = ss(articolotto);
+    j["articodosaggio"] = ss(articodosaggio);
+    j["probric"] = probric;
+    j["note"] = ss(note);
+    j["note_interne"] = ss(note_interne);
+    j["tipologia"] = ss(tipologia);
+    j["zona"] = ss(zona);
+    j["cucina"] = ss(cucina);
+    j["ambienti"] = ss(ambienti);
+    j["lavanderia"] = ss(lavanderia);
+    j["tipolavorazione"] = ss(tipolavorazione);
+    j["status"] = ss(status);
+    j["articoli"] = std::move(articles);
+    return j;
+}
+
+namespace serivceModel {
+
+values::DateTime defaultDate() { return values::DateTime::local(2000, 1, 1); }
+
+QList<ServiceCsPtr> parseServices(const QString &text) {
+    const json list = parse(text);
+    QList<ServiceCsPtr> out;
+    for (const json &item : requireArray(list, "chiamate"))
+        out.append(std::make_shared<ServiceCs>(ServiceCs::fromJsonApi(item)));
+    return out;
+}
+
+QList<ArticoService> parseArticoService(const QString &text) {
+    const json list = parse(text);
+    QList<ArticoService> out;
+    for (const json &item : requireArray(list, "articoli")) out.append(ArticoService::fromJson(item));
+    return out;
+}
+
+namespace {
+
+// GET with set A; the answer on 200, nullopt on another status or without a session.
+QCoro::Task<std::optional<api::Response>> getA(QString path, api::Query query) {
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return std::nullopt;
+    auto request = [&] {
+        return api::Request{.method = "GET",
+                            .path = path,
+                            .query = query,
+                            .headers = api::Headers::A,
+                            .accessToken = session.access};
+    }();
+    api::Response r = co_await api::send(std::move(request));
+    if (r.status != 200) co_return std::nullopt;
+    co_return r;
+}
+
+QCoro::Task<QList<ServiceCsPtr>> callList(QString path, api::Query query) {
+    const std::optional<api::Response> r = co_await getA(path, query);
+    if (!r) co_return QList<ServiceCsPtr>{};
+    const QString text = api::decodeUtf8Strict(r->body);
+    auto job = [text] { return parseServices(text); };
+    co_return co_await api::onWorker(std::move(job));
+}
+
+QCoro::Task<QStringList> selection(QString path) {
+    // Arguments built before the co_await: g++ 12 mishandles braced temporaries inside it.
+    const api::Query none;
+    const std::optional<api::Response> r = co_await getA(path, none);
+    QStringList out;
+    if (!r) co_return out;
+    const json list = parse(r->text());
+    for (const json &item : requireArray(list, "selezioni")) out.append(requiredString(requireObject(item, "voce"), "descrizione"));
+    co_return out;
+}
+
+// The save requests read the answer as JSON whatever the status, and look at the status after.
+QCoro::Task<int> saveCall(const char *method, ServiceCsPtr service) {
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return 0;
+    auto request = [&] {
+        return api::Request{.method = method,
+                            .path = QStringLiteral("service/salva-service/"),
+                            .headers = api::Headers::B,
+                            .accessToken = session.access,
+                            .body = api::JsonBody{QByteArray::fromStdString(service->toJsonApi().dump())}};
+    }();
+    const api::Response r = co_await api::send(std::move(request));
+    parse(r.text());
+    co_return r.status;
+}
+
+}  // namespace
+
+QCoro::Task<QList<ServiceCsPtr>> fetchOpenServices() {
+    return callList(QStringLiteral("service/elenco-chiamate-aperte"), {});
+}
+
+QCoro::Task<QList<ServiceCsPtr>> fetchClosedServices(QList<int> years) {
+    api::Query query;
+    if (!years.isEmpty()) {
+        QStringList texts;
+        for (int y : years) texts.append(QString::number(y));
+        query.append(api::QueryParam{QStringLiteral("years"), texts});
+    }
+    return callList(QStringLiteral("service/elenco-chiamate-chiuse/"), query);
+}
+
+QCoro::Task<QList<ArticoService>> fetchArticoService(QString tipo) {
+    api::Query query;
+    query.append(api::QueryParam{QStringLiteral("tipo"), {tipo}});
+    const std::optional<api::Response> r = co_await getA(QStringLiteral("service/elenco-articoli"), query);
+    if (!r) co_return QList<ArticoService>{};
+    const QString text = r->text();
+    auto job = [text] { return parseArticoService(text); };
+    co_return co_await api::onWorker(std::move(job));
+}
+
+QCoro::Task<QStringList> fetchAllegatiServices(ServiceCsPtr service) {
+    api::Query query;
+    query.append(api::QueryParam{QStringLiteral("codchia"), {QString::number(service->codchia)}});
+    const std::optional<api::Response> r = co_await getA(QStringLiteral("service/allegati-service"), query);
+    QStringList out;
+    if (!r) co_return out;
+    const json list = parse(r->text());
+    for (const json &item : requireArray(list, "allegati")) out.append(requiredString(requireObject(item, "allegato"), "allegati"));
+    co_return out;
+}
+
+QCoro::Task<QStringList> fetchCucinaSelections() { return selection(QStringLiteral("service/elenco-cucina")); }
+QCoro::Task<QStringList> fetchAmbientiSelections() { return selection(QStringLiteral("service/elenco-ambienti")); }
+QCoro::Task<QStringList> fetchLavanderiaSelections() { return selection(QStringLiteral("service/elenco-lavanderia")); }
+QCoro::Task<QStringList> fetchTipologiaIntServices() { return selection(QStringLiteral("service/elenco-lavorazioni")); }
+QCoro::Task<QStringList> fetchTipoMacchinaServices() { return selection(QStringLiteral("service/elenco-macchine")); }
+QCoro::Task<QStringList> fetchZoneServices() { return selection(QStringLiteral("service/elenco-zone")); }
+
+QCoro::Task<bool> insertService(ServiceCsPtr service) {
+    const int status = co_await saveCall("POST", service);
+    co_return status == 201;
+}
+
+QCoro::Task<bool> updateService(ServiceCsPtr service) {
+    const int status = co_await saveCall("PUT", service);
+    co_return status == 200;
+}
+
+QCoro::Task<bool> updateStatusService(ServiceCsPtr service) {
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return false;
+    auto request = [&] {
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("service/aggiorna-status/"),
+                            .headers = api::Headers::A,
+                            .accessToken = session.access,
+                            .body = api::Fields{{QStringLiteral("codchia"), QString::number(service->codchia)},
+                                                {QStringLiteral("status"), service->status}}};
+    }();
+    const api::Response r = co_await api::send(std::move(request));
+    co_return r.status == 200;
+}
+
+QCoro::Task<bool> firmaService(ServiceCsPtr service) {
+    if (!service->fileFirma) throw std::logic_error("firmaService: nessun file di firma");
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return false;
+    auto request = [&] {
+        api::Multipart body;
+        body.fields = {{QStringLiteral("codchia"), QString::number(service->codchia)},
+                       {QStringLiteral("nomeCognome"), service->nomeCognome}};
+        body.files = {{QStringLiteral("file"), *service->fileFirma, QStringLiteral("image/png")}};
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("service/firma-service/"),
+                            .headers = api::Headers::D,
+                            .accessToken = session.access,
+                            .body = std::move(body)};
+    }();
+    const api::Response r = co_await api::send(std::move(request));
+    co_return r.status == 200;
+}
+
+QCoro::Task<bool> updloadImgService(ServiceCsPtr service) {
+    // Every photo must still be there: a missing one fails the upload before anything is sent.
+    for (const QString &photo : service->immagini)
+        if (!QFileInfo(photo).isFile()) throw AppError("foto non trovata: " + fileNameOf(photo).toStdString());
+    const Token session = co_await userModel::refreshToken();
+    if (session.access.isEmpty()) co_return false;
+    auto request = [&] {
+        api::Multipart body;
+        body.fields = {{QStringLiteral("codchia"), QString::number(service->codchia)}};
+        for (const QString &photo : service->immagini)
+            body.files.append({QStringLiteral("file"), photo, QStringLiteral("image/jpeg")});
+        return api::Request{.method = "POST",
+                            .path = QStringLiteral("service/allegati-service/"),
+                            .headers = api::Headers::D,
+                            .accessToken = session.access,
+                            .body = std::move(body)};
+    }();
+    const api::Response r = co_await api::send(std::move(request));
+    co_return r.status == 201;
+}
+
+}  // namespace serivceModel

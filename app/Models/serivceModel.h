@@ -1,0 +1,121 @@
+// Technical service calls: one call (`ServiceCs`), one article used on it (`ArticoService`), and
+// every request of the service module (the lists, the selections, the report, the status, the
+// signature and the photos).
+#pragma once
+
+#include "core_export.h"
+#include "Models/values.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// Status of a call: "A" open, "E" in progress, "C" closed.
+namespace serviceStatus {
+inline const QString kOpen = QStringLiteral("A");
+inline const QString kInProgress = QStringLiteral("E");
+inline const QString kClosed = QStringLiteral("C");
+}  // namespace serviceStatus
+
+struct CORE_EXPORT ArticoService {
+    QString codart;
+    QString descrizione;
+    std::int64_t quantita = 0;
+    double prezzo = 0;
+    QString tipo;
+    QString azione;  // "installazione" or "sostituzione"; empty for an offered article
+
+    // An offered article: codart and descrizione required, prezzo a required decimal text.
+    static ArticoService fromJson(const nlohmann::json &j);
+    // An article of a call: all six keys required, prezzo a decimal text.
+    static ArticoService fromJsonApi(const nlohmann::json &j);
+    // prezzo as a JSON number (12.0 for a whole price).
+    nlohmann::ordered_json toJson() const;
+};
+
+// Shared by the detail, article, technical-data and signature screens of one call, which change
+// it in place.
+struct CORE_EXPORT ServiceCs {
+    std::int64_t codchia = 0;
+    QString codditta;
+    std::int64_t conto = 0;
+    QString ragsoc;
+    QString oggetto;
+    std::int64_t coddest = 0;
+    QString nomedest;
+    QString inddest;
+    QString citta;
+    QString cap;
+    double latitudine = 0;
+    double longitudine = 0;
+    QString telefonoAgente;
+    QString telefonoCliente;
+    values::DateTime datachia_apertura;
+    values::DateTime datachia_chiusura;
+    bool nostriprod = false;
+    bool multiTecnico = false;
+    QString tecnico;
+    std::int64_t tempo_impiegato = 0;
+    QString matricole;
+    QString duracqua;
+    QString phvasca;
+    QString pressrisciacquo;
+    QString articolotto;
+    QString articodosaggio;
+    bool probric = false;
+    QString status;
+    QString note;
+    QString note_interne;
+    QString tipologia;
+    QString zona;
+    QString cucina;
+    QString ambienti;
+    QString lavanderia;
+    QString tipolavorazione;
+    QString nomeCognome;
+    QList<ArticoService> articoli;
+    QStringList immagini;  // local photo files not yet uploaded
+    QStringList urlallegati;  // server paths of the pictures already attached
+    std::optional<QString> fileFirma;  // the signature picture, set just before its upload
+
+    static ServiceCs fromJsonApi(const nlohmann::json &j);
+    // The save requests' body, keys in the server's order ("multitec" on the way out).
+    nlohmann::ordered_json toJsonApi() const;
+};
+
+using ServiceCsPtr = std::shared_ptr<ServiceCs>;
+
+namespace serivceModel {
+
+// When a date is missing or cannot be read: 1 January 2000, 00:00 local time.
+CORE_EXPORT values::DateTime defaultDate();
+
+CORE_EXPORT QList<ServiceCsPtr> parseServices(const QString &text);
+CORE_EXPORT QList<ArticoService> parseArticoService(const QString &text);
+
+CORE_EXPORT QCoro::Task<QList<ServiceCsPtr>> fetchOpenServices();
+CORE_EXPORT QCoro::Task<QList<ServiceCsPtr>> fetchClosedServices(QList<int> years);
+CORE_EXPORT QCoro::Task<QList<ArticoService>> fetchArticoService(QString tipo);
+CORE_EXPORT QCoro::Task<QStringList> fetchAllegatiServices(ServiceCsPtr service);
+CORE_EXPORT QCoro::Task<QStringList> fetchCucinaSelections();
+CORE_EXPORT QCoro::Task<QStringList> fetchAmbientiSelections();
+CORE_EXPORT QCoro::Task<QStringList> fetchLavanderiaSelections();
+CORE_EXPORT QCoro::Task<QStringList> fetchTipologiaIntServices();
+CORE_EXPORT QCoro::Task<QStringList> fetchTipoMacchinaServices();
+CORE_EXPORT QCoro::Task<QStringList> fetchZoneServices();
+// true on 201 only.
+CORE_EXPORT QCoro::Task<bool> insertService(ServiceCsPtr service);
+// true on 200 only.
+CORE_EXPORT QCoro::Task<bool> updateService(ServiceCsPtr service);
+CORE_EXPORT QCoro::Task<bool> updateStatusService(ServiceCsPtr service);
+// fileFirma must be set.
+CORE_EXPORT QCoro::Task<bool> firmaService(ServiceCsPtr service);
+// Every photo of immagini as image/jpeg; a photo file that is gone fails before anything is sent.
+CORE_EXPORT QCoro::Task<bool> updloadImgService(ServiceCsPtr service);
+
+}  // namespace serivceModel

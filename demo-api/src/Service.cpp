@@ -1,0 +1,165 @@
+#include "Service.h"
+
+#include <array>
+#include <string>
+
+using json = nlohmann::json;
+
+namespace demoapi {
+
+namespace {
+
+struct Site {
+    const char *ragsoc;
+    const char *nomedest;
+    const char *inddest;
+    const char *citta;
+    const char *cap;  // nullptr: null on the wire
+    const char *lat;  // nullptr: no coordinates
+    const char *lon;
+    const char *oggetto;
+};
+
+constexpr std::array kSites{
+    Site{"Bar Centrale Srl", "Bar Centrale", "Piazza Aurelio Saffi 12", "Forlì", "47121", "44.22218", "12.04094",
+         "Lavastoviglie: risciacquo non caldo"},
+    Site{"Hotel Ravaldino Spa", "Hotel Ravaldino - cucina", "Corso Diaz 41", "Forlì", "47121", "44.21702", "12.04178",
+         "Dosatore detergente lavastoviglie in blocco"},
+    Site{"Mensa Zona Industriale Scarl", "Mensa Zona Industriale", "Via Bertini 110", "Forlì", "47122", "44.23519",
+         "12.06771", "Installazione nuovo dosatore brillantante"},
+    Site{"Trattoria Da Franco Snc", "Trattoria Da Franco", "Via delle Torri 8", "Forlì", nullptr, nullptr, nullptr,
+         "Controllo periodico impianto lavaggio"},
+    Site{"Refettorio Il Girasole Coop", "Refettorio Il Girasole", "Via Ravegnana 92", "Forlì", "47122", "44.23280",
+         "12.03905", "Lavatrice: perdita acqua dal dosatore"},
+    Site{"Forno di Bertinoro Srl", "Forno di Bertinoro", "Piazza della Libertà 9", "Bertinoro", "47032", "44.14870",
+         "12.13459", "Sostituzione pompa peristaltica"},
+    Site{"Casa di Riposo Villa Serena", "Villa Serena - lavanderia", "Via Lughese 280", "Forlì", "47122", nullptr,
+         nullptr, "Taratura dosaggio lavanderia"},
+    Site{"Pizzeria Vesuvio Sas", "Pizzeria Vesuvio", "Viale Roma 150", "Forlì", "47122", "44.21110", "12.05432",
+         "Addolcitore: durezza acqua alta"},
+};
+
+json article(const char *codart, const char *descrizione, int quantita, const char *prezzo, const char *azione)
+{
+    return {{"codart", codart}, {"descrizione", descrizione}, {"quantita", quantita},
+            {"prezzo", prezzo}, {"tipo", "ricambio"},         {"azione", azione}};
+}
+
+json call(int n, const Site &site, const std::string &status, const std::string &opened,
+          const std::string &closed)
+{
+    const bool done = status == "C";
+    json c = {
+        {"codchia", 24010 + n},
+        {"codditta", "01"},
+        {"conto", 1001 + n},
+        {"ragsoc", site.ragsoc},
+        {"oggetto", site.oggetto},
+        {"coddest", 1 + n % 3},
+        {"nomedest", site.nomedest},
+        {"inddest", site.inddest},
+        {"citta", site.citta},
+        {"cap", site.cap ? json(site.cap) : json(nullptr)},
+        {"latitudine", site.lat ? json(site.lat) : json(nullptr)},
+        {"longitudine", site.lon ? json(site.lon) : json(nullptr)},
+        {"telefonoAgente", n % 4 == 3 ? json(nullptr) : json("348 220 9185")},
+        {"telefonoCliente", "0543 2" + std::to_string(1000 + n * 37)},
+        {"datachia_apertura", opened},
+        {"datachia_chiusura", done ? json(closed) : json(nullptr)},
+        {"nostriprod", n % 3 != 1},
+        {"multi_tecnico", done && n % 2 == 0},
+        {"tecnico", "Gardini Luca"},
+        {"tempo_impiegato", done ? 45 + n * 5 : 0},
+        {"matricole", done ? "LV-2291-" + std::to_string(n) : ""},
+        {"duracqua", done ? "12 °f" : ""},
+        {"phvasca", done ? "11,5" : ""},
+        {"pressrisciacquo", done ? "2,2 bar" : ""},
+        {"articolotto", done ? "DET LAV 5 KG / L2311" : ""},
+        {"articodosaggio", done ? "3 g/l" : ""},
+        {"probric", done && n % 5 == 0},
+        {"status", status},
+        {"note", done ? "Intervento concluso, impianto funzionante." : ""},
+        {"note_interne", ""},
+        {"tipologia", "Manutenzione"},
+        {"zona", "Forlì centro"},
+        {"cucina", done ? "Lavastoviglie # Dosatori" : ""},
+        {"ambienti", ""},
+        {"lavanderia", ""},
+        {"tipolavorazione", "Ordinaria"},
+        {"nome_cognome", done ? json("Mario Rossi") : json(nullptr)},
+        {"urlallegati", json::array()},
+        {"firma", ""},
+        {"articoli", done ? json::array({article("RIC0031", "Pompa peristaltica 24V", 1, "48.50", "sostituzione")})
+                          : json::array()},
+    };
+    return c;
+}
+
+}  // namespace
+
+std::vector<json> sampleServiceCalls()
+{
+    std::vector<json> calls;
+    const char *statuses[] = {"A", "E", "A", "A", "E", "C", "A", "A"};
+    for (std::size_t i = 0; i < kSites.size(); ++i)
+        calls.push_back(call(int(i), kSites[i], statuses[i], "2026-12-1" + std::to_string(i % 4) + "T08:30:00",
+                             "2026-12-1" + std::to_string(i % 4) + "T11:15:00"));
+    // Closed calls over five years, two a year.
+    for (int year = 2022; year <= 2026; ++year)
+        for (int k = 0; k < 2; ++k) {
+            const int n = 20 + (year - 2022) * 2 + k;
+            const std::string month = k == 0 ? "03" : "10";
+            calls.push_back(call(n, kSites[std::size_t(n) % kSites.size()], "C",
+                                 std::to_string(year) + "-" + month + "-05 09:00:00",
+                                 std::to_string(year) + "-" + month + "-06T15:45:00Z"));
+        }
+    return calls;
+}
+
+json serviceSelection(const std::string &name)
+{
+    std::vector<const char *> entries;
+    if (name == "elenco-cucina")
+        entries = {"Lavastoviglie", "Dosatori", "Forno combinato", "Lavapentole", "Addolcitore"};
+    else if (name == "elenco-ambienti")
+        entries = {"Bagni", "Sale", "Camere", "Spogliatoi"};
+    else if (name == "elenco-lavanderia")
+        entries = {"Lavatrice", "Essiccatoio", "Dosaggio automatico"};
+    else if (name == "elenco-lavorazioni")
+        entries = {"Manutenzione", "Installazione", "Riparazione"};
+    else if (name == "elenco-macchine")
+        entries = {"Lavastoviglie a capotta", "Lavastoviglie a nastro", "Lavatrice industriale"};
+    else if (name == "elenco-zone")
+        entries = {"Forlì centro", "Forlì periferia", "Cesena", "Ravenna"};
+    else
+        return nullptr;
+    json list = json::array();
+    for (const char *e : entries)
+        list.push_back({{"descrizione", e}});
+    return list;
+}
+
+json serviceArticles(const std::string &kind)
+{
+    if (kind == "installazione")
+        return json::array({{{"codart", "INS0101"}, {"descrizione", "Dosatore detergente elettronico"}, {"quantita", 0},
+                             {"prezzo", "185.00"}, {"tipo", "impianto"}, {"azione", nullptr}},
+                            {{"codart", "INS0102"}, {"descrizione", "Kit tubi aspirazione 5 m"}, {"quantita", nullptr},
+                             {"prezzo", "12"}, {"tipo", "impianto"}}});
+    if (kind == "sostituzione")
+        return json::array({{{"codart", "RIC0031"}, {"descrizione", "Pompa peristaltica 24V"}, {"quantita", 0},
+                             {"prezzo", "48.50"}, {"tipo", "ricambio"}, {"azione", ""}},
+                            {{"codart", "RIC0044"}, {"descrizione", "Sonda di livello"}, {"quantita", 0},
+                             {"prezzo", "21.90"}, {"tipo", "ricambio"}, {"azione", ""}}});
+    return json::array();
+}
+
+int closingYear(const json &call)
+{
+    const auto &closed = call["datachia_chiusura"];
+    if (!closed.is_string() || closed.get<std::string>().size() < 4)
+        return 0;
+    return std::stoi(closed.get<std::string>().substr(0, 4));
+}
+
+}  // namespace demoapi

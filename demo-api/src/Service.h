@@ -1,0 +1,25 @@
+// A technician's calls as the office assigns them, and the lists the service report chooses from.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace demoapi {
+
+// Open calls around Forlì in the three statuses (some without coordinates, one with "cap" null)
+// and closed calls over the last five years; a fresh copy per call: the server changes its own.
+std::vector<nlohmann::json> sampleServiceCalls();
+
+// "elenco-cucina", "elenco-ambienti", "elenco-lavanderia", "elenco-lavorazioni",
+// "elenco-macchine", "elenco-zone": [{"descrizione": ...}]; null for another name.
+nlohmann::json serviceSelection(const std::string &name);
+
+// The articles offered for "installazione" or "sostituzione"; an empty list for another kind.
+nlohmann::json serviceArticles(const std::string &kind);
+
+// The year a call was closed in ("datachia_chiusura"), 0 when it has none.
+int closingYear(const nlohmann::json &call);
+
+}  // namespace demoapi
