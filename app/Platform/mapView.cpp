@@ -209,7 +209,8 @@ void MapView::paintEvent(QPaintEvent *) {
                 if (ImageLoader::instance().request(url, &picture) == ImageLoader::State::Ready) {
                     ImageLoader::instance().forget(url);
                     tile = new QPixmap(picture);
-                    tiles_.insert(url, tile);
+                    const qsizetype kib = std::max<qsizetype>(1, qsizetype(tile->width()) * tile->height() * 4 / 1024);
+                    tiles_.insert(url, tile, kib);
                     tile = tiles_.object(url);
                 }
             }

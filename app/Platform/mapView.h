@@ -95,7 +95,8 @@ private:
     double zoom_ = 14;
     QList<MapPin> pins_;
     std::optional<GeoPosition> own_;
-    QCache<QUrl, QPixmap> tiles_{400};
+    // Bounded by memory (costs in KiB): about 250 tiles of 256 x 256, a few screens' worth.
+    QCache<QUrl, QPixmap> tiles_{64 * 1024};
     QToolButton *zoomIn_;
     QToolButton *zoomOut_;
     QToolButton *centreOnMe_;
