@@ -12,14 +12,15 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-CustomAlertDialog::CustomAlertDialog(QWidget *context, const QString &message, bool dismissible)
+CustomAlertDialog::CustomAlertDialog(QWidget *context, const QString &message, bool dismissible,
+                                     const QString &button)
     : Overlay(context, dismissible) {
     setObjectName(QStringLiteral("CustomAlertDialog"));
     auto *title = styledLabel(QStringLiteral("Attenzione"), TextStyle{blackText, 17, 700}, card());
     auto *text = new WrappedLabel(message, TextStyle{blackText, 18, 400}, 520, card());
     text->setObjectName(QStringLiteral("message"));
     text->setMinimumWidth(320);
-    auto *ok = greyButton(QStringLiteral("ok"), card());
+    auto *ok = greyButton(button, card());
     ok->setDefault(true);
     cardLayout()->addWidget(title);
     cardLayout()->addWidget(text);
@@ -27,8 +28,8 @@ CustomAlertDialog::CustomAlertDialog(QWidget *context, const QString &message, b
     connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
 }
 
-QCoro::Task<bool> CustomAlertDialog::show(QWidget *context, QString message, bool dismissible) {
-    auto *dialog = new CustomAlertDialog(context, message, dismissible);
+QCoro::Task<bool> CustomAlertDialog::show(QWidget *context, QString message, bool dismissible, QString button) {
+    auto *dialog = new CustomAlertDialog(context, message, dismissible, button);
     const QVariant result = co_await dialog->exec();
     co_return result.toBool();
 }

@@ -14,8 +14,11 @@ class QWidget;
 class APP_EXPORT CustomAlertDialog : public Overlay {
     Q_OBJECT
 public:
-    CustomAlertDialog(QWidget *context, const QString &message, bool dismissible);
-    static QCoro::Task<bool> show(QWidget *context, QString message, bool dismissible);
+    // button: the text of the one button ("ok" unless a screen asks for another).
+    CustomAlertDialog(QWidget *context, const QString &message, bool dismissible,
+                      const QString &button = QStringLiteral("ok"));
+    static QCoro::Task<bool> show(QWidget *context, QString message, bool dismissible,
+                                  QString button = QStringLiteral("ok"));
 };
 
 // A white card with a spinner and a message. The caller opens it before a request and closes

@@ -148,7 +148,6 @@ void MapView::setOwnPosition(std::optional<GeoPosition> position) {
 
 void MapView::frame(const QList<GeoPosition> &points, int margin) {
     const auto [centre, zoom] = mapMath::framing(points, size(), margin);
-    zoom_ = zoom;
     setZoom(zoom);
     setCenter(centre);
 }

@@ -11,26 +11,16 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
+#include "codepictures.h"
 
 using namespace screentesting;
 using testsupport::await;
+using testsupport::qrPicture;
 
 namespace {
 
 const QString kDriver = QStringLiteral("autista@fieldora.demo");
 const std::string kAssign = "/api/aggiorna-truck-no-auth/";
-
-QImage qrPicture(const QString &text) {
-    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
-    writer.setMargin(10);
-    const ZXing::BitMatrix m = writer.encode(text.toStdString(), 300, 300);
-    QImage image(m.width(), m.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < m.height(); ++y)
-        for (int x = 0; x < m.width(); ++x) image.setPixel(x, y, m.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    return image;
-}
 
 }  // namespace
 

@@ -12,28 +12,17 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
+#include "codepictures.h"
 
 using namespace screentesting;
+using testsupport::codePicture;
+using testsupport::qrPicture;
 
 namespace {
 
 const QString kDriver = QStringLiteral("autista@fieldora.demo");
 // The demo catalogue's first article carries this EAN-13.
 const QString kKnownBarcode = QStringLiteral("8033241012343");
-
-QImage codePicture(const std::string &text, ZXing::BarcodeFormat format, int width, int height) {
-    ZXing::MultiFormatWriter writer(format);
-    writer.setMargin(10);
-    const ZXing::BitMatrix matrix = writer.encode(text, width, height);
-    QImage image(matrix.width(), matrix.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < matrix.height(); ++y)
-        for (int x = 0; x < matrix.width(); ++x) image.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    return image;
-}
-
-QImage qrPicture(const QString &text) { return codePicture(text.toStdString(), ZXing::BarcodeFormat::QRCode, 300, 300); }
 
 }  // namespace
 
@@ -257,8 +246,9 @@ private slots:
             win->nav()->pop();
         } else {
             Overlay *notice = nullptr;
-            QTRY_VERIFY((notice = visibleOverlay(window(), QStringLiteral("noticeDialog"))));
+            QTRY_VERIFY((notice = visibleAlert(window())));
             QCOMPARE(messageOf(notice), QStringLiteral("Nessun articolo trovato."));
+            QCOMPARE(notice->findChild<QPushButton *>()->text(), QStringLiteral("OK"));
             clickOutside(notice);
             QVERIFY(!notice->isFinished());
             click(notice->findChild<QPushButton *>());

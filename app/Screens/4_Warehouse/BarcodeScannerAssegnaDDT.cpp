@@ -224,7 +224,7 @@ QCoro::Task<void> BarcodeScannerAssegnaDDT::onCode(QString text) {
                 driver_.codice};
     // Other kinds and empty numbers are not assigned, and need no message.
     if ((code->kind != QLatin1String("B") && code->kind != QLatin1String("W")) || code->year == 0 ||
-        code->number == 0 || driver_.codice == 0) {
+        code->number == 0) {
         finishCode();
         co_return;
     }

@@ -232,7 +232,7 @@ QCheckBox *TickDialog::addTick(const QString &text, bool ticked) {
 
 DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("DeliveryList"));
-    new WarehouseNavDrawer(this, context_);
+    drawer_ = new WarehouseNavDrawer(this, context_);
     QIcon mapIcon = symbolIcon(QStringLiteral("place"), Qt::white);
     mapIcon.addPixmap(symbolIcon(QStringLiteral("place"), QColor(255, 255, 255, 90)).pixmap(64, 64), QIcon::Disabled);
     map_ = appbarButton(mapIcon, QStringLiteral("Mappa delle consegne"), QStringLiteral("map"));
@@ -298,30 +298,21 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
     connect(carriersButton_, &QToolButton::clicked, this, [this] { openCarriers(); });
     connect(refresh_, &QToolButton::clicked, this, &DeliveryList::redraw);
 
-    loadUser();
+    // The drawer reads the profile as it opens; the list takes it from there.
+    connect(drawer_, &WarehouseNavDrawer::userLoaded, this, [this] {
+        carriersButton_->setVisible(drawer_->user().is_superuser);
+        floating_->adjustSize();
+    });
     redraw();
 }
+
+const User &DeliveryList::user() const { return drawer_->user(); }
 
 QColor DeliveryList::filterColour() const { return showInConsegna_ && showConsegnate_ ? Qt::white : redLogo; }
 
 void DeliveryList::paintFilterIcon() {
     filter_->setIcon(symbolIcon(QStringLiteral("filter"), filterColour()));
     filter_->setProperty("alert", filterColour() == redLogo);
-}
-
-QCoro::Task<void> DeliveryList::loadUser() {
-    QPointer<DeliveryList> self(this);
-    User user;
-    try {
-        user = co_await userModel::fetchUserdata();
-    } catch (const std::exception &e) {
-        logError(e);
-        co_return;
-    }
-    if (!self) co_return;
-    user_ = user;
-    carriersButton_->setVisible(user_.is_superuser);
-    floating_->adjustSize();
 }
 
 void DeliveryList::redraw() {

@@ -25,6 +25,7 @@ class QListView;
 class QStackedWidget;
 class QToolButton;
 class Riga;
+class WarehouseNavDrawer;
 
 // One carrier of the round.
 struct APP_EXPORT Vettori {
@@ -123,7 +124,8 @@ public:
     QLabel *messageLabel() const { return message_; }
     QList<Riga *> counterLines() const { return {totalLine_, doneLine_, remainingLine_}; }
 
-    const User &user() const { return user_; }
+    // The profile the drawer read; the empty user until it arrives.
+    const User &user() const;
     const QList<DeliveryPtr> &deliveries() const { return deliveries_; }
     const QList<Vettori> &carriers() const { return carriers_; }
     DeliveryCounters counters() const { return counters_; }
@@ -149,7 +151,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<void> loadUser();
     QCoro::Task<void> load(quint64 generation);
     TickDialog *makeTickDialog(const QString &title);
     void recount();
@@ -157,6 +158,7 @@ private:
     void showMessage(const QString &text);
 
     AppContext context_;
+    WarehouseNavDrawer *drawer_;
     DeliveryListModel *model_;
     ContainerList *cards_;
     QListView *list_;
@@ -173,7 +175,6 @@ private:
     QToolButton *carriersButton_;
     QToolButton *refresh_;
 
-    User user_;
     QList<DeliveryPtr> deliveries_;
     QList<Vettori> carriers_;
     bool carriersCollected_ = false;

@@ -1,9 +1,7 @@
 #include "Screens/4_Warehouse/ScanDelivery.h"
 
 #include "GlobalAnimation/navigator.h"
-#include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/customDialogs.h"
-#include "GlobalWidgets/wrappedLabel.h"
 #include "Models/errors.h"
 #include "Models/productModel.h"
 #include "Platform/platform.h"
@@ -15,28 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// "Attenzione" with the text and "OK"; only "OK" closes it.
-QCoro::Task<void> notice(QWidget *context, QString text) {
-    auto *dialog = new Overlay(context, false);
-    dialog->setObjectName(QStringLiteral("noticeDialog"));
-    auto *title = styledLabel(QStringLiteral("Attenzione"), TextStyle{blackText, 17, 700}, dialog->card());
-    auto *message = new WrappedLabel(text, TextStyle{blackText, 18, 400}, 520, dialog->card());
-    message->setObjectName(QStringLiteral("message"));
-    message->setMinimumWidth(320);
-    auto *ok = greyButton(QStringLiteral("OK"), dialog->card());
-    ok->setDefault(true);
-    ok->setFocus();
-    dialog->cardLayout()->addWidget(title);
-    dialog->cardLayout()->addWidget(message);
-    dialog->cardLayout()->addWidget(ok, 0, Qt::AlignRight);
-    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] { dialog->finish(true); });
-    co_await dialog->exec();
-}
-
-}  // namespace
 
 ScanDelivery::ScanDelivery(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("ScanDelivery"));
@@ -86,7 +62,7 @@ QCoro::Task<void> ScanDelivery::onCode(QString text) {
             co_await nav->push(detail, createRouteBTT());
         }
     } else {
-        co_await notice(this, QStringLiteral("Nessun articolo trovato."));
+        co_await CustomAlertDialog::show(this, QStringLiteral("Nessun articolo trovato."), false, QStringLiteral("OK"));
     }
     if (!self) co_return;
     // However the product or the notice closed, the next parcel can be scanned.

@@ -138,8 +138,9 @@ QCoro::Task<void> SignatureDelivery::save() {
     } catch (const std::exception &e) {
         logError(e);
     }
-    if (!self) co_return;
+    // The loader lies over the window, not the screen: it closes even when the screen has gone.
     finishLoading();
+    if (!self) co_return;
     saving_ = false;
     save_->setEnabled(true);
     if (uploaded) {
