@@ -103,6 +103,13 @@ void Navigator::popScreenOf(const QWidget *widget, const QVariant &result) {
     if (t && (t == widget || t->isAncestorOf(widget))) pop(result);
 }
 
+void Navigator::back(const QWidget *widget) {
+    QWidget *t = top();
+    if (!t || !canPop() || !(t == widget || t->isAncestorOf(widget))) return;
+    if (auto *guard = dynamic_cast<BackGuard *>(t); guard && !guard->allowBack()) return;
+    pop();
+}
+
 void Navigator::pushAndRemoveAll(QWidget *screen, Transition transition) {
     const auto old = stack_;
     stack_.clear();
@@ -128,7 +135,7 @@ void Navigator::resizeEvent(QResizeEvent *) {
 void Navigator::keyPressEvent(QKeyEvent *event) {
     // Alt+Left is the desktop's back action.
     if (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier && canPop()) {
-        pop();
+        back(top());
         return;
     }
     QWidget::keyPressEvent(event);

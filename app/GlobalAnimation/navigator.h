@@ -15,6 +15,15 @@ enum class Transition {
     BTT,  // slides in from the bottom edge (createRouteBTT)
 };
 
+// A screen that decides what the back action does with it (refuses it, asks first). Only the
+// back action asks it; a pop by the screen's own flow does not.
+class APP_EXPORT BackGuard {
+public:
+    virtual ~BackGuard() = default;
+    // True to let the back action close the screen.
+    virtual bool allowBack() = 0;
+};
+
 class APP_EXPORT Navigator : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +44,9 @@ public:
     void pop(const QVariant &result = {});
     // Closes the screen that holds widget, if it is on top.
     void popScreenOf(const QWidget *widget, const QVariant &result = {});
+    // The back action (title-bar arrow, Alt+Left) on the screen that holds widget, if it is on
+    // top: a BackGuard screen is asked first.
+    void back(const QWidget *widget);
 
     QWidget *top() const;
     int depth() const { return int(stack_.size()); }

@@ -262,9 +262,7 @@ void Overlay::placeCard() {
     card_->setGeometry((width() - w) / 2, std::max(0, (height() - h) / 2), w, h);
 }
 
-namespace {
-
-QPushButton *filledButton(const QString &text, const QColor &background, QWidget *parent) {
+QPushButton *filledButton(const QString &text, const QColor &background, QWidget *parent, const QColor &textColour) {
     auto *b = new QPushButton(text, parent);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(40);
@@ -273,11 +271,10 @@ QPushButton *filledButton(const QString &text, const QColor &background, QWidget
                        "QPushButton:focus { border: 2px solid %3; }"
                        "QPushButton:pressed { background: %3; }"
                        "QPushButton:disabled { background: #D6D6D6; color: #F4F4F4; }")
-            .arg(background.name(), txtWhite18Bold.css(), blackText.name()));
+            .arg(background.name(), TextStyle{textColour, txtWhite18Bold.size, txtWhite18Bold.weight}.css(),
+                 blackText.name()));
     return b;
 }
-
-}  // namespace
 
 QPushButton *greyButton(const QString &text, QWidget *parent) { return filledButton(text, greyLogo, parent); }
 

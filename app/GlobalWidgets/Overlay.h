@@ -67,6 +67,9 @@ APP_EXPORT QWidget *top(const QWidget *window);
 APP_EXPORT bool cycleFocus(QWidget *layer, bool next);
 }  // namespace modalLayer
 
+// A button filled with background and bold text (white unless said otherwise).
+APP_EXPORT class QPushButton *filledButton(const QString &text, const QColor &background, QWidget *parent = nullptr,
+                                           const QColor &textColour = Qt::white);
 // A grey button with white bold text: the dialogs' and forms' main action.
 APP_EXPORT class QPushButton *greyButton(const QString &text, QWidget *parent = nullptr);
 // The same in the brand red: actions that stand out ("Stampa DDT", "Svuota", ...).

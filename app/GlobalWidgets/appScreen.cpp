@@ -23,7 +23,7 @@ AppScreen::AppScreen(QWidget *parent) : QWidget(parent) {
 
 void AppScreen::setDrawer(NavDrawer *drawer) { drawer_ = drawer; }
 
-MainAppbar *AppScreen::setTitle(const QString &title, const QList<QWidget *> &actions) {
+MainAppbar *AppScreen::setTitle(const QString &title, const QList<QWidget *> &actions, const QColor &background) {
     QToolButton *leading = nullptr;
     if (drawer_) {
         leading = appbarButton(menuIcon(), QStringLiteral("Menu"), QStringLiteral("menu"));
@@ -31,10 +31,10 @@ MainAppbar *AppScreen::setTitle(const QString &title, const QList<QWidget *> &ac
     } else {
         leading = appbarButton(backIcon(), QStringLiteral("Indietro"), QStringLiteral("back"));
         connect(leading, &QToolButton::clicked, this, [this] {
-            if (Navigator *nav = Navigator::of(this)) nav->popScreenOf(this);
+            if (Navigator *nav = Navigator::of(this)) nav->back(this);
         });
     }
-    auto *bar = new MainAppbar(leading, appbarTitle(title), actions, this);
+    auto *bar = new MainAppbar(leading, appbarTitle(title), actions, this, background);
     setAppbar(bar);
     return bar;
 }

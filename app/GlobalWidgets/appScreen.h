@@ -3,6 +3,7 @@
 
 #include "app_export.h"
 
+#include <QColor>
 #include <QWidget>
 
 class MainAppbar;
@@ -13,8 +14,10 @@ class APP_EXPORT AppScreen : public QWidget {
     Q_OBJECT
 public:
     explicit AppScreen(QWidget *parent = nullptr);
-    // A title bar whose leading button opens the drawer (when there is one) or goes back.
-    MainAppbar *setTitle(const QString &title, const QList<QWidget *> &actions = {});
+    // A title bar whose leading button opens the drawer (when there is one) or goes back; in the
+    // brand grey unless a background is given.
+    MainAppbar *setTitle(const QString &title, const QList<QWidget *> &actions = {},
+                         const QColor &background = QColor());
     void setAppbar(MainAppbar *bar);
     QVBoxLayout *body() const { return body_; }
     NavDrawer *drawer() const { return drawer_; }

@@ -24,6 +24,11 @@ MainAppbar::MainAppbar(QWidget *leading, QWidget *title, const QList<QWidget *> 
     for (QWidget *a : actions) row->addWidget(a);
 }
 
+void MainAppbar::setBackground(const QColor &colour) {
+    background_ = colour.isValid() ? colour : greyLogo;
+    update();
+}
+
 void MainAppbar::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

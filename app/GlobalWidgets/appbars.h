@@ -18,6 +18,8 @@ public:
     MainAppbar(QWidget *leading, QWidget *title, const QList<QWidget *> &actions, QWidget *parent = nullptr,
                const QColor &background = QColor());
     QWidget *titleWidget() const { return title_; }
+    QColor background() const { return background_; }
+    void setBackground(const QColor &colour);
     QSize sizeHint() const override { return {800, 64}; }
 
 protected:

@@ -278,6 +278,18 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         p.drawArc(QRectF(10, 10, 44, 44), 60 * 16, 300 * 16);
         p.setBrush(color);
         p.drawPolygon(QPolygon({QPoint(44, 4), QPoint(50, 18), QPoint(36, 18)}));
+    } else if (name == QLatin1String("update")) {
+        // A clock with the arrow of a turn: work under way.
+        p.drawArc(QRectF(8, 8, 48, 48), 90 * 16, 290 * 16);
+        p.drawPolyline(QPolygon({QPoint(32, 18), QPoint(32, 33), QPoint(42, 40)}));
+        p.setBrush(color);
+        p.drawPolygon(QPolygon({QPoint(18, 4), QPoint(30, 10), QPoint(18, 16)}));
+    } else if (name == QLatin1String("my_location")) {
+        p.drawEllipse(QPointF(32, 32), 17, 17);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(32, 32), 7, 7);
+        for (const QLine &tick : {QLine(32, 4, 32, 14), QLine(32, 50, 32, 60), QLine(4, 32, 14, 32), QLine(50, 32, 60, 32)})
+            p.drawLine(tick);
     } else {
         // Documents and lists: a sheet with lines.
         p.drawRoundedRect(QRectF(14, 6, 36, 52), 4, 4);

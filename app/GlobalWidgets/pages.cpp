@@ -1,10 +1,12 @@
 #include "GlobalWidgets/pages.h"
 
 #include "GlobalWidgets/customDialogs.h"
+#include "Platform/platform.h"
 #include "constants.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 QLabel *assetImage(const QString &path, int width, QWidget *parent) {
@@ -69,4 +71,22 @@ NoConnection::NoConnection(QWidget *parent) : QWidget(parent) {
                        " stop:0 #FF5B5C5A, stop:1 #7E3B3B37); }"));
     col->addWidget(retry, 0, Qt::AlignHCenter);
     col->addStretch();
+}
+
+ConnectionMonitor::ConnectionMonitor(QWidget *content, QWidget *parent) : QWidget(parent), content_(content) {
+    setObjectName(QStringLiteral("ConnectionMonitor"));
+    pages_ = new QStackedLayout(this);
+    pages_->setContentsMargins(0, 0, 0, 0);
+    pages_->addWidget(content_);
+    offline_ = new NoConnection(this);
+    pages_->addWidget(offline_);
+    connect(&connectivity(), &Connectivity::onlineChanged, this, &ConnectionMonitor::follow);
+    follow(connectivity().isOnline());
+}
+
+bool ConnectionMonitor::showsContent() const { return pages_->currentWidget() == content_; }
+
+void ConnectionMonitor::follow(bool online) {
+    pages_->setCurrentWidget(online ? content_ : static_cast<QWidget *>(offline_));
+    emit onlineChanged(online);
 }

@@ -17,6 +17,25 @@ public:
     explicit NoConnection(QWidget *parent = nullptr);
 };
 
+// A screen's content that gives way to NoConnection while the device is offline. The content is
+// only hidden, never rebuilt: what was typed or chosen is all there when the connection returns.
+class APP_EXPORT ConnectionMonitor : public QWidget {
+    Q_OBJECT
+public:
+    ConnectionMonitor(QWidget *content, QWidget *parent = nullptr);
+    QWidget *content() const { return content_; }
+    bool showsContent() const;
+
+signals:
+    void onlineChanged(bool online);
+
+private:
+    void follow(bool online);
+    class QStackedLayout *pages_;
+    QWidget *content_;
+    NoConnection *offline_;
+};
+
 // The loading state inside a screen's body: a spinner and its caption, in place of content that
 // has not arrived yet (the window stays usable, unlike a modal loader).
 APP_EXPORT QWidget *inlineLoader(const QString &caption, QWidget *parent);

@@ -241,7 +241,8 @@ QCoro::Task<int> saveCall(const char *method, ServiceCsPtr service) {
                             .body = api::JsonBody{QByteArray::fromStdString(service->toJsonApi().dump())}};
     }();
     const api::Response r = co_await api::send(std::move(request));
-    parse(r.text());
+    // The status alone says whether the report was saved; the body is not read, so an answer
+    // without one (or not in JSON) cannot turn a saved report into one sent again.
     co_return r.status;
 }
 

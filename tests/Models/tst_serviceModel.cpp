@@ -280,10 +280,21 @@ private slots:
         QCOMPARE(sent[0].header("content-type").value_or("").rfind("application/json", 0), 0u);
     }
 
-    void saveAnswerMustBeJson() {
+    // The report is saved when the status says so, whatever the body: a saved report taken for
+    // a failure would be sent again.
+    void saveIsDecidedByStatusAlone_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("html") << QByteArray("<html>");
+        QTest::newRow("json") << QByteArray(R"({"detail":"ok"})");
+    }
+    void saveIsDecidedByStatusAlone() {
+        QFETCH(QByteArray, body);
         server->signIn(kTechnician);
-        api().script("POST", "/service/salva-service/", demoapi::Scripted{201, {}, "<html>"});
-        QVERIFY_THROWS_EXCEPTION(DecodeError, await(serivceModel::insertService(readOne(call()))));
+        api().script("POST", "/service/salva-service/", demoapi::Scripted{201, {}, body.toStdString()});
+        QVERIFY(await(serivceModel::insertService(readOne(call()))));
+        api().script("PUT", "/service/salva-service/", demoapi::Scripted{200, {}, body.toStdString()});
+        QVERIFY(await(serivceModel::updateService(readOne(call()))));
     }
 
     void reportChangesTheCall() {

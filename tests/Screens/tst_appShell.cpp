@@ -161,9 +161,12 @@ private slots:
         } else {
             QVERIFY(!server->memory().peek(StoreKey::Anagra));
         }
-        // The driver's drawer reads the profile itself when it opens (for its "Home" entry), and
-        // the driver's home opens twice: at start and again after the location steps.
-        const size_t drawerReads = home == QLatin1String("WarehouseHomeScreen") ? 2 : 0;
+        // The driver's and the technician's drawers read the profile themselves when they open
+        // (for their "Home" entry); the driver's home opens twice: at start and again after the
+        // location steps.
+        const size_t drawerReads = home == QLatin1String("WarehouseHomeScreen") ? 2
+                                   : home == QLatin1String("ServiceHomeScreen") ? 1
+                                                                                : 0;
         QTRY_COMPARE(api().requestsTo("GET", "/users/get-user-data/").size(), size_t(2) + drawerReads);
     }
 

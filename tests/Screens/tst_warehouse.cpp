@@ -2,12 +2,13 @@
 // its status and carrier filters and counters, and one stop's detail with its confirmation,
 // note, calls, signed document and route.
 #include "GlobalWidgets/navDrawer.h"
+#include "GlobalWidgets/pages.h"
 #include "Platform/routeHandOff.h"
 #include "Screens/2_Admin/AdminHomeScreen.h"
 #include "Screens/4_Warehouse/DeliveryList.h"
 #include "Screens/4_Warehouse/DetailDelivery.h"
 #include "Platform/signaturePad.h"
-#include "Screens/4_Warehouse/Riga.h"
+#include "GlobalWidgets/Riga.h"
 #include "Screens/4_Warehouse/SignatureDelivery.h"
 #include "Screens/4_Warehouse/WarehouseHomeScreen.h"
 #include "Screens/4_Warehouse/WarehouseNavDrawer.h"
@@ -868,10 +869,10 @@ private slots:
         screen->nameField()->setText(QStringLiteral("Mario Rossi"));
         const QImage before = screen->pad()->toImage();
         connectivity().setOnline(false);
-        QCOMPARE(screen->pages()->currentWidget()->objectName(), QStringLiteral("NoConnection"));
+        QVERIFY(!screen->monitor()->showsContent());
         QVERIFY(!screen->saveButton()->isVisible());
         connectivity().setOnline(true);
-        QCOMPARE(screen->pages()->currentIndex(), 0);
+        QVERIFY(screen->monitor()->showsContent());
         QVERIFY(screen->isSigned());
         QCOMPARE(screen->nameField()->text(), QStringLiteral("Mario Rossi"));
         QCOMPARE(screen->pad()->toImage(), before);

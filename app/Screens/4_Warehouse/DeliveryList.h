@@ -5,7 +5,7 @@
 
 #include "app_export.h"
 #include "appContext.h"
-#include "GlobalWidgets/Overlay.h"
+#include "GlobalWidgets/tickDialog.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/deliveryModel.h"
 #include "Models/userModel.h"
@@ -92,21 +92,6 @@ public:
     static int cardHeight(const Delivery &delivery) { return delivery.noteConsegna.isEmpty() ? 110 : 130; }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-};
-
-// A dialog of tick boxes with a title and "chiudi". "chiudi" closes it with what onClose gives,
-// and does nothing when that is none; a click outside closes it without a value.
-class APP_EXPORT TickDialog : public Overlay {
-    Q_OBJECT
-public:
-    TickDialog(QWidget *context, const QString &title, std::function<std::optional<QString>()> onClose);
-    QCheckBox *addTick(const QString &text, bool ticked);
-    QList<QCheckBox *> ticks() const { return ticks_; }
-    QPushButton *closeButton() const { return close_; }
-
-private:
-    QList<QCheckBox *> ticks_;
-    QPushButton *close_;
 };
 
 class APP_EXPORT DeliveryList : public AppScreen {

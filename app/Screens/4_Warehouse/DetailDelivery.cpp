@@ -2,6 +2,7 @@
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/Overlay.h"
+#include "GlobalWidgets/callActions.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/floatingButtons.h"
 #include "GlobalWidgets/navDrawer.h"
@@ -9,7 +10,7 @@
 #include "Models/errors.h"
 #include "Platform/platform.h"
 #include "Platform/routeFromHere.h"
-#include "Screens/4_Warehouse/Riga.h"
+#include "GlobalWidgets/Riga.h"
 #include "Screens/4_Warehouse/SignatureDelivery.h"
 #include "constants.h"
 
@@ -333,33 +334,7 @@ QCoro::Task<void> DetailDelivery::saveNote(Overlay *dialog) {
 // --- calls, document, route -------------------------------------------------------------------
 
 QCoro::Task<void> DetailDelivery::openActions() {
-    auto *dialog = new Overlay(this, true);
-    dialog->setObjectName(QStringLiteral("actionsDialog"));
-    auto *title = styledLabel(QStringLiteral("Azioni"), TextStyle{blackText, 20, 700}, dialog->card());
-    title->setObjectName(QStringLiteral("title"));
-    dialog->cardLayout()->addWidget(title);
-    const std::pair<QString, QString> numbers[] = {
-        {QStringLiteral("Contatta Agente"), delivery_->telefonoAgente},
-        {QStringLiteral("Contatta cliente"), delivery_->telefonoCliente},
-    };
-    const QString names[] = {QStringLiteral("contattaAgente"), QStringLiteral("contattaCliente")};
-    for (int i = 0; i < 2; ++i) {
-        auto *b = greyButton(numbers[i].first, dialog->card());
-        b->setObjectName(names[i]);
-        b->setMinimumWidth(260);
-        const QString number = numbers[i].second;
-        b->setEnabled(!number.isEmpty());
-        if (!number.isEmpty()) b->setToolTip(number);
-        connect(b, &QPushButton::clicked, this, [number] {
-            QUrl url;
-            url.setScheme(QStringLiteral("tel"));
-            url.setPath(number);
-            if (!urlOpener().launch(url))
-                qWarning().noquote() << QStringLiteral("Could not launch ") + url.toString(QUrl::FullyEncoded);
-        });
-        dialog->cardLayout()->addWidget(b);
-    }
-    co_await dialog->exec();
+    co_await openCallActions(this, delivery_->telefonoAgente, delivery_->telefonoCliente);
 }
 
 QCoro::Task<void> DetailDelivery::viewDocument() {

@@ -2,25 +2,11 @@
 #pragma once
 
 #include "app_export.h"
-#include "GlobalWidgets/navDrawer.h"
-#include "Models/userModel.h"
+#include "Screens/areaNavDrawer.h"
 
-#include <QCoro/QCoroTask>
-
-class AppScreen;
-
-class APP_EXPORT WarehouseNavDrawer : public NavDrawer {
+class APP_EXPORT WarehouseNavDrawer : public AreaNavDrawer {
     Q_OBJECT
 public:
     // Becomes screen's drawer.
     WarehouseNavDrawer(AppScreen *screen, const AppContext &context);
-    // The profile read at opening; the empty user until it arrives.
-    const User &user() const { return user_; }
-
-signals:
-    void userLoaded();
-
-private:
-    QCoro::Task<void> loadUser();
-    User user_;
 };

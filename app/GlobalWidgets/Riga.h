@@ -1,6 +1,6 @@
-// A line of the driver's screens: a label in grey regular type directly followed by its value in
-// dark bold type, both 16 px, in one paragraph of at most maxLines lines; text that does not fit
-// fades out at the end instead of being cut mid-letter.
+// A line of the round and service screens: a label in grey regular type directly followed by its
+// value in dark bold type, both 16 px, in one paragraph of at most maxLines lines; text that does
+// not fit fades out at the end instead of being cut mid-letter.
 #pragma once
 
 #include "app_export.h"

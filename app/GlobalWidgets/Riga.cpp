@@ -1,4 +1,4 @@
-#include "Screens/4_Warehouse/Riga.h"
+#include "GlobalWidgets/Riga.h"
 
 #include "constants.h"
 

@@ -1,0 +1,71 @@
+#include "Screens/5_Service/ServiceHomeScreen.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/homeTile.h"
+#include "GlobalWidgets/pages.h"
+#include "Screens/5_Service/ServiceNavDrawer.h"
+#include "Screens/5_Service/ServiceOpenList.h"
+#include "constants.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kLargeFrom = 640;
+const QString kComingSoon = QStringLiteral("Non ancora disponibile in questa versione");
+
+}  // namespace
+
+ServiceHomeScreen::ServiceHomeScreen(const AppContext &context, QWidget *parent)
+    : AppScreen(parent), context_(context) {
+    setObjectName(QStringLiteral("ServiceHomeScreen"));
+    drawer_ = new ServiceNavDrawer(this, context_);
+    setTitle(QStringLiteral("Assistenza clienti"));
+
+    open_ = homeTile::make(this, QStringLiteral("Assistenze\naperte"), QStringLiteral("place"), QStringLiteral("openTile"));
+    closed_ =
+        homeTile::make(this, QStringLiteral("Assistenze\nchiuse"), QStringLiteral("place"), QStringLiteral("closedTile"));
+    scan_ = homeTile::make(this, QStringLiteral("Scansiona QR"), QStringLiteral("qr"), QStringLiteral("scanTile"));
+    connect(open_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ServiceOpenList(context_), createRouteBTT());
+    });
+    // The closed calls and the scanner come with the next part of the service area; until then
+    // their tiles say so instead of opening an empty screen.
+    for (QPushButton *tile : {closed_, scan_}) {
+        tile->setEnabled(false);
+        tile->setToolTip(kComingSoon);
+    }
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(20);
+    row->addStretch();
+    for (QPushButton *tile : {open_, closed_, scan_}) row->addWidget(tile);
+    row->addStretch();
+
+    QVBoxLayout *col = body();
+    col->addSpacing(120);
+    col->addLayout(row);
+    col->addStretch();
+    col->addWidget(assetImage(QStringLiteral("assets/images/logo_rectangular.png"), 150, this), 0, Qt::AlignHCenter);
+    col->addSpacing(20);
+    fitTiles();
+}
+
+void ServiceHomeScreen::fitTiles() {
+    const bool large = homeTile::windowSizeOf(this).width() >= kLargeFrom;
+    const TextStyle &caption = large ? theme::headlineMedium : theme::headlineSmall;
+    for (QPushButton *tile : {open_, closed_, scan_}) homeTile::fit(tile, large ? 230 : 150, large ? 45 : 35, caption);
+}
+
+void ServiceHomeScreen::resizeEvent(QResizeEvent *event) {
+    AppScreen::resizeEvent(event);
+    fitTiles();
+}
+
+void ServiceHomeScreen::showEvent(QShowEvent *event) {
+    AppScreen::showEvent(event);
+    fitTiles();
+}

@@ -1,0 +1,308 @@
+#include "Screens/5_Service/ServiceOpenList.h"
+
+#include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/Riga.h"
+#include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/floatingButtons.h"
+#include "GlobalWidgets/pages.h"
+#include "GlobalWidgets/tickDialog.h"
+#include "Models/errors.h"
+#include "Platform/platform.h"
+#include "Screens/5_Service/DetailService.h"
+#include "Screens/5_Service/MapsService.h"
+#include "Screens/5_Service/ServiceNavDrawer.h"
+#include "constants.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPadding = 10;
+constexpr int kNoticeMs = 2000;
+const QColor kRefreshColour(0xED, 0x1C, 0x24);
+
+QString addressOf(const ServiceCs &c) {
+    return (c.inddest + QStringLiteral(",\n") + c.citta + QStringLiteral(", ") + c.cap).toUpper();
+}
+
+}  // namespace
+
+// --- list rules -------------------------------------------------------------------------------
+
+namespace serviceOpenList {
+
+std::optional<QString> filterFromTicks(bool aperte, bool chiuse) {
+    if (aperte && chiuse) return kVisualizzaTutto;
+    if (chiuse) return kChiuse;
+    if (aperte) return kAperte;
+    return std::nullopt;
+}
+
+bool passes(const ServiceCs &call, const QString &filtro) {
+    if (filtro.isEmpty() || filtro == kVisualizzaTutto) return true;
+    if (filtro == kAperte) return call.status == serviceStatus::kOpen;
+    if (filtro == kChiuse) return call.status == serviceStatus::kClosed;
+    return false;
+}
+
+QColor cardColour(const QString &status) {
+    if (status == serviceStatus::kClosed) return QColor(0xA5, 0xD6, 0xA7);
+    if (status == serviceStatus::kInProgress) return QColor(0xFF, 0xB3, 0x00);
+    return QColor(0xEE, 0xEE, 0xEE);
+}
+
+QSize ContainerList::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
+    return {option.rect.width(), kHeight + kGap};
+}
+
+void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const auto call = index.data(ServiceListModel::CallRole).value<ServiceCsPtr>();
+    if (!call) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect card(option.rect.left() + kSide, option.rect.top(), option.rect.width() - 2 * kSide, kHeight);
+    QColor background = cardColour(call->status);
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) background = background.darker(104);
+    QPainterPath shape;
+    shape.addRoundedRect(card, 12, 12);
+    p->fillPath(shape, background);
+    if (option.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(greyLogo, 2));
+        p->drawPath(shape);
+    }
+    const int line = riga::lineHeight();
+    const QRect text = card.adjusted(kPadding + 6, kPadding, -(kPadding + 6), -kPadding);
+    riga::paint(p, QRect(text.left(), text.top(), text.width(), line), QStringLiteral("Dest: "),
+                call->nomedest.toUpper(), 1, background);
+    riga::paint(p, QRect(text.left(), text.top() + line, text.width(), 2 * line), QStringLiteral("Indirizzo: "),
+                addressOf(*call), 2, background);
+    // The subject takes what the card has left, up to three lines, and fades where it stops.
+    const int subjectLines = std::clamp((text.height() - 3 * line) / line, 1, 3);
+    riga::paint(p, QRect(text.left(), text.top() + 3 * line, text.width(), subjectLines * line),
+                QStringLiteral("Oggetto: "), call->oggetto.toUpper(), subjectLines, background);
+    p->restore();
+}
+
+}  // namespace serviceOpenList
+
+// --- model ------------------------------------------------------------------------------------
+
+void ServiceListModel::setCalls(QList<ServiceCsPtr> calls) {
+    beginResetModel();
+    all_ = std::move(calls);
+    refilter();
+    endResetModel();
+}
+
+void ServiceListModel::setFilter(const QString &filtro) {
+    beginResetModel();
+    filtro_ = filtro;
+    refilter();
+    endResetModel();
+}
+
+void ServiceListModel::refilter() {
+    visible_.clear();
+    visible_.reserve(all_.size());
+    for (int i = 0; i < all_.size(); ++i)
+        if (serviceOpenList::passes(*all_[i], filtro_)) visible_.append(i);
+}
+
+ServiceCsPtr ServiceListModel::callAt(int row) const {
+    if (row < 0 || row >= visible_.size()) return {};
+    return all_[visible_[row]];
+}
+
+int ServiceListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(visible_.size()); }
+
+QVariant ServiceListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= visible_.size()) return {};
+    const ServiceCsPtr &c = all_[visible_[index.row()]];
+    switch (role) {
+    case Qt::DisplayRole: return c->nomedest.toUpper();
+    case Qt::ToolTipRole: return c->oggetto;
+    case Qt::AccessibleTextRole:
+        return QStringLiteral("Dest: ") + c->nomedest.toUpper() + QStringLiteral(", Indirizzo: ") +
+               addressOf(*c).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral(", Oggetto: ") +
+               c->oggetto.toUpper();
+    case CallRole: return QVariant::fromValue(c);
+    default: return {};
+    }
+}
+
+// --- screen -----------------------------------------------------------------------------------
+
+ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
+    setObjectName(QStringLiteral("ServiceOpenList"));
+    drawer_ = new ServiceNavDrawer(this, context_);
+    map_ = appbarButton(symbolIcon(QStringLiteral("my_location"), Qt::white), QStringLiteral("Mappa delle assistenze"),
+                        QStringLiteral("map"));
+    filter_ = appbarButton(QIcon(), QStringLiteral("Filtra assistenze"), QStringLiteral("filter"));
+    setTitle(QStringLiteral("Assistenze aperte"), {map_, filter_});
+    paintFilterIcon();
+    connect(filter_, &QToolButton::clicked, this, [this] { openFilter(); });
+    connect(map_, &QToolButton::clicked, this, [this] { openMap(); });
+
+    model_ = new ServiceListModel(this);
+    cards_ = new serviceOpenList::ContainerList(this);
+    pages_ = new QStackedWidget;
+    list_ = new QListView(pages_);
+    list_->setObjectName(QStringLiteral("list"));
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setMouseTracking(true);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setModel(model_);
+    list_->setItemDelegate(cards_);
+    list_->installEventFilter(this);
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { openCall(index.row()); });
+    message_ = styledLabel(QString(), TextStyle{blackText, 17, 700}, pages_);
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    loader_ = inlineLoader(QStringLiteral("caricamento..."), pages_);
+    pages_->addWidget(list_);
+    pages_->addWidget(message_);
+    pages_->addWidget(loader_);
+    pages_->setCurrentWidget(loader_);
+
+    monitor_ = new ConnectionMonitor(pages_, this);
+    body()->setContentsMargins(0, 8, 0, 0);
+    body()->addWidget(monitor_, 1);
+
+    floating_ = new FloatingButtons(this, 80);
+    refresh_ = floating_->addButton(symbolIcon(QStringLiteral("refresh"), Qt::white), QStringLiteral("Aggiorna"),
+                                    QStringLiteral("aggiorna"), kRefreshColour);
+    connect(refresh_, &QToolButton::clicked, this, &ServiceOpenList::redraw);
+    redraw();
+}
+
+QString ServiceOpenList::bodyState() const {
+    if (pages_->currentWidget() == list_) return QStringLiteral("list");
+    if (pages_->currentWidget() == message_) return QStringLiteral("message");
+    return QStringLiteral("loader");
+}
+
+QColor ServiceOpenList::filterColour() const { return showAperte_ && showChiuse_ ? Qt::white : redLogo; }
+
+void ServiceOpenList::paintFilterIcon() {
+    filter_->setIcon(symbolIcon(QStringLiteral("filter"), filterColour()));
+    filter_->setProperty("alert", filterColour() == redLogo);
+}
+
+void ServiceOpenList::redraw() {
+    const quint64 generation = ++requested_;
+    pages_->setCurrentWidget(loader_);
+    load(generation);
+}
+
+QCoro::Task<void> ServiceOpenList::load(quint64 generation) {
+    QPointer<ServiceOpenList> self(this);
+    QList<ServiceCsPtr> calls;
+    bool failed = false;
+    try {
+        calls = co_await serivceModel::fetchOpenServices();
+    } catch (const std::exception &e) {
+        logError(e);
+        failed = true;
+    }
+    // A newer request is on its way: its answer is the one to show.
+    if (!self || generation != requested_) co_return;
+    if (failed) {
+        showMessage(QStringLiteral("errore"));
+        emit loaded();
+        co_return;
+    }
+    model_->setFilter(filtro_);
+    model_->setCalls(std::move(calls));
+    // Every call filtered out leaves the list blank: the message is for an empty answer only.
+    if (model_->calls().isEmpty())
+        showMessage(QStringLiteral("Non sono presenti assistenze"));
+    else
+        pages_->setCurrentWidget(list_);
+    emit loaded();
+}
+
+void ServiceOpenList::showMessage(const QString &text) {
+    message_->setText(text);
+    pages_->setCurrentWidget(message_);
+}
+
+QCoro::Task<void> ServiceOpenList::openFilter() {
+    QPointer<ServiceOpenList> self(this);
+    auto *dialog = new TickDialog(this, QStringLiteral("Filtra assistenze"), [self]() -> std::optional<QString> {
+        if (!self) return std::nullopt;
+        return serviceOpenList::filterFromTicks(self->showAperte_, self->showChiuse_);
+    });
+    QCheckBox *aperte = dialog->addTick(QStringLiteral("Aperte"), showAperte_);
+    QCheckBox *chiuse = dialog->addTick(QStringLiteral("Chiuse"), showChiuse_);
+    aperte->setObjectName(QStringLiteral("aperte"));
+    chiuse->setObjectName(QStringLiteral("chiuse"));
+    connect(aperte, &QCheckBox::toggled, this, [this](bool on) { showAperte_ = on; });
+    connect(chiuse, &QCheckBox::toggled, this, [this](bool on) { showChiuse_ = on; });
+    const QVariant value = co_await dialog->exec();
+    if (!self) co_return;
+    paintFilterIcon();
+    if (!value.isValid()) co_return;
+    filtro_ = value.toString();
+    redraw();
+}
+
+QCoro::Task<void> ServiceOpenList::openMap() {
+    if (mapOpening_) co_return;
+    QPointer<ServiceOpenList> self(this);
+    mapOpening_ = true;
+    CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Caricamento..."), false);
+    QPointer<CustomLoader> loading(loader);
+    std::optional<GeoPosition> here;
+    QList<ServiceCsPtr> calls;
+    QString failure;
+    try {
+        here = co_await readPositionOnce();
+        if (!here)
+            failure = QStringLiteral("Posizione non disponibile: mappa non aperta.");
+        else
+            calls = co_await serivceModel::fetchOpenServices();
+    } catch (const std::exception &e) {
+        logError(e);
+        failure = QStringLiteral("Impossibile caricare le assistenze per la mappa.");
+    }
+    // The loader cannot be closed by a click: it closes here whatever happened.
+    if (loading) loading->finish();
+    if (!self) co_return;
+    mapOpening_ = false;
+    if (!failure.isEmpty()) {
+        CustomSnackBar::show(this, failure, kNoticeMs);
+        co_return;
+    }
+    if (Navigator *nav = Navigator::of(this)) nav->open(new MapsService(*here, std::move(calls)));
+}
+
+void ServiceOpenList::openCall(int row) {
+    const ServiceCsPtr call = model_->callAt(row);
+    if (!call) return;
+    if (Navigator *nav = Navigator::of(this)) nav->open(new DetailService(context_, call), createRouteBTT());
+}
+
+bool ServiceOpenList::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const auto *ke = static_cast<QKeyEvent *>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && list_->currentIndex().isValid()) {
+            openCall(list_->currentIndex().row());
+            return true;
+        }
+    }
+    return AppScreen::eventFilter(watched, event);
+}

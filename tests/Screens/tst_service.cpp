@@ -1,0 +1,743 @@
+// The technician's screens against the demo API: the service home and its drawer, the open calls
+// with their filter, cards and map, one call's report with its status, selections, photos and
+// "Procedi", and the customer's signature that closes it.
+#include "GlobalWidgets/Riga.h"
+#include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/multiSelect.h"
+#include "GlobalWidgets/navDrawer.h"
+#include "GlobalWidgets/pages.h"
+#include "GlobalWidgets/tickDialog.h"
+#include "Platform/mapView.h"
+#include "Platform/signaturePad.h"
+#include "Screens/5_Service/DetailService.h"
+#include "Screens/5_Service/MapsService.h"
+#include "Screens/5_Service/ServiceHomeScreen.h"
+#include "Screens/5_Service/ServiceNavDrawer.h"
+#include "Screens/5_Service/ServiceOpenList.h"
+#include "Screens/5_Service/SignatureService.h"
+#include "GlobalWidgets/formFields.h"
+#include "constants.h"
+#include "main.h"
+#include "screenfixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace screentesting;
+using testsupport::await;
+
+namespace {
+
+const QString kTechnician = QStringLiteral("tecnico@fieldora.demo");
+const std::string kOpenPath = "/service/elenco-chiamate-aperte";
+const std::string kSavePath = "/service/salva-service/";
+const std::string kStatusPath = "/service/aggiorna-status/";
+const std::string kPhotosPath = "/service/allegati-service/";
+const std::string kSignaturePath = "/service/firma-service/";
+const demoapi::HeaderList kJson{{"Content-Type", "application/json; charset=utf-8"}};
+
+// One open call as the office assigns it; cases change what they look at.
+nlohmann::json openCall(int n, const std::string &status) {
+    return {{"codchia", 31000 + n},
+            {"codditta", "01"},
+            {"conto", 1001},
+            {"ragsoc", "Bar Centrale Srl"},
+            {"oggetto", "Lavastoviglie: risciacquo non caldo"},
+            {"coddest", 1},
+            {"nomedest", "Bar Centrale " + std::to_string(n)},
+            {"inddest", "Piazza Aurelio Saffi 12"},
+            {"citta", "Forlì"},
+            {"cap", "47121"},
+            {"latitudine", "44.22218"},
+            {"longitudine", "12.04094"},
+            {"telefonoAgente", "348 220 9185"},
+            {"telefonoCliente", "0543 21000"},
+            {"datachia_apertura", "2024-03-05T08:30:00"},
+            {"datachia_chiusura", nullptr},
+            {"nostriprod", false},
+            {"multi_tecnico", false},
+            {"tecnico", "Rossi"},
+            {"tempo_impiegato", 0},
+            {"matricole", ""},
+            {"duracqua", ""},
+            {"phvasca", ""},
+            {"pressrisciacquo", ""},
+            {"articolotto", ""},
+            {"articodosaggio", ""},
+            {"probric", false},
+            {"status", status},
+            {"note", ""},
+            {"note_interne", ""},
+            {"tipologia", ""},
+            {"zona", ""},
+            {"cucina", ""},
+            {"ambienti", ""},
+            {"lavanderia", ""},
+            {"tipolavorazione", ""},
+            {"nome_cognome", ""},
+            {"articoli", nlohmann::json::array()},
+            {"urlallegati", nlohmann::json::array()},
+            {"firma", ""}};
+}
+
+ServiceCsPtr callFrom(const nlohmann::json &j) { return std::make_shared<ServiceCs>(ServiceCs::fromJsonApi(j)); }
+
+QStringList shownStatuses(const ServiceOpenList *list) {
+    QStringList statuses;
+    for (int row = 0; row < list->model()->rowCount(); ++row) statuses << list->model()->callAt(row)->status;
+    return statuses;
+}
+
+TickDialog *visibleTickDialog(const QWidget *window) {
+    auto *dialog = visibleOverlay<TickDialog>(window, "TickDialog");
+    if (dialog) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return dialog;
+}
+
+// A stroke across the pad with the mouse, as a customer signs.
+void drawStroke(SignaturePad *pad) {
+    const QPoint from(pad->width() / 4, pad->height() / 2);
+    QTest::mousePress(pad, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i) QTest::mouseMove(pad, from + QPoint(i * pad->width() / 20, (i % 3) * 10));
+    QTest::mouseRelease(pad, Qt::LeftButton, {}, from + QPoint(pad->width() / 2, 0));
+}
+
+// Chooses option in the field's menu with the mouse, as the technician does.
+void choose(MultiSelectField *field, const QString &option) {
+    if (!field->menu()) field->openMenu();
+    QMenu *menu = field->menu();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QAction *action = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == option) action = a;
+    QVERIFY2(action, qPrintable(option));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+}
+
+}  // namespace
+
+class TestService : public QObject {
+    Q_OBJECT
+    ScreenFixture fx;
+    AppWindow *win = nullptr;
+    QTemporaryDir photos;
+
+    demoapi::DemoApi &api() { return fx.api(); }
+    QWidget *window() { return win->window(); }
+
+    void scriptList(const nlohmann::json &calls, int status = 200) {
+        api().script("GET", kOpenPath, demoapi::Scripted{status, kJson, calls.dump()});
+    }
+
+    // The open list of the technician, once its first answer has arrived.
+    ServiceOpenList *openList(const QString &email = kTechnician) {
+        fx.storeSession(email);
+        win = &fx.openWindow();
+        auto *list = new ServiceOpenList(win->context());
+        QSignalSpy loaded(list, &ServiceOpenList::loaded);
+        win->show(list);
+        if (!QTest::qWaitFor([&] { return loaded.count() > 0; }, 10000)) qWarning("the calls never arrived");
+        return list;
+    }
+
+    // A call's detail on its own, as the list opens it, once its three selection lists arrived.
+    DetailService *openDetail(ServiceCsPtr call) {
+        fx.storeSession(kTechnician);
+        win = &fx.openWindow();
+        auto *detail = new DetailService(win->context(), std::move(call));
+        QSignalSpy selections(detail, &DetailService::selectionsLoaded);
+        win->show(detail);
+        if (!QTest::qWaitFor([&] { return selections.count() >= 3; }, 10000)) qWarning("the selections never arrived");
+        return detail;
+    }
+
+    // The report filled so far as "Procedi" accepts it.
+    void fillReport(DetailService *detail, const QString &minutes = QStringLiteral("45")) {
+        choose(detail->kitchenField(), QStringLiteral("Lavastoviglie"));
+        detail->minutesField()->setText(minutes);
+    }
+
+    QString photo(const QString &name) {
+        const QString path = photos.filePath(name);
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        if (!image.save(path, "JPEG")) qWarning("photo not written");
+        return path;
+    }
+
+    // An open call as the server holds it (the technician's session stored first).
+    ServiceCsPtr serverCall(const QString &status = QString()) {
+        fx.storeSession(kTechnician);
+        const QList<ServiceCsPtr> calls = await(serivceModel::fetchOpenServices());
+        if (calls.isEmpty()) return callFrom(openCall(0, "A"));
+        if (!status.isEmpty()) calls.first()->status = status;
+        return calls.first();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(photos.isValid());
+        fx.startSuite();
+    }
+    void init() { fx.startCase(); }
+    void cleanup() {
+        connectivity().setOnline(true);
+        fx.endCase();
+        win = nullptr;
+    }
+    void cleanupTestCase() { fx.endSuite(); }
+
+    // --- home and drawer ------------------------------------------------------------------------
+
+    void homeTilesFollowTheWindow() {
+        fx.storeSession(kTechnician);
+        win = &fx.openWindow();
+        auto *home = win->show(new ServiceHomeScreen(win->context()));
+        QCOMPARE(home->openTile()->size(), QSize(230, 230));
+        window()->setFixedSize(600, 800);
+        QTRY_COMPARE(home->openTile()->size(), QSize(150, 150));
+        for (QPushButton *tile : {home->closedTile(), home->scanTile()}) QCOMPARE(tile->size(), QSize(150, 150));
+        window()->setFixedSize(640, 800);
+        QTRY_COMPARE(home->openTile()->size(), QSize(230, 230));
+        click(home->openTile());
+        QTRY_TOP_IS(*win, "ServiceOpenList");
+    }
+
+    void drawerHomeFollowsTheRole_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("home");
+        QTest::newRow("technician") << kTechnician << "ServiceHomeScreen";
+        QTest::newRow("administrator") << kAdminEmail << "AdminHomeScreen";
+    }
+    void drawerHomeFollowsTheRole() {
+        QFETCH(QString, email);
+        QFETCH(QString, home);
+        ServiceOpenList *list = openList(email);
+        QSignalSpy userLoaded(list->serviceDrawer(), &AreaNavDrawer::userLoaded);
+        QTRY_VERIFY(!list->serviceDrawer()->user().email.isEmpty() || userLoaded.count() > 0);
+        list->serviceDrawer()->openDrawer();
+        QPushButton *entry = nullptr;
+        for (QPushButton *b : list->serviceDrawer()->findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Home")) entry = b;
+        QVERIFY(entry);
+        click(entry);
+        QTRY_TOP_IS(*win, home);
+        QCOMPARE(win->nav()->depth(), 1);
+    }
+
+    // --- open list --------------------------------------------------------------------------------
+
+    void filterDialog_data() {
+        QTest::addColumn<bool>("aperte");
+        QTest::addColumn<bool>("chiuse");
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::newRow("both") << true << true << serviceOpenList::kVisualizzaTutto << QStringList{"A", "E", "C", "A"};
+        QTest::newRow("open only") << true << false << serviceOpenList::kAperte << QStringList{"A", "A"};
+        QTest::newRow("closed only") << false << true << serviceOpenList::kChiuse << QStringList{"C"};
+    }
+    void filterDialog() {
+        QFETCH(bool, aperte);
+        QFETCH(bool, chiuse);
+        QFETCH(QString, filtro);
+        QFETCH(QStringList, statuses);
+        scriptList(nlohmann::json::array({openCall(0, "A"), openCall(1, "E"), openCall(2, "C"), openCall(3, "A")}));
+        ServiceOpenList *list = openList();
+        QCOMPARE(list->filtro(), QString());
+        QCOMPARE(shownStatuses(list), (QStringList{"A", "E", "C", "A"}));
+        QCOMPARE(list->filterColour(), QColor(Qt::white));
+
+        click(list->filterButton());
+        TickDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleTickDialog(window())));
+        auto *aperteBox = dialog->findChild<QCheckBox *>(QStringLiteral("aperte"));
+        auto *chiuseBox = dialog->findChild<QCheckBox *>(QStringLiteral("chiuse"));
+        // Both unticked: "chiudi" leaves the dialog open.
+        click(aperteBox);
+        click(chiuseBox);
+        click(dialog->closeButton());
+        QVERIFY(visibleTickDialog(window()));
+        if (aperte) click(aperteBox);
+        if (chiuse) click(chiuseBox);
+        const int before = int(api().requestsTo("GET", kOpenPath).size());
+        QSignalSpy loaded(list, &ServiceOpenList::loaded);
+        click(dialog->closeButton());
+        QTRY_VERIFY(!visibleTickDialog(window()));
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(list->filtro(), filtro);
+        QCOMPARE(shownStatuses(list), statuses);
+        // Each choice reads the list again.
+        QCOMPARE(int(api().requestsTo("GET", kOpenPath).size()), before + 1);
+        QCOMPARE(list->filterColour(), aperte && chiuse ? QColor(Qt::white) : redLogo);
+    }
+
+    void listStates_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server refusal") << 500 << "boom" << "message" << "Non sono presenti assistenze";
+        QTest::newRow("not json") << 200 << "<html>" << "message" << "errore";
+        nlohmann::json numeric = openCall(0, "A");
+        numeric["latitudine"] = 44.2;
+        QTest::newRow("coordinates as a number")
+            << 200 << QString::fromStdString(nlohmann::json::array({numeric}).dump()) << "message" << "errore";
+        QTest::newRow("empty list") << 200 << "[]" << "message" << "Non sono presenti assistenze";
+        QTest::newRow("every call filtered out") << 200 << "" << "list" << "";
+    }
+    void listStates() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, state);
+        QFETCH(QString, message);
+        if (body.isEmpty()) {
+            // Only calls in progress, under the "aperte" filter.
+            scriptList(nlohmann::json::array({openCall(0, "E"), openCall(1, "E")}));
+        } else {
+            api().script("GET", kOpenPath, demoapi::Scripted{status, kJson, body.toStdString()});
+        }
+        ServiceOpenList *list = openList();
+        if (body.isEmpty()) {
+            click(list->filterButton());
+            TickDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = visibleTickDialog(window())));
+            click(dialog->findChild<QCheckBox *>(QStringLiteral("chiuse")));
+            QSignalSpy loaded(list, &ServiceOpenList::loaded);
+            click(dialog->closeButton());
+            QTRY_COMPARE(loaded.count(), 1);
+            QCOMPARE(list->model()->rowCount(), 0);
+            QCOMPARE(list->model()->calls().size(), 2);
+        }
+        QCOMPARE(list->bodyState(), state);
+        if (state == QLatin1String("message")) QCOMPARE(list->messageLabel()->text(), message);
+        // "aggiorna" asks again and shows the new answer.
+        api().clearScripts();
+        QSignalSpy loaded(list, &ServiceOpenList::loaded);
+        click(list->refreshButton());
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(list->bodyState(), body.isEmpty() ? QStringLiteral("list") : QStringLiteral("list"));
+        QVERIFY(list->model()->calls().size() > 0);
+    }
+
+    void cardsByStatusAndAnEmptyCap() {
+        nlohmann::json noCap = openCall(2, "A");
+        noCap["cap"] = "";
+        scriptList(nlohmann::json::array({openCall(0, "C"), openCall(1, "E"), noCap}));
+        ServiceOpenList *list = openList();
+        QCOMPARE(serviceOpenList::cardColour("C"), QColor(0xA5, 0xD6, 0xA7));
+        QCOMPARE(serviceOpenList::cardColour("E"), QColor(0xFF, 0xB3, 0x00));
+        QCOMPARE(serviceOpenList::cardColour(""), QColor(0xEE, 0xEE, 0xEE));
+        const QString text = list->model()->index(2, 0).data(Qt::AccessibleTextRole).toString();
+        QVERIFY2(text.contains(QStringLiteral("PIAZZA AURELIO SAFFI 12, FORLÌ, , Oggetto: ")), qPrintable(text));
+        const QSize card = list->list()->visualRect(list->model()->index(0, 0)).size();
+        QCOMPARE(card.height(), serviceOpenList::ContainerList::kHeight + serviceOpenList::ContainerList::kGap);
+        // The card opens the detail of that very call.
+        QSignalSpy top(win->nav(), &Navigator::topChanged);
+        QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {},
+                          list->list()->visualRect(list->model()->index(1, 0)).center());
+        QTRY_TOP_IS(*win, "DetailService");
+        QCOMPARE(static_cast<DetailService *>(win->top())->call(), list->model()->callAt(1));
+    }
+
+    void offlineShowsNoConnection() {
+        ServiceOpenList *list = openList();
+        QVERIFY(list->monitor()->showsContent());
+        connectivity().setOnline(false);
+        QVERIFY(!list->monitor()->showsContent());
+        QVERIFY(list->findChild<NoConnection *>()->isVisible());
+        connectivity().setOnline(true);
+        QVERIFY(list->monitor()->showsContent());
+        QVERIFY(list->model()->rowCount() > 0);
+    }
+
+    void mapOfTheOpenCalls_data() {
+        QTest::addColumn<bool>("positionKnown");
+        QTest::addColumn<bool>("listAnswers");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("opens") << true << true << "";
+        QTest::newRow("no position") << false << true << "Posizione non disponibile: mappa non aperta.";
+        QTest::newRow("list fails") << true << false << "Impossibile caricare le assistenze per la mappa.";
+    }
+    void mapOfTheOpenCalls() {
+        QFETCH(bool, positionKnown);
+        QFETCH(bool, listAnswers);
+        QFETCH(QString, notice);
+        FakeLocation &location = installFakeLocation();
+        location.grantAll();
+        if (positionKnown) location.position = GeoPosition{44.2225, 12.0408};
+        scriptList(nlohmann::json::array({openCall(0, "A"), openCall(1, "E"), openCall(2, "C")}));
+        ServiceOpenList *list = openList();
+        if (!listAnswers) api().script("GET", kOpenPath, demoapi::Scripted{200, kJson, "<html>"});
+        QTest::qWait(0);
+        list->openMap();
+        if (!notice.isEmpty()) {
+            QTRY_COMPARE(snackText(window()), notice);
+            QVERIFY(!visibleLoader(window()));
+            QCOMPARE(win->topName(), QStringLiteral("ServiceOpenList"));
+            return;
+        }
+        QTRY_TOP_IS(*win, "MapsService");
+        QVERIFY(!visibleLoader(window()));
+        auto *map = static_cast<MapsService *>(win->top());
+        QCOMPARE(map->calls().size(), 3);
+        QList<double> hues;
+        for (const MapPin &pin : map->map()->pins()) hues << pin.hue;
+        QCOMPARE(hues, (QList<double>{0, 30, 120}));
+        // Three calls at one site: three pins.
+        QCOMPARE(map->map()->pins().size(), 3);
+        QCOMPARE(map->framedPoints().last().latitude, 44.2225);
+    }
+
+    // --- detail -----------------------------------------------------------------------------------
+
+    void readOnlyFieldsAndCoordinates() {
+        nlohmann::json j = openCall(0, "A");
+        j["latitudine"] = "abc";
+        j["cap"] = nullptr;
+        DetailService *detail = openDetail(callFrom(j));
+        QCOMPARE(detail->readOnlyField("ragsoc")->toPlainText(), QStringLiteral("Bar Centrale Srl"));
+        QCOMPARE(detail->readOnlyField("contoDest")->toPlainText(), QStringLiteral("1001 - 1"));
+        QCOMPARE(detail->readOnlyField("indirizzo")->toPlainText(), QStringLiteral("Piazza Aurelio Saffi 12, Forlì, "));
+        QCOMPARE(detail->readOnlyField("dataChiamata")->toPlainText(), QStringLiteral("3/5/2024"));
+        QCOMPARE(detail->readOnlyField("oggetto")->toPlainText(), QStringLiteral("LAVASTOVIGLIE: RISCIACQUO NON CALDO"));
+        QVERIFY(detail->readOnlyField("ragsoc")->isReadOnly());
+        QCOMPARE(detail->coordinateLines()[0]->text(), QStringLiteral("Lat: 0.00000000"));
+        QCOMPARE(detail->coordinateLines()[1]->text(), QStringLiteral("Long: 12.04094000"));
+        QCOMPARE(detail->titleColour(), QColor(0x83, 0x87, 0x87));
+        QVERIFY(!detail->multiTechnicianTick()->isChecked());
+        QVERIFY(detail->ownProductsTick()->isChecked());
+        QCOMPARE(detail->kitchenField()->shownText(), QStringLiteral("Sel. lavorazione"));
+    }
+
+    void inProgress_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("answer");  // 0: the demo's own; -1: no answer in time
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("closed call") << "C" << 0 << "E" << "E";
+        QTest::newRow("open call") << "A" << 0 << "E" << "E";
+        QTest::newRow("in progress") << "E" << 0 << "A" << "A";
+        QTest::newRow("refused") << "C" << 500 << "E" << "A";
+        QTest::newRow("no answer") << "C" << -1 << "E" << "C";
+    }
+    void inProgress() {
+        QFETCH(QString, from);
+        QFETCH(int, answer);
+        QFETCH(QString, sent);
+        QFETCH(QString, after);
+        if (answer > 0) api().script("POST", kStatusPath, demoapi::Scripted{answer, kJson, "false"});
+        if (answer < 0) {
+            Config c = config();
+            c.requestTimeoutMs = 400;
+            setConfig(c);
+            api().script("POST", kStatusPath, demoapi::Scripted{200, kJson, "", true});
+        }
+        ServiceCsPtr call = serverCall(from);
+        DetailService *detail = openDetail(call);
+        QSignalSpy changed(detail, &DetailService::statusChanged);
+        click(detail->inProgressButton());
+        // Pressed again while the first runs: one request only.
+        click(detail->inProgressButton());
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() == 1, 10000);
+        const auto requests = api().requestsTo("POST", kStatusPath);
+        QCOMPARE(requests.size(), 1u);
+        bool statusSent = false;
+        for (const auto &[key, value] : requests[0].formFields())
+            if (key == "status") statusSent = value == sent.toStdString();
+        QVERIFY(statusSent);
+        QCOMPARE(call->status, after);
+        QCOMPARE(detail->titleColour(), detailService::statusColour(after));
+        if (answer < 0)
+            QCOMPARE(snackText(window()), QStringLiteral("Stato non aggiornato: il server non risponde."));
+        else
+            QVERIFY(!visibleSnackBar(window()));
+    }
+
+    void kitchenChoicesJoinInTheOrderChosen() {
+        ServiceCsPtr call = serverCall();
+        DetailService *detail = openDetail(call);
+        MultiSelectField *kitchen = detail->kitchenField();
+        QCOMPARE(kitchen->options().size(), 5);
+        choose(kitchen, QStringLiteral("Forno combinato"));
+        // The menu stays open between two choices.
+        QVERIFY(kitchen->menu() && kitchen->menu()->isVisible());
+        choose(kitchen, QStringLiteral("Lavastoviglie"));
+        QCOMPARE(kitchen->choices(), (QStringList{"Forno combinato", "Lavastoviglie"}));
+        QCOMPARE(kitchen->shownText(), QStringLiteral("Forno combinato , Lavastoviglie"));
+        kitchen->menu()->close();
+        QTRY_VERIFY(!kitchen->menu());
+        // Opened again: every option still there, the two chosen ticked.
+        kitchen->openMenu();
+        QStringList ticked;
+        for (QAction *a : kitchen->menu()->actions())
+            if (a->isChecked()) ticked << a->text();
+        QCOMPARE(kitchen->menu()->actions().size(), 5);
+        QCOMPARE(ticked, (QStringList{"Lavastoviglie", "Forno combinato"}));
+        kitchen->menu()->close();
+
+        detail->minutesField()->setText(QStringLiteral("45"));
+        QSignalSpy proceeded(detail, &DetailService::proceeded);
+        click(detail->proceedButton());
+        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
+        QCOMPARE(call->cucina, QStringLiteral("Forno combinato # Lavastoviglie"));
+        QCOMPARE(call->tempo_impiegato, 45);
+        const auto saved = api().requestsTo("POST", kSavePath);
+        QCOMPARE(saved.size(), 1u);
+        const auto body = nlohmann::json::parse(saved[0].body);
+        QCOMPARE(QString::fromStdString(body["cucina"].get<std::string>()), call->cucina);
+        QCOMPARE(body["tempo_impiegato"].get<int>(), 45);
+        QCOMPARE(body["nostriprod"].get<bool>(), true);
+        QCOMPARE(body["multitec"].get<bool>(), false);
+    }
+
+    void proceedRefusesAnIncompleteForm_data() {
+        QTest::addColumn<bool>("chooseWork");
+        QTest::addColumn<QString>("minutes");
+        QTest::addColumn<QString>("alert");
+        const QString chooseFirst = QStringLiteral(
+            "Selezionare almeno una lavorazione\nin cucina/ambienti/lavanderia\ne impostare il tempo impiegato.");
+        QTest::newRow("nothing chosen") << false << "45" << chooseFirst;
+        QTest::newRow("no time") << true << "" << chooseFirst;
+        QTest::newRow("decimal minutes") << true << "4,5"
+                                         << "Il tempo impiegato va indicato in minuti interi (per esempio 45).\n"
+                                            "Nessun dato è stato inviato.";
+        QTest::newRow("words") << true << "mezz'ora"
+                               << "Il tempo impiegato va indicato in minuti interi (per esempio 45).\n"
+                                  "Nessun dato è stato inviato.";
+    }
+    void proceedRefusesAnIncompleteForm() {
+        QFETCH(bool, chooseWork);
+        QFETCH(QString, minutes);
+        QFETCH(QString, alert);
+        ServiceCsPtr call = callFrom(openCall(0, "A"));
+        const nlohmann::ordered_json before = call->toJsonApi();
+        DetailService *detail = openDetail(call);
+        if (chooseWork) choose(detail->roomsField(), QStringLiteral("Bagni"));
+        if (detail->roomsField()->menu()) detail->roomsField()->menu()->close();
+        detail->minutesField()->setText(minutes);
+        detail->internalNotes()->setPlainText(QStringLiteral("Sostituita guarnizione"));
+        click(detail->proceedButton());
+        QTRY_COMPARE(alertText(window()), alert);
+        // Nothing copied into the call, nothing sent.
+        QCOMPARE(call->toJsonApi().dump(), before.dump());
+        QVERIFY(api().requestsTo("POST", kSavePath).empty());
+        QVERIFY(detail->proceedButton()->isEnabled());
+    }
+
+    void reportThenPhotos_data() {
+        QTest::addColumn<int>("saveStatus");  // 0: the demo's own (201 with a body)
+        QTest::addColumn<QString>("saveBody");
+        QTest::addColumn<bool>("photosSent");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("accepted") << 0 << "" << true << "SignatureService";
+        QTest::newRow("accepted without a body") << 201 << "" << true << "SignatureService";
+        QTest::newRow("accepted with text") << 201 << "ok" << true << "SignatureService";
+        QTest::newRow("200 is not a new report") << 200 << "{}" << false << "DetailService";
+        QTest::newRow("refused") << 500 << "{}" << false << "DetailService";
+    }
+    void reportThenPhotos() {
+        QFETCH(int, saveStatus);
+        QFETCH(QString, saveBody);
+        QFETCH(bool, photosSent);
+        QFETCH(QString, top);
+        if (saveStatus) api().script("POST", kSavePath, demoapi::Scripted{saveStatus, kJson, saveBody.toStdString()});
+        ServiceCsPtr call = serverCall();
+        call->immagini = {photo(QStringLiteral("banco.jpg")), photo(QStringLiteral("dosatore.jpg"))};
+        DetailService *detail = openDetail(call);
+        QCOMPARE(detail->photoLines().size(), 2);
+        fillReport(detail);
+        QSignalSpy proceeded(detail, &DetailService::proceeded);
+        click(detail->proceedButton());
+        // A second press while the report travels sends nothing more.
+        click(detail->proceedButton());
+        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
+        QTRY_TOP_IS(*win, top);
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
+        const auto uploads = api().requestsTo("POST", kPhotosPath);
+        QCOMPARE(uploads.size(), photosSent ? 1u : 0u);
+        if (photosSent) {
+            // The report first, the photos after it.
+            std::vector<std::string> order;
+            for (const auto &r : api().requests())
+                if (r.path == kSavePath || r.path == kPhotosPath) order.push_back(r.path);
+            QCOMPARE(order, (std::vector<std::string>{kSavePath, kPhotosPath}));
+            int files = 0;
+            for (const auto &p : uploads[0].parts)
+                if (p.name == "file") ++files;
+            QCOMPARE(files, 2);
+        } else {
+            QTRY_COMPARE(alertText(window()), QStringLiteral("Invio del rapporto non riuscito.\nNessun dato è stato salvato: "
+                                                         "riprovare."));
+        }
+    }
+
+    void failedPhotosAreSentAloneTheNextTime() {
+        api().script("POST", kPhotosPath, demoapi::Scripted{500, kJson, "{}"});
+        ServiceCsPtr call = serverCall();
+        call->immagini = {photo(QStringLiteral("quadro.jpg"))};
+        DetailService *detail = openDetail(call);
+        fillReport(detail);
+        QSignalSpy proceeded(detail, &DetailService::proceeded);
+        click(detail->proceedButton());
+        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
+        QTRY_COMPARE(alertText(window()),
+                     QStringLiteral("Il rapporto è stato salvato, ma l'invio delle foto non è riuscito.\n"
+                                    "Premere \"Procedi\" per inviare solo le foto."));
+        QVERIFY(detail->photosPending());
+        visibleAlert(window())->finish(true);
+        QTRY_VERIFY(!visibleAlert(window()));
+        api().clearScripts();
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
+        QCOMPARE(api().requestsTo("POST", kPhotosPath).size(), 2u);
+    }
+
+    void missingPhotosStopEverything() {
+        ServiceCsPtr call = serverCall();
+        const QString kept = photo(QStringLiteral("kept.jpg"));
+        call->immagini = {kept, photos.filePath(QStringLiteral("sparita.jpg"))};
+        DetailService *detail = openDetail(call);
+        fillReport(detail);
+        click(detail->proceedButton());
+        QTRY_VERIFY(visibleAlert(window()));
+        QVERIFY2(alertText(window()).contains(QStringLiteral("sparita.jpg")), qPrintable(alertText(window())));
+        QVERIFY(!alertText(window()).contains(QStringLiteral("kept.jpg")));
+        QVERIFY(api().requestsTo("POST", kSavePath).empty());
+        QVERIFY(api().requestsTo("POST", kPhotosPath).empty());
+    }
+
+    void deletingTheLastPhoto() {
+        ServiceCsPtr call = callFrom(openCall(0, "A"));
+        call->immagini = {photo(QStringLiteral("a.jpg")), photo(QStringLiteral("b.jpg"))};
+        DetailService *detail = openDetail(call);
+        QVERIFY(!detail->noPhotosLabel()->isVisible());
+        click(detail->photoLines()[0]->findChild<QToolButton *>(QStringLiteral("remove")));
+        QCOMPARE(call->immagini, QStringList{photos.filePath(QStringLiteral("b.jpg"))});
+        QCOMPARE(detail->photoLines().size(), 1);
+        click(detail->photoLines()[0]->findChild<QToolButton *>(QStringLiteral("remove")));
+        QVERIFY(call->immagini.isEmpty());
+        QVERIFY(detail->noPhotosLabel()->isVisible());
+        QCOMPARE(detail->noPhotosLabel()->text(), QStringLiteral("non ci sono allegati"));
+    }
+
+    void phoneActions_data() {
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("both numbers") << "348 220 9185" << "0543 21000" << "tel:0543%2021000";
+        QTest::newRow("no agent number") << "" << "0543#21?000" << "tel:0543%2321%3F000";
+    }
+    void phoneActions() {
+        QFETCH(QString, agent);
+        QFETCH(QString, customer);
+        QFETCH(QString, address);
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        nlohmann::json j = openCall(0, "A");
+        j["telefonoAgente"] = agent.toStdString();
+        j["telefonoCliente"] = customer.toStdString();
+        DetailService *detail = openDetail(callFrom(j));
+        click(detail->callButton());
+        Overlay *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleOverlay(window(), QStringLiteral("actionsDialog"))));
+        auto *agentButton = dialog->findChild<QPushButton *>(QStringLiteral("contattaAgente"));
+        auto *customerButton = dialog->findChild<QPushButton *>(QStringLiteral("contattaCliente"));
+        QCOMPARE(agentButton->isEnabled(), !agent.isEmpty());
+        QCOMPARE(customerButton->size(), QSize(200, 55));
+        click(customerButton);
+        QCOMPARE(opener.launched.size(), 1);
+        QCOMPARE(opener.launched[0].toString(QUrl::FullyEncoded), address);
+    }
+
+    void offlineKeepsTheReport() {
+        DetailService *detail = openDetail(callFrom(openCall(0, "A")));
+        choose(detail->kitchenField(), QStringLiteral("Dosatori"));
+        detail->customerNotes()->setPlainText(QStringLiteral("Cliente soddisfatto"));
+        connectivity().setOnline(false);
+        QVERIFY(!detail->monitor()->showsContent());
+        connectivity().setOnline(true);
+        QVERIFY(detail->monitor()->showsContent());
+        QCOMPARE(detail->kitchenField()->choices(), QStringList{"Dosatori"});
+        QCOMPARE(detail->customerNotes()->toPlainText(), QStringLiteral("Cliente soddisfatto"));
+    }
+
+    // --- signature --------------------------------------------------------------------------------
+
+    void signatureBackIsRefused() {
+        fx.storeSession(kTechnician);
+        win = &fx.openWindow();
+        win->show(new ServiceHomeScreen(win->context()));
+        auto *screen = new SignatureService(win->context(), serverCall());
+        win->nav()->open(screen);
+        QTRY_TOP_IS(*win, "SignatureService");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt == 0)
+                click(screen->findChild<QToolButton *>(QStringLiteral("back")));
+            else
+                QTest::keyClick(win->nav(), Qt::Key_Left, Qt::AltModifier);
+            QTRY_COMPARE(alertText(window()), QStringLiteral("Firmare il service"));
+            QCOMPARE(visibleAlert(window())->findChild<QPushButton *>()->text(), QStringLiteral("OK"));
+            QCOMPARE(win->topName(), QStringLiteral("SignatureService"));
+            click(visibleAlert(window())->findChild<QPushButton *>());
+            QTRY_VERIFY(!visibleAlert(window()));
+        }
+    }
+
+    void signature_data() {
+        QTest::addColumn<bool>("sign");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("answer");  // 0: the demo's own
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("signed") << true << "Mario Rossi" << 0 << "";
+        QTest::newRow("blank name counts") << true << "   " << 0 << "";
+        QTest::newRow("no stroke") << false << "Mario Rossi" << 0 << "Firmare il service.";
+        QTest::newRow("no name") << true << "" << 0 << "Firmare il service.";
+        QTest::newRow("refused") << true << "Mario Rossi" << 500 << "Errore durante la firma.\nRiprovare";
+    }
+    void signature() {
+        QFETCH(bool, sign);
+        QFETCH(QString, name);
+        QFETCH(int, answer);
+        QFETCH(QString, alert);
+        if (answer) api().script("POST", kSignaturePath, demoapi::Scripted{answer, kJson, "{}"});
+        fx.storeSession(kTechnician);
+        win = &fx.openWindow();
+        win->show(new ServiceHomeScreen(win->context()));
+        const ServiceCsPtr call = serverCall();
+        auto *screen = new SignatureService(win->context(), call);
+        win->nav()->open(screen);
+        QTRY_TOP_IS(*win, "SignatureService");
+        if (sign) drawStroke(screen->pad());
+        screen->nameField()->setText(name);
+        click(screen->saveButton());
+        if (!alert.isEmpty()) {
+            QTRY_COMPARE(alertText(window()), alert);
+            QCOMPARE(win->topName(), QStringLiteral("SignatureService"));
+            QCOMPARE(screen->nameField()->text(), name);
+            QCOMPARE(api().requestsTo("POST", kSignaturePath).size(), answer ? 1u : 0u);
+            return;
+        }
+        QTRY_TOP_IS(*win, "ServiceHomeScreen");
+        QCOMPARE(win->nav()->depth(), 1);
+        const auto sent = api().requestsTo("POST", kSignaturePath);
+        QCOMPARE(sent.size(), 1u);
+        bool png = false;
+        for (const auto &p : sent[0].parts)
+            if (p.name == "file") png = p.content.rfind("\x89PNG", 0) == 0;
+        QVERIFY(png);
+        QCOMPARE(call->nomeCognome, name);
+    }
+};
+
+QTEST_MAIN(TestService)
+#include "tst_service.moc"
