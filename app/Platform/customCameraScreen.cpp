@@ -103,7 +103,9 @@ TakePictureScreen::~TakePictureScreen() {
 }
 
 QString TakePictureScreen::shownName(const QString &path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
+    // The file's own name on either system: a photo's temporary folder tells the technician
+    // nothing and would push the name out of its line.
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     return slash < 0 ? path : path.mid(slash + 1);
 }
 

@@ -29,7 +29,7 @@ public:
     explicit TakePictureScreen(std::shared_ptr<QStringList> files, QWidget *parent = nullptr);
     ~TakePictureScreen() override;
 
-    // The name a line shows: the part after the last backslash, the whole path without one.
+    // The name a line shows: the part after the last backslash or slash, the whole text without one.
     static QString shownName(const QString &path);
 
     bool hasCamera() const { return camera_ != nullptr; }

@@ -46,7 +46,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("shown");
         QTest::newRow("Windows path") << "C:\\Users\\tecnico\\foto_1.jpg" << "foto_1.jpg";
-        QTest::newRow("no backslash") << "/tmp/fieldora-x/foto_1.jpg" << "/tmp/fieldora-x/foto_1.jpg";
+        QTest::newRow("Linux path") << "/tmp/fieldora-x/foto_1.jpg" << "foto_1.jpg";
+        QTest::newRow("no folder") << "foto_1.jpg" << "foto_1.jpg";
         QTest::newRow("ends in a backslash") << "C:\\foto\\" << "";
     }
     void shownName() {

@@ -93,7 +93,8 @@ DetailService::DetailService(const AppContext &context, ServiceCsPtr call, QWidg
     form_ = new QWidget;
     form_->setObjectName(QStringLiteral("form"));
     formLayout_ = new QVBoxLayout(form_);
-    formLayout_->setContentsMargins(24, 16, 24, 0);
+    // Room on the right for the floating buttons, so they never cover a field.
+    formLayout_->setContentsMargins(24, 16, 110, 0);
     formLayout_->setSpacing(10);
 
     addField(QStringLiteral("ragsoc"), QStringLiteral("Ragione sociale"), c.ragsoc, 1, false);
