@@ -24,6 +24,10 @@ AppScreen::AppScreen(QWidget *parent) : QWidget(parent) {
 void AppScreen::setDrawer(NavDrawer *drawer) { drawer_ = drawer; }
 
 MainAppbar *AppScreen::setTitle(const QString &title, const QList<QWidget *> &actions, const QColor &background) {
+    return setTitleWidget(appbarTitle(title), actions, background);
+}
+
+MainAppbar *AppScreen::setTitleWidget(QWidget *title, const QList<QWidget *> &actions, const QColor &background) {
     QToolButton *leading = nullptr;
     if (drawer_) {
         leading = appbarButton(menuIcon(), QStringLiteral("Menu"), QStringLiteral("menu"));
@@ -34,7 +38,7 @@ MainAppbar *AppScreen::setTitle(const QString &title, const QList<QWidget *> &ac
             if (Navigator *nav = Navigator::of(this)) nav->back(this);
         });
     }
-    auto *bar = new MainAppbar(leading, appbarTitle(title), actions, this, background);
+    auto *bar = new MainAppbar(leading, title, actions, this, background);
     setAppbar(bar);
     return bar;
 }

@@ -18,6 +18,9 @@ public:
     // brand grey unless a background is given.
     MainAppbar *setTitle(const QString &title, const QList<QWidget *> &actions = {},
                          const QColor &background = QColor());
+    // The same with a widget (a search field) in the title place.
+    MainAppbar *setTitleWidget(QWidget *title, const QList<QWidget *> &actions = {},
+                               const QColor &background = QColor());
     void setAppbar(MainAppbar *bar);
     QVBoxLayout *body() const { return body_; }
     NavDrawer *drawer() const { return drawer_; }

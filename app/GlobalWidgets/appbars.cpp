@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -53,6 +54,23 @@ QLabel *appbarTitle(const QString &text) {
     auto *l = styledLabel(text, txtWhite20Bold);
     l->setObjectName(QStringLiteral("appbarTitle"));
     return l;
+}
+
+QLineEdit *appbarSearchField(const QString &hint) {
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("search"));
+    field->setPlaceholderText(hint);
+    field->setAccessibleName(hint);
+    field->setClearButtonEnabled(true);
+    field->setFixedHeight(40);
+    field->addAction(searchIcon(), QLineEdit::LeadingPosition);
+    field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: 1px solid white;"
+                                        " border-radius: 20px; padding: 0 10px; %1 }")
+                             .arg(TextStyle{Qt::white, 17, 500}.css()));
+    QPalette pal = field->palette();
+    pal.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 170));
+    field->setPalette(pal);
+    return field;
 }
 
 QToolButton *appbarButton(const QIcon &icon, const QString &toolTip, const QString &objectName) {

@@ -39,6 +39,9 @@ public:
 
 // Building blocks for title bars.
 APP_EXPORT QLabel *appbarTitle(const QString &text);
+// A search field for the title place: white text and a white rounded border, 40 high, a search
+// icon in front; objectName "search".
+APP_EXPORT class QLineEdit *appbarSearchField(const QString &hint);
 // A white icon button for title bars; objectName helps tests find it.
 APP_EXPORT QToolButton *appbarButton(const QIcon &icon, const QString &toolTip, const QString &objectName);
 // The drawer button (three lines) and the back arrow, drawn so they need no image files.

@@ -284,6 +284,28 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         p.drawPolyline(QPolygon({QPoint(32, 18), QPoint(32, 33), QPoint(42, 40)}));
         p.setBrush(color);
         p.drawPolygon(QPolygon({QPoint(18, 4), QPoint(30, 10), QPoint(18, 16)}));
+    } else if (name == QLatin1String("drop") || name == QLatin1String("water_damage")) {
+        QPainterPath drop;
+        drop.moveTo(32, 6);
+        drop.cubicTo(44, 24, 50, 32, 50, 40);
+        drop.cubicTo(50, 51, 42, 58, 32, 58);
+        drop.cubicTo(22, 58, 14, 51, 14, 40);
+        drop.cubicTo(14, 32, 20, 24, 32, 6);
+        p.drawPath(drop);
+        if (name == QLatin1String("water_damage")) p.drawLine(8, 56, 56, 56);
+    } else if (name == QLatin1String("edit")) {
+        // A pencil.
+        p.drawPolygon(QPolygon({QPoint(14, 50), QPoint(16, 40), QPoint(44, 12), QPoint(52, 20), QPoint(24, 48)}));
+        p.drawLine(38, 18, 46, 26);
+        p.drawLine(10, 56, 54, 56);
+    } else if (name == QLatin1String("code")) {
+        p.drawPolyline(QPolygon({QPoint(22, 16), QPoint(8, 32), QPoint(22, 48)}));
+        p.drawPolyline(QPolygon({QPoint(42, 16), QPoint(56, 32), QPoint(42, 48)}));
+        p.drawLine(36, 12, 28, 52);
+    } else if (name == QLatin1String("gauge")) {
+        p.drawArc(QRectF(8, 14, 48, 48), 0, 180 * 16);
+        p.drawLine(32, 38, 46, 24);
+        p.drawLine(8, 38, 56, 38);
     } else if (name == QLatin1String("my_location")) {
         p.drawEllipse(QPointF(32, 32), 17, 17);
         p.setBrush(color);

@@ -1,6 +1,7 @@
 #include "Models/serivceModel.h"
 
 #include "Models/jsonread.h"
+#include "config.h"
 #include "Models/userModel.h"
 #include "Services/apiClient.h"
 
@@ -247,6 +248,14 @@ QCoro::Task<int> saveCall(const char *method, ServiceCsPtr service) {
 }
 
 }  // namespace
+
+QUrl pictureUrl(const QString &entry) {
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setAuthority(config().apiHost);
+    url.setPath(QStringLiteral("/media/") + entry, QUrl::DecodedMode);
+    return url;
+}
 
 QCoro::Task<QList<ServiceCsPtr>> fetchOpenServices() {
     return callList(QStringLiteral("service/elenco-chiamate-aperte"), {});

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -94,6 +95,10 @@ namespace serivceModel {
 
 // When a date is missing or cannot be read: 1 January 2000, 00:00 local time.
 CORE_EXPORT values::DateTime defaultDate();
+
+// A picture of urlallegati on the API host: "https://" + apiHost + "/media/" + the entry, built from
+// its parts so a blank, "#" or "?" in the entry stays part of the path.
+CORE_EXPORT QUrl pictureUrl(const QString &entry);
 
 CORE_EXPORT QList<ServiceCsPtr> parseServices(const QString &text);
 CORE_EXPORT QList<ArticoService> parseArticoService(const QString &text);

@@ -96,8 +96,11 @@ ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture) {
     // An address that can never load is not worth a request.
     if (!url.isValid() || url.scheme().isEmpty()) return State::Failed;
     progress_.insert(url, -1);
-    QNetworkRequest req(url);
+    // The client's trust (a private CA of the installation) for pictures over HTTPS, such as a
+    // service call's on the API host; pictures may come from the disk cache.
+    QNetworkRequest req = api::prepareRequest(url);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
     req.setTransferTimeout(30000);
     QNetworkReply *reply = nam_->get(req);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, url](qint64 got, qint64 total) {

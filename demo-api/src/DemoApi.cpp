@@ -302,6 +302,10 @@ struct DemoApi::Impl {
     std::vector<json> assignments;
     // The technicians' calls; the first ones make the open list, the rest the closed history.
     std::vector<json> serviceCalls = sampleServiceCalls();
+    // Service call pictures by their "urlallegati" entry, served under /media/.
+    std::map<std::string, std::string> servicePictures = sampleServicePictures();
+    std::set<long long> signedCalls;
+    std::vector<long long> signedOrder;  // newest first
     int nextOrder = kFirstNewOrder;
     std::chrono::milliseconds pictureDelay{0};
 
@@ -890,7 +894,8 @@ struct DemoApi::Impl {
         json answer = json::array();
         if (technician(account))
             for (std::size_t i = 0; i < serviceCalls.size() && i < 8; ++i)
-                answer.push_back(serviceCalls[i]);
+                if (!signedCalls.count(serviceCalls[i]["codchia"].get<long long>()))
+                    answer.push_back(serviceCalls[i]);
         replyJson(res, 200, answer);
     }
 
@@ -904,12 +909,19 @@ struct DemoApi::Impl {
             if (name == "years")
                 years.push_back(std::atoi(value.c_str()));
         json answer = json::array();
-        if (technician(account))
-            for (std::size_t i = 8; i < serviceCalls.size(); ++i) {
-                const int year = closingYear(serviceCalls[i]);
-                if (years.empty() || std::find(years.begin(), years.end(), year) != years.end())
+        const auto wanted = [&](const json &c) {
+            const int year = closingYear(c);
+            return years.empty() || std::find(years.begin(), years.end(), year) != years.end();
+        };
+        // The calls signed today first, then the history.
+        if (technician(account)) {
+            for (const long long codchia : signedOrder)
+                if (const json *c = serviceCall(std::to_string(codchia)); c && wanted(*c))
+                    answer.push_back(*c);
+            for (std::size_t i = 8; i < serviceCalls.size(); ++i)
+                if (wanted(serviceCalls[i]))
                     answer.push_back(serviceCalls[i]);
-            }
+        }
         replyJson(res, 200, answer);
     }
 
@@ -988,6 +1000,12 @@ struct DemoApi::Impl {
             return replyJson(res, 400, {{"detail", "Firma mancante"}});
         (*found)["nome_cognome"] = field(call.fields, "nomeCognome").value_or("");
         (*found)["firma"] = "firme/service-" + codchia + ".png";
+        // Signed is done: the call leaves the open list for the closed ones, closed now.
+        (*found)["status"] = "C";
+        (*found)["datachia_chiusura"] = localTimestamp();
+        const long long code = (*found)["codchia"].get<long long>();
+        if (signedCalls.insert(code).second)
+            signedOrder.insert(signedOrder.begin(), code);
         signatures["service-" + codchia] = file->content;
         replyJson(res, 200, {{"detail", "Firma salvata"}});
     }
@@ -1001,9 +1019,12 @@ struct DemoApi::Impl {
         if (!found)
             return replyJson(res, 404, {{"detail", "Chiamata non trovata"}});
         for (const RecordedPart &p : call.request.parts)
-            if (p.name == "file")
-                (*found)["urlallegati"].push_back("media/" + codchia + "/foto_" +
-                                                  std::to_string((*found)["urlallegati"].size() + 1) + ".jpg");
+            if (p.name == "file") {
+                const std::string entry =
+                    "service/" + codchia + "/foto_" + std::to_string((*found)["urlallegati"].size() + 1) + ".jpg";
+                (*found)["urlallegati"].push_back(entry);
+                servicePictures[entry] = p.content;
+            }
         replyJson(res, 201, {{"detail", "Foto caricate"}});
     }
 
@@ -1125,6 +1146,16 @@ struct DemoApi::Impl {
                 return reply(res, 404, {{"detail", "Firma non trovata"}}), true;
             res.status = 200;
             res.set_content(found->second, "image/png");
+            return true;
+        }
+        // Service call pictures, without a session: the image cache loads them as the app does.
+        if (const auto rest = after("/media/")) {
+            const auto found = servicePictures.find(*rest);
+            if (found == servicePictures.end())
+                return reply(res, 404, {{"detail", "Immagine non trovata"}}), true;
+            res.status = 200;
+            const bool png = found->second.rfind("\x89PNG", 0) == 0;
+            res.set_content(found->second, png ? "image/png" : "image/jpeg");
             return true;
         }
         if (const auto rest = after("/app/ddt/get/periodo/"))
@@ -1497,6 +1528,9 @@ void DemoApi::resetData()
     d->signatures.clear();
     d->assignments.clear();
     d->serviceCalls = sampleServiceCalls();
+    d->servicePictures = sampleServicePictures();
+    d->signedCalls.clear();
+    d->signedOrder.clear();
     d->nextOrder = kFirstNewOrder;
 }
 

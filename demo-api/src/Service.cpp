@@ -1,6 +1,9 @@
 #include "Service.h"
 
+#include "Files.h"
+
 #include <array>
+#include <ctime>
 #include <string>
 
 using json = nlohmann::json;
@@ -87,7 +90,9 @@ json call(int n, const Site &site, const std::string &status, const std::string 
         {"lavanderia", ""},
         {"tipolavorazione", "Ordinaria"},
         {"nome_cognome", done ? json("Mario Rossi") : json(nullptr)},
-        {"urlallegati", json::array()},
+        {"urlallegati", done && n % 2 == 0 ? json::array({"service/" + std::to_string(24010 + n) + "/foto_1.png",
+                                                          "service/" + std::to_string(24010 + n) + "/foto_2.png"})
+                                           : json::array()},
         {"firma", ""},
         {"articoli", done ? json::array({article("RIC0031", "Pompa peristaltica 24V", 1, "48.50", "sostituzione")})
                           : json::array()},
@@ -114,6 +119,30 @@ std::vector<json> sampleServiceCalls()
                                  std::to_string(year) + "-" + month + "-06T15:45:00Z"));
         }
     return calls;
+}
+
+std::string localTimestamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+std::map<std::string, std::string> sampleServicePictures()
+{
+    // Two pictures for each call that lists them: the machine before and after the work.
+    std::map<std::string, std::string> pictures;
+    for (const json &c : sampleServiceCalls())
+        for (const json &entry : c["urlallegati"]) {
+            const std::string path = entry.get<std::string>();
+            const bool before = path.find("foto_1") != std::string::npos;
+            pictures[path] = before ? pngSquare(480, {0xEC, 0xEF, 0xF1}, {0x78, 0x90, 0x9C}, Pattern::Diagonal)
+                                    : pngSquare(480, {0xE8, 0xF5, 0xE9}, {0x2E, 0x7D, 0x32}, Pattern::Disc);
+        }
+    return pictures;
 }
 
 json serviceSelection(const std::string &name)

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,12 @@ namespace demoapi {
 // Open calls around Forlì in the three statuses (some without coordinates, one with "cap" null)
 // and closed calls over the last five years; a fresh copy per call: the server changes its own.
 std::vector<nlohmann::json> sampleServiceCalls();
+
+// Now in the server's local time as the office writes dates: "2026-12-14T16:05:00".
+std::string localTimestamp();
+
+// The pictures the sample calls list in "urlallegati", by that entry ("service/<codchia>/...").
+std::map<std::string, std::string> sampleServicePictures();
 
 // "elenco-cucina", "elenco-ambienti", "elenco-lavanderia", "elenco-lavorazioni",
 // "elenco-macchine", "elenco-zone": [{"descrizione": ...}]; null for another name.

@@ -19,6 +19,7 @@
 #include "constants.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "servicetesting.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +34,7 @@
 #include <QToolButton>
 
 using namespace screentesting;
+using namespace servicetesting;
 using testsupport::await;
 
 namespace {
@@ -43,54 +45,6 @@ const std::string kSavePath = "/service/salva-service/";
 const std::string kStatusPath = "/service/aggiorna-status/";
 const std::string kPhotosPath = "/service/allegati-service/";
 const std::string kSignaturePath = "/service/firma-service/";
-const demoapi::HeaderList kJson{{"Content-Type", "application/json; charset=utf-8"}};
-
-// One open call as the office assigns it; cases change what they look at.
-nlohmann::json openCall(int n, const std::string &status) {
-    return {{"codchia", 31000 + n},
-            {"codditta", "01"},
-            {"conto", 1001},
-            {"ragsoc", "Bar Centrale Srl"},
-            {"oggetto", "Lavastoviglie: risciacquo non caldo"},
-            {"coddest", 1},
-            {"nomedest", "Bar Centrale " + std::to_string(n)},
-            {"inddest", "Piazza Aurelio Saffi 12"},
-            {"citta", "Forlì"},
-            {"cap", "47121"},
-            {"latitudine", "44.22218"},
-            {"longitudine", "12.04094"},
-            {"telefonoAgente", "348 220 9185"},
-            {"telefonoCliente", "0543 21000"},
-            {"datachia_apertura", "2024-03-05T08:30:00"},
-            {"datachia_chiusura", nullptr},
-            {"nostriprod", false},
-            {"multi_tecnico", false},
-            {"tecnico", "Rossi"},
-            {"tempo_impiegato", 0},
-            {"matricole", ""},
-            {"duracqua", ""},
-            {"phvasca", ""},
-            {"pressrisciacquo", ""},
-            {"articolotto", ""},
-            {"articodosaggio", ""},
-            {"probric", false},
-            {"status", status},
-            {"note", ""},
-            {"note_interne", ""},
-            {"tipologia", ""},
-            {"zona", ""},
-            {"cucina", ""},
-            {"ambienti", ""},
-            {"lavanderia", ""},
-            {"tipolavorazione", ""},
-            {"nome_cognome", ""},
-            {"articoli", nlohmann::json::array()},
-            {"urlallegati", nlohmann::json::array()},
-            {"firma", ""}};
-}
-
-ServiceCsPtr callFrom(const nlohmann::json &j) { return std::make_shared<ServiceCs>(ServiceCs::fromJsonApi(j)); }
-
 QStringList shownStatuses(const ServiceOpenList *list) {
     QStringList statuses;
     for (int row = 0; row < list->model()->rowCount(); ++row) statuses << list->model()->callAt(row)->status;
@@ -109,19 +63,6 @@ void drawStroke(SignaturePad *pad) {
     QTest::mousePress(pad, Qt::LeftButton, {}, from);
     for (int i = 1; i <= 10; ++i) QTest::mouseMove(pad, from + QPoint(i * pad->width() / 20, (i % 3) * 10));
     QTest::mouseRelease(pad, Qt::LeftButton, {}, from + QPoint(pad->width() / 2, 0));
-}
-
-// Chooses option in the field's menu with the mouse, as the technician does.
-void choose(MultiSelectField *field, const QString &option) {
-    if (!field->menu()) field->openMenu();
-    QMenu *menu = field->menu();
-    QVERIFY(menu);
-    QTRY_VERIFY(menu->isVisible());
-    QAction *action = nullptr;
-    for (QAction *a : menu->actions())
-        if (a->text() == option) action = a;
-    QVERIFY2(action, qPrintable(option));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
 }
 
 }  // namespace
@@ -456,7 +397,7 @@ private slots:
             if (key == "status") statusSent = value == sent.toStdString();
         QVERIFY(statusSent);
         QCOMPARE(call->status, after);
-        QCOMPARE(detail->titleColour(), detailService::statusColour(after));
+        QCOMPARE(detail->titleColour(), serviceReport::statusColour(after));
         if (answer < 0)
             QCOMPARE(snackText(window()), QStringLiteral("Stato non aggiornato: il server non risponde."));
         else

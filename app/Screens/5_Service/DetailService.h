@@ -8,6 +8,7 @@
 #include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/serivceModel.h"
+#include "Screens/5_Service/serviceReportForm.h"
 
 #include <QCoro/QCoroTask>
 
@@ -26,12 +27,8 @@ class Riga;
 
 namespace detailService {
 
-// The title bar's colour: grey open, amber in progress, light green otherwise.
-APP_EXPORT QColor statusColour(const QString &status);
 // The status "In corso" asks for: back to open from in progress, in progress from anything else.
 APP_EXPORT QString toggledStatus(const QString &status);
-// Minutes as typed: digits only (blanks around them allowed); none for anything else.
-APP_EXPORT std::optional<std::int64_t> wholeMinutes(const QString &text);
 
 }  // namespace detailService
 
@@ -42,23 +39,24 @@ public:
     DetailService(const AppContext &context, ServiceCsPtr call, QWidget *parent = nullptr);
 
     const ServiceCsPtr &call() const { return call_; }
+    ServiceReportForm *form() const { return form_; }
     // "ragsoc", "contoDest", "destinazione", "indirizzo", "dataChiamata", "oggetto".
-    QPlainTextEdit *readOnlyField(const QString &name) const;
-    MultiSelectField *roomsField() const { return rooms_; }
-    MultiSelectField *kitchenField() const { return kitchen_; }
-    MultiSelectField *laundryField() const { return laundry_; }
-    QCheckBox *multiTechnicianTick() const { return multiTecnico_; }
-    QCheckBox *ownProductsTick() const { return nostriProd_; }
-    QPlainTextEdit *internalNotes() const { return noteInterne_; }
-    QPlainTextEdit *customerNotes() const { return note_; }
-    QLineEdit *minutesField() const { return tempo_; }
+    QPlainTextEdit *readOnlyField(const QString &name) const { return form_->readOnlyField(name); }
+    MultiSelectField *roomsField() const { return form_->roomsField(); }
+    MultiSelectField *kitchenField() const { return form_->kitchenField(); }
+    MultiSelectField *laundryField() const { return form_->laundryField(); }
+    QCheckBox *multiTechnicianTick() const { return form_->multiTechnicianTick(); }
+    QCheckBox *ownProductsTick() const { return form_->ownProductsTick(); }
+    QPlainTextEdit *internalNotes() const { return form_->internalNotes(); }
+    QPlainTextEdit *customerNotes() const { return form_->customerNotes(); }
+    QLineEdit *minutesField() const { return form_->minutesField(); }
     QLabel *noPhotosLabel() const { return noPhotos_; }
     // One line per photo of the call, in its order.
     QList<QWidget *> photoLines() const { return photoLines_; }
     QList<Riga *> coordinateLines() const { return {latitude_, longitude_}; }
-    QPushButton *installButton() const { return install_; }
-    QPushButton *replaceButton() const { return replace_; }
-    QPushButton *technicalDataButton() const { return technical_; }
+    QPushButton *installButton() const { return form_->installButton(); }
+    QPushButton *replaceButton() const { return form_->replaceButton(); }
+    QPushButton *technicalDataButton() const { return form_->technicalDataButton(); }
     QPushButton *photoButton() const { return photo_; }
     QPushButton *proceedButton() const { return proceed_; }
     QToolButton *inProgressButton() const { return inProgress_; }
@@ -87,38 +85,20 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QPlainTextEdit *addField(const QString &name, const QString &label, const QString &text, int lines,
-                             bool editable);
-    MultiSelectField *addSelection(const QString &name, const QString &title, int boxHeight);
-    QCoro::Task<void> loadSelections();
-    QCoro::Task<void> loadSelection(MultiSelectField *field, int which);
     void showPhotos();
     void recolour();
 
     AppContext context_;
     ServiceCsPtr call_;
-    QWidget *form_;
-    QVBoxLayout *formLayout_;
+    ServiceReportForm *form_;
     QScrollArea *scroll_;
     ConnectionMonitor *monitor_;
-    QMap<QString, QPlainTextEdit *> readOnly_;
-    MultiSelectField *rooms_;
-    MultiSelectField *kitchen_;
-    MultiSelectField *laundry_;
-    QCheckBox *multiTecnico_;
-    QCheckBox *nostriProd_;
-    QPlainTextEdit *noteInterne_;
-    QPlainTextEdit *note_;
-    QLineEdit *tempo_;
     QLabel *noPhotos_;
     QScrollArea *photoBox_;
     QWidget *photoRows_;
     QList<QWidget *> photoLines_;
     Riga *latitude_;
     Riga *longitude_;
-    QPushButton *install_;
-    QPushButton *replace_;
-    QPushButton *technical_;
     QPushButton *photo_;
     QPushButton *proceed_;
     QWidget *bottomSpace_;

@@ -4,6 +4,8 @@
 #include "GlobalWidgets/homeTile.h"
 #include "GlobalWidgets/pages.h"
 #include "Screens/5_Service/ServiceNavDrawer.h"
+#include "Screens/5_Service/ScanService.h"
+#include "Screens/5_Service/ServiceClosedList.h"
 #include "Screens/5_Service/ServiceOpenList.h"
 #include "constants.h"
 
@@ -15,7 +17,6 @@
 namespace {
 
 constexpr int kLargeFrom = 640;
-const QString kComingSoon = QStringLiteral("Non ancora disponibile in questa versione");
 
 }  // namespace
 
@@ -32,12 +33,12 @@ ServiceHomeScreen::ServiceHomeScreen(const AppContext &context, QWidget *parent)
     connect(open_, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(this)) nav->open(new ServiceOpenList(context_), createRouteBTT());
     });
-    // The closed calls and the scanner come with the next part of the service area; until then
-    // their tiles say so instead of opening an empty screen.
-    for (QPushButton *tile : {closed_, scan_}) {
-        tile->setEnabled(false);
-        tile->setToolTip(kComingSoon);
-    }
+    connect(closed_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ServiceClosedList(context_), createRouteBTT());
+    });
+    connect(scan_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(this)) nav->open(new ScanService(context_), createRouteBTT());
+    });
 
     auto *row = new QHBoxLayout;
     row->setSpacing(20);

@@ -1,5 +1,7 @@
 #include "Screens/5_Service/ServiceNavDrawer.h"
 
+#include "GlobalAnimation/navigator.h"
+#include "Screens/5_Service/ServiceClosedList.h"
 #include "Screens/5_Service/ServiceHomeScreen.h"
 
 #include <QPushButton>
@@ -9,8 +11,8 @@ ServiceNavDrawer::ServiceNavDrawer(AppScreen *screen, const AppContext &context)
     setObjectName(QStringLiteral("ServiceNavDrawer"));
     history_ = addEntry(QStringLiteral("Storico service"), symbolIcon(QStringLiteral("history")));
     history_->setObjectName(QStringLiteral("storicoService"));
-    // The closed calls come with the next part of the service area.
-    history_->setEnabled(false);
-    history_->setToolTip(QStringLiteral("Non ancora disponibile in questa versione"));
+    connect(history_, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(parentWidget())) nav->open(new ServiceClosedList(this->context()));
+    });
     finishEntries(6);
 }

@@ -61,8 +61,13 @@ QColor cardColour(const QString &status) {
     return QColor(0xEE, 0xEE, 0xEE);
 }
 
+QString closingText(const values::DateTime &closed) {
+    const values::DateTime::Fields f = closed.fields();
+    return QString::asprintf("%02d-%02d-%04d  %02d:%02d", f.day, f.month, f.year, f.hour, f.minute);
+}
+
 QSize ContainerList::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
-    return {option.rect.width(), kHeight + kGap};
+    return {option.rect.width(), cardHeight() + kGap};
 }
 
 void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
@@ -70,7 +75,7 @@ void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const
     if (!call) return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect card(option.rect.left() + kSide, option.rect.top(), option.rect.width() - 2 * kSide, kHeight);
+    const QRect card(option.rect.left() + kSide, option.rect.top(), option.rect.width() - 2 * kSide, cardHeight());
     QColor background = cardColour(call->status);
     if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) background = background.darker(104);
     QPainterPath shape;
@@ -87,9 +92,17 @@ void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const
     riga::paint(p, QRect(text.left(), text.top() + line, text.width(), 2 * line), QStringLiteral("Indirizzo: "),
                 addressOf(*call), 2, background);
     // The subject takes what the card has left, up to three lines, and fades where it stops.
-    const int subjectLines = std::clamp((text.height() - 3 * line) / line, 1, 3);
+    const int after = closed_ ? 2 : 0;
+    const int subjectLines = std::clamp((text.height() - (3 + after) * line) / line, 1, 3);
     riga::paint(p, QRect(text.left(), text.top() + 3 * line, text.width(), subjectLines * line),
                 QStringLiteral("Oggetto: "), call->oggetto.toUpper(), subjectLines, background);
+    if (closed_) {
+        const int top = text.top() + (3 + subjectLines) * line;
+        riga::paint(p, QRect(text.left(), top, text.width(), line), QStringLiteral("Data: "),
+                    closingText(call->datachia_chiusura), 1, background);
+        riga::paint(p, QRect(text.left(), top + line, text.width(), line), QStringLiteral("Operatore: "),
+                    call->tecnico, 1, background);
+    }
     p->restore();
 }
 
@@ -111,11 +124,20 @@ void ServiceListModel::setFilter(const QString &filtro) {
     endResetModel();
 }
 
+void ServiceListModel::setSearch(const QString &text) {
+    beginResetModel();
+    search_ = text.toLower();
+    refilter();
+    endResetModel();
+}
+
 void ServiceListModel::refilter() {
     visible_.clear();
     visible_.reserve(all_.size());
     for (int i = 0; i < all_.size(); ++i)
-        if (serviceOpenList::passes(*all_[i], filtro_)) visible_.append(i);
+        if (serviceOpenList::passes(*all_[i], filtro_) &&
+            (search_.isEmpty() || all_[i]->nomedest.toLower().contains(search_)))
+            visible_.append(i);
 }
 
 ServiceCsPtr ServiceListModel::callAt(int row) const {
@@ -154,7 +176,7 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
     connect(map_, &QToolButton::clicked, this, [this] { openMap(); });
 
     model_ = new ServiceListModel(this);
-    cards_ = new serviceOpenList::ContainerList(this);
+    cards_ = new serviceOpenList::ContainerList(false, this);
     pages_ = new QStackedWidget;
     list_ = new QListView(pages_);
     list_->setObjectName(QStringLiteral("list"));

@@ -36,16 +36,25 @@ APP_EXPORT bool passes(const ServiceCs &call, const QString &filtro);
 // The card's colour: light green closed, amber in progress, light grey otherwise.
 APP_EXPORT QColor cardColour(const QString &status);
 
-// The card of one call.
+// A closed call's "Data: " line: "02-02-2024  00:15" (two blanks, hours 00 to 23).
+APP_EXPORT QString closingText(const values::DateTime &closed);
+
+// The card of one call; a closed call's card also has the closing date and the technician.
 class APP_EXPORT ContainerList : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit ContainerList(bool closedCalls = false, QObject *parent = nullptr)
+        : QStyledItemDelegate(parent), closed_(closedCalls) {}
     static constexpr int kHeight = 125;
+    static constexpr int kClosedHeight = 165;
     static constexpr int kGap = 7;
     static constexpr int kSide = 20;
+    int cardHeight() const { return closed_ ? kClosedHeight : kHeight; }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    bool closed_;
 };
 
 }  // namespace serviceOpenList
@@ -58,6 +67,8 @@ public:
 
     void setCalls(QList<ServiceCsPtr> calls);
     void setFilter(const QString &filtro);
+    // Only calls whose destination holds text, whatever the case; every call when empty.
+    void setSearch(const QString &text);
     const QList<ServiceCsPtr> &calls() const { return all_; }
     ServiceCsPtr callAt(int row) const;
 
@@ -69,6 +80,7 @@ private:
     QList<ServiceCsPtr> all_;
     QVector<int> visible_;
     QString filtro_;
+    QString search_;
 };
 
 class APP_EXPORT ServiceOpenList : public AppScreen {

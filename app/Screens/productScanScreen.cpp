@@ -1,4 +1,4 @@
-#include "Screens/4_Warehouse/ScanDelivery.h"
+#include "Screens/productScanScreen.h"
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/customDialogs.h"
@@ -14,8 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ScanDelivery::ScanDelivery(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
-    setObjectName(QStringLiteral("ScanDelivery"));
+ProductScanScreen::ProductScanScreen(const AppContext &context, const QString &name, QWidget *parent)
+    : AppScreen(parent), context_(context) {
+    setObjectName(name);
     setTitle(QStringLiteral("Scansiona codice"));
     scanner_ = new CodeScannerView(this);
     body()->addWidget(scanner_, 1);
@@ -26,15 +27,15 @@ ScanDelivery::ScanDelivery(const AppContext &context, QWidget *parent) : AppScre
     });
 }
 
-bool ScanDelivery::isWebAddress(const QString &text) {
+bool ProductScanScreen::isWebAddress(const QString &text) {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            !url.host().isEmpty() && !text.contains(QLatin1Char(' '));
 }
 
-QCoro::Task<void> ScanDelivery::onCode(QString text) {
-    QPointer<ScanDelivery> self(this);
+QCoro::Task<void> ProductScanScreen::onCode(QString text) {
+    QPointer<ProductScanScreen> self(this);
     scanner_->stop();
     CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Ricerca..."), false);
     QPointer<CustomLoader> loading(loader);

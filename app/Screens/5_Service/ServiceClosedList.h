@@ -1,0 +1,63 @@
+// The technician's history: the closed calls of the chosen years, searched by destination, one
+// painted card per call with its closing date and technician.
+#pragma once
+
+#include "app_export.h"
+#include "appContext.h"
+#include "GlobalWidgets/appScreen.h"
+#include "Screens/5_Service/ServiceOpenList.h"
+
+#include <QCoro/QCoroTask>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class ServiceNavDrawer;
+
+class APP_EXPORT ServiceClosedList : public AppScreen {
+    Q_OBJECT
+public:
+    explicit ServiceClosedList(const AppContext &context, QWidget *parent = nullptr);
+
+    ServiceListModel *model() const { return model_; }
+    QListView *list() const { return list_; }
+    QLineEdit *searchField() const { return search_; }
+    QToolButton *filterButton() const { return filter_; }
+    QLabel *messageLabel() const { return message_; }
+    // "list", "message" or "loader".
+    QString bodyState() const;
+    // The current year and the four before it, newest first.
+    QList<int> offeredYears() const { return offered_; }
+    // In the order they were ticked.
+    QList<int> chosenYears() const { return chosen_; }
+
+    QCoro::Task<void> openFilter();
+    void openCall(int row);
+
+signals:
+    void loaded();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void request();
+    QCoro::Task<void> load(quint64 generation);
+    void showMessage(const QString &text);
+
+    AppContext context_;
+    ServiceNavDrawer *drawer_;
+    ServiceListModel *model_;
+    serviceOpenList::ContainerList *cards_;
+    QListView *list_;
+    QStackedWidget *pages_;
+    QLabel *message_;
+    QWidget *loader_;
+    QLineEdit *search_;
+    QToolButton *filter_;
+    QList<int> offered_;
+    QList<int> chosen_;
+    quint64 requested_ = 0;
+};
