@@ -661,6 +661,8 @@ private slots:
         if (sign) drawStroke(screen->pad());
         screen->nameField()->setText(name);
         click(screen->saveButton());
+        // A second press while the first upload runs sends nothing more.
+        if (alert.isEmpty()) click(screen->saveButton());
         if (!alert.isEmpty()) {
             QTRY_COMPARE(alertText(window()), alert);
             QCOMPARE(win->topName(), QStringLiteral("SignatureService"));

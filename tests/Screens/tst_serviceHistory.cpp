@@ -131,7 +131,7 @@ private slots:
         QTest::addColumn<QString>("closed");
         QTest::addColumn<QString>("shown");
         QTest::newRow("after midnight") << "2024-02-02T00:15:00" << "02-02-2024  00:15";
-        QTest::newRow("afternoon") << "2023-10-06T15:45:00Z" << "06-10-2023  15:45";
+        QTest::newRow("afternoon, written with Z") << "2023-10-06T15:45:00Z" << "06-10-2023  15:45";
         QTest::newRow("unreadable") << "ieri" << "01-01-2000  00:00";
     }
     void closingTimes() {
@@ -140,13 +140,8 @@ private slots:
         nlohmann::json j = openCall(0, "C");
         j["datachia_chiusura"] = closed.toStdString();
         const ServiceCsPtr call = callFrom(j);
-        QString expected = shown;
-        // "Z" is an instant: it shows in this machine's own time.
-        if (closed.endsWith(QLatin1Char('Z')))
-            expected = QDateTime(QDate(2023, 10, 6), QTime(15, 45), Qt::UTC)
-                           .toLocalTime()
-                           .toString(QStringLiteral("dd-MM-yyyy  HH:mm"));
-        QCOMPARE(serviceOpenList::closingText(call->datachia_chiusura), expected);
+        // A date written with "Z" shows the time as written, as every date of the application.
+        QCOMPARE(serviceOpenList::closingText(call->datachia_chiusura), shown);
     }
 
     void yearsAreSentInTheOrderTicked_data() {

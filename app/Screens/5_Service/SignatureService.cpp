@@ -44,9 +44,8 @@ QCoro::Task<void> SignatureService::save() {
     const ServiceCsPtr call = call_;
     call->fileFirma = path;
     call->nomeCognome = nameField()->text();
+    // "Salva" is disabled while the upload runs, so a double click uploads once.
     setSaving(true);
-    CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Invio firma..."), false);
-    QPointer<CustomLoader> loading(loader);
     bool uploaded = false;
     try {
         uploaded = co_await serivceModel::firmaService(call);
@@ -54,7 +53,6 @@ QCoro::Task<void> SignatureService::save() {
     } catch (const std::exception &e) {
         logError(e);
     }
-    if (loading) loading->finish();
     if (!self) co_return;
     setSaving(false);
     emit saved(uploaded);
