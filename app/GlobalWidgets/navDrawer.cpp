@@ -293,6 +293,10 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         drop.cubicTo(14, 32, 20, 24, 32, 6);
         p.drawPath(drop);
         if (name == QLatin1String("water_damage")) p.drawLine(8, 56, 56, 56);
+    } else if (name == QLatin1String("cancel")) {
+        p.drawEllipse(QPointF(32, 32), 24, 24);
+        p.drawLine(22, 22, 42, 42);
+        p.drawLine(42, 22, 22, 42);
     } else if (name == QLatin1String("edit")) {
         // A pencil.
         p.drawPolygon(QPolygon({QPoint(14, 50), QPoint(16, 40), QPoint(44, 12), QPoint(52, 20), QPoint(24, 48)}));

@@ -157,7 +157,7 @@ ArticoServiceAll::ArticoServiceAll(ServiceCsPtr call, QString kind, QWidget *par
     totals->addWidget(total_);
     cancel_ = new QToolButton(bottomBar_);
     cancel_->setObjectName(QStringLiteral("annulla"));
-    cancel_->setIcon(symbolIcon(QStringLiteral("clear"), redLogo));
+    cancel_->setIcon(symbolIcon(QStringLiteral("cancel"), redLogo));
     cancel_->setIconSize(QSize(32, 32));
     cancel_->setAutoRaise(true);
     cancel_->setToolTip(QStringLiteral("Chiudi senza salvare"));

@@ -26,8 +26,16 @@ ViewPictureScreen::ViewPictureScreen(ServiceCsPtr call, QWidget *parent) : AppSc
     }
     col->addStretch();
     auto *scroll = new QScrollArea(this);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
     body()->addWidget(scroll, 1);
+}
+
+void ViewPictureScreen::resizeEvent(QResizeEvent *event) {
+    AppScreen::resizeEvent(event);
+    // Up to 1200 wide, never wider than the window: a picture is looked at, not scrolled across.
+    const int side = std::clamp(width() - 60, 200, 1200);
+    for (NetworkImage *picture : pictures_) picture->setFixedSize(side, side * 3 / 4);
 }

@@ -14,6 +14,9 @@ public:
     explicit ViewPictureScreen(ServiceCsPtr call, QWidget *parent = nullptr);
     QList<NetworkImage *> pictures() const { return pictures_; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     ServiceCsPtr call_;
     QList<NetworkImage *> pictures_;
