@@ -2,6 +2,7 @@
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/cardList.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/floatingButtons.h"
 #include "GlobalWidgets/navDrawer.h"
@@ -204,27 +205,8 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
 
     model_ = new DeliveryListModel(this);
     cards_ = new ContainerList(this);
-    pages_ = new QStackedWidget(this);
-    list_ = new QListView(pages_);
-    list_->setObjectName(QStringLiteral("list"));
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setModel(model_);
-    list_->setItemDelegate(cards_);
-    list_->installEventFilter(this);
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { openDelivery(index.row()); });
-    message_ = styledLabel(QString(), TextStyle{blackText, 17, 600}, pages_);
-    message_->setObjectName(QStringLiteral("message"));
-    message_->setAlignment(Qt::AlignCenter);
-    loader_ = inlineLoader(QStringLiteral("caricamento..."), pages_);
-    pages_->addWidget(list_);
-    pages_->addWidget(message_);
-    pages_->addWidget(loader_);
-    pages_->setCurrentWidget(loader_);
+    pages_ = new CardList(model_, cards_, this);
+    connect(pages_, &CardList::opened, this, &DeliveryList::openDelivery);
 
     counterBar_ = new QWidget(this);
     counterBar_->setObjectName(QStringLiteral("counters"));
@@ -267,6 +249,8 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
 }
 
 const User &DeliveryList::user() const { return drawer_->user(); }
+QListView *DeliveryList::list() const { return pages_->view(); }
+QLabel *DeliveryList::messageLabel() const { return pages_->message(); }
 
 QColor DeliveryList::filterColour() const { return showInConsegna_ && showConsegnate_ ? Qt::white : redLogo; }
 
@@ -278,7 +262,7 @@ void DeliveryList::paintFilterIcon() {
 void DeliveryList::redraw() {
     const quint64 generation = ++requested_;
     // The rows stay while a refresh runs; the loader shows only before the first list.
-    if (model_->round().isEmpty()) pages_->setCurrentWidget(loader_);
+    if (model_->round().isEmpty()) pages_->showLoader();
     load(generation);
 }
 
@@ -295,7 +279,7 @@ QCoro::Task<void> DeliveryList::load(quint64 generation) {
     // A newer request is on its way: its answer is the one to show.
     if (!self || generation != requested_) co_return;
     if (failed) {
-        showMessage(QStringLiteral("errore"));
+        pages_->showMessage(QStringLiteral("errore"));
         emit loaded();
         co_return;
     }
@@ -308,15 +292,10 @@ QCoro::Task<void> DeliveryList::load(quint64 generation) {
     recount();
     model_->setRound(std::move(deliveries));
     if (model_->round().isEmpty())
-        showMessage(QStringLiteral("Non sono presenti consegne"));
+        pages_->showMessage(QStringLiteral("Non sono presenti consegne"));
     else
-        pages_->setCurrentWidget(list_);
+        pages_->showCards();
     emit loaded();
-}
-
-void DeliveryList::showMessage(const QString &text) {
-    message_->setText(text);
-    pages_->setCurrentWidget(message_);
 }
 
 void DeliveryList::recount() {
@@ -398,17 +377,6 @@ void DeliveryList::openDelivery(int row) {
     const DeliveryPtr delivery = model_->deliveryAt(row);
     if (!delivery) return;
     if (Navigator *nav = Navigator::of(this)) nav->open(new DetailDelivery(context_, delivery), createRouteBTT());
-}
-
-bool DeliveryList::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        const auto *ke = static_cast<QKeyEvent *>(event);
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && list_->currentIndex().isValid()) {
-            openDelivery(list_->currentIndex().row());
-            return true;
-        }
-    }
-    return AppScreen::eventFilter(watched, event);
 }
 
 void DeliveryList::resizeEvent(QResizeEvent *event) {

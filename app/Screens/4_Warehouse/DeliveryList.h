@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class CardList;
 class FloatingButtons;
 class QCheckBox;
 class QLabel;
@@ -100,13 +101,13 @@ public:
     explicit DeliveryList(const AppContext &context, QWidget *parent = nullptr);
 
     DeliveryListModel *model() const { return model_; }
-    QListView *list() const { return list_; }
+    QListView *list() const;
     ContainerList *cards() const { return cards_; }
     QToolButton *filterButton() const { return filter_; }
     QToolButton *mapButton() const { return map_; }
     QToolButton *carriersButton() const { return carriersButton_; }
     QToolButton *refreshButton() const { return refresh_; }
-    QLabel *messageLabel() const { return message_; }
+    QLabel *messageLabel() const;
     QList<Riga *> counterLines() const { return {totalLine_, doneLine_, remainingLine_}; }
 
     // The profile the drawer read; the empty user until it arrives.
@@ -131,7 +132,6 @@ signals:
     void loaded();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -140,16 +140,12 @@ private:
     TickDialog *makeTickDialog(const QString &title);
     void recount();
     void paintFilterIcon();
-    void showMessage(const QString &text);
 
     AppContext context_;
     WarehouseNavDrawer *drawer_;
     DeliveryListModel *model_;
     ContainerList *cards_;
-    QListView *list_;
-    QStackedWidget *pages_;
-    QLabel *message_;
-    QWidget *loader_;
+    CardList *pages_;
     QWidget *counterBar_;
     Riga *totalLine_;
     Riga *doneLine_;

@@ -2,6 +2,7 @@
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/cardList.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
@@ -40,40 +41,19 @@ ServiceClosedList::ServiceClosedList(const AppContext &context, QWidget *parent)
 
     model_ = new ServiceListModel(this);
     cards_ = new serviceOpenList::ContainerList(true, this);
-    pages_ = new QStackedWidget(this);
-    list_ = new QListView(pages_);
-    list_->setObjectName(QStringLiteral("list"));
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setModel(model_);
-    list_->setItemDelegate(cards_);
-    list_->installEventFilter(this);
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { openCall(index.row()); });
-    message_ = styledLabel(QString(), TextStyle{blackText, 17, 700}, pages_);
-    message_->setObjectName(QStringLiteral("message"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    loader_ = inlineLoader(QStringLiteral("caricamento..."), pages_);
-    pages_->addWidget(list_);
-    pages_->addWidget(message_);
-    pages_->addWidget(loader_);
+    pages_ = new CardList(model_, cards_, this);
+    connect(pages_, &CardList::opened, this, &ServiceClosedList::openCall);
     body()->setContentsMargins(0, 8, 0, 0);
     body()->addWidget(pages_, 1);
     request();
 }
 
-QString ServiceClosedList::bodyState() const {
-    if (pages_->currentWidget() == list_) return QStringLiteral("list");
-    if (pages_->currentWidget() == message_) return QStringLiteral("message");
-    return QStringLiteral("loader");
-}
+QString ServiceClosedList::bodyState() const { return pages_->state(); }
+QListView *ServiceClosedList::list() const { return pages_->view(); }
+QLabel *ServiceClosedList::messageLabel() const { return pages_->message(); }
 
 void ServiceClosedList::request() {
-    pages_->setCurrentWidget(loader_);
+    pages_->showLoader();
     load(++requested_);
 }
 
@@ -91,20 +71,15 @@ QCoro::Task<void> ServiceClosedList::load(quint64 generation) {
     // Only the answer to the newest choice of years is shown.
     if (!self || generation != requested_) co_return;
     if (failed) {
-        showMessage(QStringLiteral("errore"));
+        pages_->showMessage(QStringLiteral("errore"));
     } else {
         model_->setCalls(std::move(calls));
         if (model_->calls().isEmpty())
-            showMessage(QStringLiteral("Non sono presenti assistenze"));
+            pages_->showMessage(QStringLiteral("Non sono presenti assistenze"));
         else
-            pages_->setCurrentWidget(list_);
+            pages_->showCards();
     }
     emit loaded();
-}
-
-void ServiceClosedList::showMessage(const QString &text) {
-    message_->setText(text);
-    pages_->setCurrentWidget(message_);
 }
 
 QCoro::Task<void> ServiceClosedList::openFilter() {
@@ -133,15 +108,4 @@ void ServiceClosedList::openCall(int row) {
     const ServiceCsPtr call = model_->callAt(row);
     if (!call) return;
     if (Navigator *nav = Navigator::of(this)) nav->open(new DetailServiceClosed(context_, call), createRouteBTT());
-}
-
-bool ServiceClosedList::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        const auto *ke = static_cast<QKeyEvent *>(event);
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && list_->currentIndex().isValid()) {
-            openCall(list_->currentIndex().row());
-            return true;
-        }
-    }
-    return AppScreen::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+class CardList;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -22,10 +23,10 @@ public:
     explicit ServiceClosedList(const AppContext &context, QWidget *parent = nullptr);
 
     ServiceListModel *model() const { return model_; }
-    QListView *list() const { return list_; }
+    QListView *list() const;
     QLineEdit *searchField() const { return search_; }
     QToolButton *filterButton() const { return filter_; }
-    QLabel *messageLabel() const { return message_; }
+    QLabel *messageLabel() const;
     // "list", "message" or "loader".
     QString bodyState() const;
     // The current year and the four before it, newest first.
@@ -39,22 +40,15 @@ public:
 signals:
     void loaded();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void request();
     QCoro::Task<void> load(quint64 generation);
-    void showMessage(const QString &text);
 
     AppContext context_;
     ServiceNavDrawer *drawer_;
     ServiceListModel *model_;
     serviceOpenList::ContainerList *cards_;
-    QListView *list_;
-    QStackedWidget *pages_;
-    QLabel *message_;
-    QWidget *loader_;
+    CardList *pages_;
     QLineEdit *search_;
     QToolButton *filter_;
     QList<int> offered_;

@@ -3,6 +3,7 @@
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/Riga.h"
 #include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/cardList.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/floatingButtons.h"
 #include "GlobalWidgets/pages.h"
@@ -177,28 +178,8 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
 
     model_ = new ServiceListModel(this);
     cards_ = new serviceOpenList::ContainerList(false, this);
-    pages_ = new QStackedWidget;
-    list_ = new QListView(pages_);
-    list_->setObjectName(QStringLiteral("list"));
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setMouseTracking(true);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setModel(model_);
-    list_->setItemDelegate(cards_);
-    list_->installEventFilter(this);
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) { openCall(index.row()); });
-    message_ = styledLabel(QString(), TextStyle{blackText, 17, 700}, pages_);
-    message_->setObjectName(QStringLiteral("message"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    loader_ = inlineLoader(QStringLiteral("caricamento..."), pages_);
-    pages_->addWidget(list_);
-    pages_->addWidget(message_);
-    pages_->addWidget(loader_);
-    pages_->setCurrentWidget(loader_);
+    pages_ = new CardList(model_, cards_);
+    connect(pages_, &CardList::opened, this, &ServiceOpenList::openCall);
 
     monitor_ = new ConnectionMonitor(pages_, this);
     body()->setContentsMargins(0, 8, 0, 0);
@@ -211,11 +192,9 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
     redraw();
 }
 
-QString ServiceOpenList::bodyState() const {
-    if (pages_->currentWidget() == list_) return QStringLiteral("list");
-    if (pages_->currentWidget() == message_) return QStringLiteral("message");
-    return QStringLiteral("loader");
-}
+QString ServiceOpenList::bodyState() const { return pages_->state(); }
+QListView *ServiceOpenList::list() const { return pages_->view(); }
+QLabel *ServiceOpenList::messageLabel() const { return pages_->message(); }
 
 QColor ServiceOpenList::filterColour() const { return showAperte_ && showChiuse_ ? Qt::white : redLogo; }
 
@@ -226,7 +205,7 @@ void ServiceOpenList::paintFilterIcon() {
 
 void ServiceOpenList::redraw() {
     const quint64 generation = ++requested_;
-    pages_->setCurrentWidget(loader_);
+    pages_->showLoader();
     load(generation);
 }
 
@@ -243,7 +222,7 @@ QCoro::Task<void> ServiceOpenList::load(quint64 generation) {
     // A newer request is on its way: its answer is the one to show.
     if (!self || generation != requested_) co_return;
     if (failed) {
-        showMessage(QStringLiteral("errore"));
+        pages_->showMessage(QStringLiteral("errore"));
         emit loaded();
         co_return;
     }
@@ -251,15 +230,10 @@ QCoro::Task<void> ServiceOpenList::load(quint64 generation) {
     model_->setCalls(std::move(calls));
     // Every call filtered out leaves the list blank: the message is for an empty answer only.
     if (model_->calls().isEmpty())
-        showMessage(QStringLiteral("Non sono presenti assistenze"));
+        pages_->showMessage(QStringLiteral("Non sono presenti assistenze"));
     else
-        pages_->setCurrentWidget(list_);
+        pages_->showCards();
     emit loaded();
-}
-
-void ServiceOpenList::showMessage(const QString &text) {
-    message_->setText(text);
-    pages_->setCurrentWidget(message_);
 }
 
 QCoro::Task<void> ServiceOpenList::openFilter() {
@@ -316,15 +290,4 @@ void ServiceOpenList::openCall(int row) {
     const ServiceCsPtr call = model_->callAt(row);
     if (!call) return;
     if (Navigator *nav = Navigator::of(this)) nav->open(new DetailService(context_, call), createRouteBTT());
-}
-
-bool ServiceOpenList::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == list_ && event->type() == QEvent::KeyPress) {
-        const auto *ke = static_cast<QKeyEvent *>(event);
-        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) && list_->currentIndex().isValid()) {
-            openCall(list_->currentIndex().row());
-            return true;
-        }
-    }
-    return AppScreen::eventFilter(watched, event);
 }

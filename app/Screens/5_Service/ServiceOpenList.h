@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class CardList;
 class ConnectionMonitor;
 class FloatingButtons;
 class QLabel;
@@ -89,11 +90,11 @@ public:
     explicit ServiceOpenList(const AppContext &context, QWidget *parent = nullptr);
 
     ServiceListModel *model() const { return model_; }
-    QListView *list() const { return list_; }
+    QListView *list() const;
     QToolButton *filterButton() const { return filter_; }
     QToolButton *mapButton() const { return map_; }
     QToolButton *refreshButton() const { return refresh_; }
-    QLabel *messageLabel() const { return message_; }
+    QLabel *messageLabel() const;
     ConnectionMonitor *monitor() const { return monitor_; }
     ServiceNavDrawer *serviceDrawer() const { return drawer_; }
     // What the body shows now: "list", "message" or "loader".
@@ -115,23 +116,16 @@ signals:
     // Each answer (or failure) of the list, once shown.
     void loaded();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QCoro::Task<void> load(quint64 generation);
     void paintFilterIcon();
-    void showMessage(const QString &text);
 
     AppContext context_;
     ServiceNavDrawer *drawer_;
     ServiceListModel *model_;
     serviceOpenList::ContainerList *cards_;
-    QListView *list_;
-    QStackedWidget *pages_;
+    CardList *pages_;
     ConnectionMonitor *monitor_;
-    QLabel *message_;
-    QWidget *loader_;
     QToolButton *filter_;
     QToolButton *map_;
     FloatingButtons *floating_;
