@@ -4,8 +4,13 @@
 #pragma once
 
 #include "app_export.h"
+#include "Models/errors.h"
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QStackedWidget>
+
+#include <optional>
 
 class QAbstractItemDelegate;
 class QAbstractItemModel;
@@ -26,8 +31,29 @@ public:
     // "list", "message" or "loader".
     QString state() const;
 
+    // Hands what request brings to show, unless a newer load has started meanwhile (its answer
+    // is the one to show); a request that fails shows "errore". loaded() follows either.
+    template <typename T, typename Show>
+    QCoro::Task<void> load(QCoro::Task<T> request, Show show) {
+        const quint64 generation = ++requested_;
+        QPointer<CardList> self(this);
+        std::optional<T> value;
+        try {
+            value = co_await std::move(request);
+        } catch (const std::exception &e) {
+            logError(e);
+        }
+        if (!self || generation != requested_) co_return;
+        if (value)
+            show(std::move(*value));
+        else
+            showMessage(QStringLiteral("errore"));
+        emit loaded();
+    }
+
 signals:
     void opened(int row);
+    void loaded();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -36,4 +62,5 @@ private:
     QListView *view_;
     QLabel *message_;
     QWidget *loader_;
+    quint64 requested_ = 0;
 };

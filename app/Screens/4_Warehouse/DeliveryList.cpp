@@ -207,6 +207,7 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
     cards_ = new ContainerList(this);
     pages_ = new CardList(model_, cards_, this);
     connect(pages_, &CardList::opened, this, &DeliveryList::openDelivery);
+    connect(pages_, &CardList::loaded, this, &DeliveryList::loaded);
 
     counterBar_ = new QWidget(this);
     counterBar_->setObjectName(QStringLiteral("counters"));
@@ -260,29 +261,13 @@ void DeliveryList::paintFilterIcon() {
 }
 
 void DeliveryList::redraw() {
-    const quint64 generation = ++requested_;
     // The rows stay while a refresh runs; the loader shows only before the first list.
     if (model_->round().isEmpty()) pages_->showLoader();
-    load(generation);
+    pages_->load(deliveryModel::fetchDeliveries(),
+                 [this](QList<DeliveryPtr> deliveries) { showRound(std::move(deliveries)); });
 }
 
-QCoro::Task<void> DeliveryList::load(quint64 generation) {
-    QPointer<DeliveryList> self(this);
-    QList<DeliveryPtr> deliveries;
-    bool failed = false;
-    try {
-        deliveries = co_await deliveryModel::fetchDeliveries();
-    } catch (const std::exception &e) {
-        logError(e);
-        failed = true;
-    }
-    // A newer request is on its way: its answer is the one to show.
-    if (!self || generation != requested_) co_return;
-    if (failed) {
-        pages_->showMessage(QStringLiteral("errore"));
-        emit loaded();
-        co_return;
-    }
+void DeliveryList::showRound(QList<DeliveryPtr> deliveries) {
     deliveries_ = deliveries;
     if (!carriersCollected_) {
         carriers_ = deliveryList::collectCarriers(deliveries_);
@@ -295,7 +280,6 @@ QCoro::Task<void> DeliveryList::load(quint64 generation) {
         pages_->showMessage(QStringLiteral("Non sono presenti consegne"));
     else
         pages_->showCards();
-    emit loaded();
 }
 
 void DeliveryList::recount() {

@@ -136,7 +136,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<void> load(quint64 generation);
+    void showRound(QList<DeliveryPtr> deliveries);
     TickDialog *makeTickDialog(const QString &title);
     void recount();
     void paintFilterIcon();
@@ -163,6 +163,5 @@ private:
     bool showConsegnate_ = false;
     QString statusFilter_ = deliveryList::kInConsegna;
     DeliveryCounters counters_;
-    quint64 requested_ = 0;  // the newest list request; older answers are dropped
     bool shownBefore_ = false;
 };

@@ -43,6 +43,7 @@ ServiceClosedList::ServiceClosedList(const AppContext &context, QWidget *parent)
     cards_ = new serviceOpenList::ContainerList(true, this);
     pages_ = new CardList(model_, cards_, this);
     connect(pages_, &CardList::opened, this, &ServiceClosedList::openCall);
+    connect(pages_, &CardList::loaded, this, &ServiceClosedList::loaded);
     body()->setContentsMargins(0, 8, 0, 0);
     body()->addWidget(pages_, 1);
     request();
@@ -54,32 +55,14 @@ QLabel *ServiceClosedList::messageLabel() const { return pages_->message(); }
 
 void ServiceClosedList::request() {
     pages_->showLoader();
-    load(++requested_);
-}
-
-QCoro::Task<void> ServiceClosedList::load(quint64 generation) {
-    QPointer<ServiceClosedList> self(this);
-    const QList<int> years = chosen_;
-    QList<ServiceCsPtr> calls;
-    bool failed = false;
-    try {
-        calls = co_await serivceModel::fetchClosedServices(years);
-    } catch (const std::exception &e) {
-        logError(e);
-        failed = true;
-    }
     // Only the answer to the newest choice of years is shown.
-    if (!self || generation != requested_) co_return;
-    if (failed) {
-        pages_->showMessage(QStringLiteral("errore"));
-    } else {
+    pages_->load(serivceModel::fetchClosedServices(chosen_), [this](QList<ServiceCsPtr> calls) {
         model_->setCalls(std::move(calls));
         if (model_->calls().isEmpty())
             pages_->showMessage(QStringLiteral("Non sono presenti assistenze"));
         else
             pages_->showCards();
-    }
-    emit loaded();
+    });
 }
 
 QCoro::Task<void> ServiceClosedList::openFilter() {

@@ -42,7 +42,6 @@ signals:
 
 private:
     void request();
-    QCoro::Task<void> load(quint64 generation);
 
     AppContext context_;
     ServiceNavDrawer *drawer_;
@@ -53,5 +52,4 @@ private:
     QToolButton *filter_;
     QList<int> offered_;
     QList<int> chosen_;
-    quint64 requested_ = 0;
 };

@@ -180,6 +180,7 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
     cards_ = new serviceOpenList::ContainerList(false, this);
     pages_ = new CardList(model_, cards_);
     connect(pages_, &CardList::opened, this, &ServiceOpenList::openCall);
+    connect(pages_, &CardList::loaded, this, &ServiceOpenList::loaded);
 
     monitor_ = new ConnectionMonitor(pages_, this);
     body()->setContentsMargins(0, 8, 0, 0);
@@ -204,36 +205,16 @@ void ServiceOpenList::paintFilterIcon() {
 }
 
 void ServiceOpenList::redraw() {
-    const quint64 generation = ++requested_;
     pages_->showLoader();
-    load(generation);
-}
-
-QCoro::Task<void> ServiceOpenList::load(quint64 generation) {
-    QPointer<ServiceOpenList> self(this);
-    QList<ServiceCsPtr> calls;
-    bool failed = false;
-    try {
-        calls = co_await serivceModel::fetchOpenServices();
-    } catch (const std::exception &e) {
-        logError(e);
-        failed = true;
-    }
-    // A newer request is on its way: its answer is the one to show.
-    if (!self || generation != requested_) co_return;
-    if (failed) {
-        pages_->showMessage(QStringLiteral("errore"));
-        emit loaded();
-        co_return;
-    }
-    model_->setFilter(filtro_);
-    model_->setCalls(std::move(calls));
-    // Every call filtered out leaves the list blank: the message is for an empty answer only.
-    if (model_->calls().isEmpty())
-        pages_->showMessage(QStringLiteral("Non sono presenti assistenze"));
-    else
-        pages_->showCards();
-    emit loaded();
+    pages_->load(serivceModel::fetchOpenServices(), [this](QList<ServiceCsPtr> calls) {
+        model_->setFilter(filtro_);
+        model_->setCalls(std::move(calls));
+        // Every call filtered out leaves the list blank: the message is for an empty answer only.
+        if (model_->calls().isEmpty())
+            pages_->showMessage(QStringLiteral("Non sono presenti assistenze"));
+        else
+            pages_->showCards();
+    });
 }
 
 QCoro::Task<void> ServiceOpenList::openFilter() {

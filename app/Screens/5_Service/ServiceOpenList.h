@@ -117,7 +117,6 @@ signals:
     void loaded();
 
 private:
-    QCoro::Task<void> load(quint64 generation);
     void paintFilterIcon();
 
     AppContext context_;
@@ -134,6 +133,5 @@ private:
     bool showAperte_ = true;
     bool showChiuse_ = true;
     QString filtro_;
-    quint64 requested_ = 0;  // the newest list request; older answers are dropped
     bool mapOpening_ = false;
 };
