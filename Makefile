@@ -4,7 +4,7 @@
 #              sanitizer build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build build-asan test-default test-asan bench
+.PHONY: run test setup build build-asan test-default test-asan bench package
 
 setup:
 	@./scripts/setup.sh
@@ -33,3 +33,8 @@ bench: build
 	./build/default/bin/bench_ui
 	./build/default/bin/bench_registry
 	./build/default/bin/bench_requests
+
+# The Debian packages of the client and of the demo API, in build/default/packages.
+package: build
+	cd build/default && cpack -G DEB -B packages
+	@ls build/default/packages/*.deb

@@ -12,6 +12,7 @@
 #include "Screens/homeScreens.h"
 #include "constants.h"
 
+#include <QDebug>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,11 @@
 OrderApp::OrderApp(QWidget *parent) : QWidget(parent), context_{std::make_shared<Order>()} {
     setObjectName(QStringLiteral("OrderApp"));
     navigator_ = new Navigator(this);
+    // Which screen a start ended on, for the diagnostic log (support asks it first).
+    connect(this, &OrderApp::startupFinished, this, [this] {
+        if (QWidget *first = navigator_->top())
+            qInfo().noquote() << QStringLiteral("Prima schermata: ") + first->objectName();
+    });
 
     banner_ = new QWidget(this);
     banner_->setObjectName(QStringLiteral("connectivityBanner"));

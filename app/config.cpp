@@ -39,13 +39,39 @@ constexpr Key kRouteUrl{"routeUrlTemplate", "FIELDORA_ROUTE_URL_TEMPLATE", "rout
 constexpr Key kMapTiles{"mapTileUrlTemplate", "FIELDORA_MAP_TILE_URL_TEMPLATE", "map-tile-url-template"};
 constexpr Key kMapAttribution{"mapAttribution", "FIELDORA_MAP_ATTRIBUTION", "map-attribution"};
 constexpr Key kCaFile{"caFile", "FIELDORA_CA_FILE", "ca-file"};
-constexpr Key kTimeout{"requestTimeoutMs", "FIELDORA_REQUEST_TIMEOUT_MS", "request-timeout-ms"};
+constexpr Key kRequestTimeout{"requestTimeoutMs", "FIELDORA_REQUEST_TIMEOUT_MS", "request-timeout-ms"};
 constexpr Key kPushEnabled{"push/enabled", "FIELDORA_PUSH_ENABLED", "push-enabled"};
 constexpr Key kPushApiKey{"push/apiKey", "FIELDORA_PUSH_API_KEY", "push-api-key"};
 constexpr Key kPushAppId{"push/appId", "FIELDORA_PUSH_APP_ID", "push-app-id"};
 constexpr Key kPushSender{"push/messagingSenderId", "FIELDORA_PUSH_SENDER_ID", "push-sender-id"};
 constexpr Key kPushProject{"push/projectId", "FIELDORA_PUSH_PROJECT_ID", "push-project-id"};
 constexpr Key kPushBucket{"push/storageBucket", "FIELDORA_PUSH_STORAGE_BUCKET", "push-storage-bucket"};
+
+struct Described {
+    const Key *key;
+    const char *valueName;
+    const char *description;
+};
+
+// What `fieldora --help` lists, in this order.
+const Described kDescribed[] = {
+    {&kApiHost, "host[:porta]", "Host dell'API del distributore (HTTPS)."},
+    {&kSiteHost, "host[:porta]", "Host del sito con l'installatore."},
+    {&kImageHost, "host[:porta]", "Host delle immagini dei prodotti (HTTP)."},
+    {&kCaFile, "file", "Certificato CA (PEM) aggiunto a quelli di sistema."},
+    {&kRequestTimeout, "ms", "Tempo massimo di inattività di una richiesta."},
+    {&kDepot, "lat,lon", "Posizione del deposito, inizio della mappa delle consegne."},
+    {&kPosition, "lat,lon", "Posizione fissa quando il sistema non ne fornisce una."},
+    {&kRouteUrl, "indirizzo", "Modello dell'indirizzo del percorso ({fromLat} {fromLon} {toLat} {toLon})."},
+    {&kMapTiles, "indirizzo", "Modello dell'indirizzo delle tessere della mappa ({z} {x} {y})."},
+    {&kMapAttribution, "testo", "Attribuzione mostrata sulla mappa."},
+    {&kPushEnabled, "true|false", "Notifiche push attive."},
+    {&kPushApiKey, "chiave", "Notifiche push: apiKey."},
+    {&kPushAppId, "id", "Notifiche push: appId."},
+    {&kPushSender, "id", "Notifiche push: messagingSenderId."},
+    {&kPushProject, "id", "Notifiche push: projectId."},
+    {&kPushBucket, "nome", "Notifiche push: storageBucket."},
+};
 
 class Sources {
 public:
@@ -109,7 +135,7 @@ Config Config::load(const QStringList &arguments) {
     s.read(kRouteUrl, c.routeUrlTemplate);
     s.read(kMapTiles, c.mapTileUrlTemplate);
     s.read(kMapAttribution, c.mapAttribution);
-    if (s.read(kTimeout, text)) {
+    if (s.read(kRequestTimeout, text)) {
         bool ok = false;
         const int ms = text.toInt(&ok);
         if (ok && ms > 0) c.requestTimeoutMs = ms;
@@ -125,3 +151,12 @@ Config Config::load(const QStringList &arguments) {
 
 const Config &config() { return current(); }
 void setConfig(const Config &c) { current() = c; }
+
+QList<ConfigOption> configOptions() {
+    QList<ConfigOption> options;
+    for (const Described &d : kDescribed)
+        options.append({QString::fromLatin1(d.key->opt), QString::fromUtf8(d.valueName),
+                        QString::fromUtf8(d.description), QString::fromLatin1(d.key->env),
+                        QString::fromLatin1(d.key->ini)});
+    return options;
+}

@@ -42,6 +42,17 @@ struct CORE_EXPORT Config {
     static Config load(const QStringList &arguments);
 };
 
+// One setting as the command line takes it (--name=value), with its environment variable and
+// its key in fieldora.ini.
+struct CORE_EXPORT ConfigOption {
+    QString name;
+    QString valueName;
+    QString description;
+    QString environment;
+    QString iniKey;
+};
+CORE_EXPORT QList<ConfigOption> configOptions();
+
 // The configuration the running client uses; set once at start, replaced by tests.
 CORE_EXPORT const Config &config();
 CORE_EXPORT void setConfig(const Config &c);

@@ -3,14 +3,17 @@
 #include "OrderApp.h"
 #include "Platform/platform.h"
 #include "Platform/store.h"
+#include "commandLine.h"
 #include "config.h"
 #include "constants.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTextStream>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -58,6 +61,11 @@ extern "C" int fieldoraAppMain(QWidget *window, int argc, char **argv) {
     installLookAndLanguage();
 
     window->setWindowTitle(QStringLiteral("Fieldora"));
+    // The drawn icon in the title bar and the task bar on every system, whatever icon the
+    // executable carries.
+    const QIcon icon(QStringLiteral(":/assets/images/logo_small.png"));
+    QApplication::setWindowIcon(icon);
+    window->setWindowIcon(icon);
     // A fixed window: minimum and maximum equal the size.
     window->setFixedSize(1200, 800);
     auto *layout = new QVBoxLayout(window);
@@ -66,4 +74,12 @@ extern "C" int fieldoraAppMain(QWidget *window, int argc, char **argv) {
     layout->addWidget(app);
     app->start();
     return 0;
+}
+
+extern "C" int fieldoraCommandLine(int argc, char **argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return commandLine::handle(args, out, err).value_or(-1);
 }

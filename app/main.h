@@ -10,6 +10,10 @@ class QWidget;
 // read only for configuration options.
 extern "C" APP_EXPORT int fieldoraAppMain(QWidget *window, int argc, char **argv);
 
+// Called by the host before anything else, with no application object yet: "--help",
+// "--version" and an unknown option end the process here with the code returned; -1 goes on.
+extern "C" APP_EXPORT int fieldoraCommandLine(int argc, char **argv);
+
 // Fonts, Italian translations of the toolkit's own texts, locale and base palette; called by the
 // entry and by screen tests so both see the same look.
 APP_EXPORT void installLookAndLanguage();

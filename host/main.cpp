@@ -2,6 +2,8 @@
 // application library from the "data" folder beside the executable and enters it.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QScreen>
 #include <QTextStream>
@@ -12,6 +14,25 @@
 #endif
 
 using AppMain = int (*)(QWidget *, int, char **);
+using CommandLine = int (*)(int, char **);
+
+namespace {
+
+QString dataFolderOf(const char *argv0) {
+    // Before the application object exists there is no applicationDirPath(): the folder of the
+    // executable as the system started it.
+#if defined(_WIN32)
+    const std::wstring exe = win32host::executablePath();
+    if (!exe.empty())
+        return QDir(QFileInfo(QString::fromStdWString(exe)).absolutePath()).filePath(QStringLiteral("data"));
+#elif defined(__linux__)
+    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    if (!self.isEmpty()) return QDir(QFileInfo(self).absolutePath()).filePath(QStringLiteral("data"));
+#endif
+    return QDir(QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath()).filePath(QStringLiteral("data"));
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
 #ifdef _WIN32
@@ -19,6 +40,16 @@ int main(int argc, char **argv) {
     win32host::attachConsole();
     win32host::ComApartment com;
 #endif
+    const QString dataFolder = dataFolderOf(argv[0]);
+#ifdef _WIN32
+    win32host::addLibraryFolder(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(dataFolder).utf16()));
+#endif
+    QLibrary library(QDir(dataFolder).filePath(QStringLiteral("app")));
+    // "--help" and "--version" answer without a window (and without a display to open one on).
+    if (const auto commandLine = reinterpret_cast<CommandLine>(library.resolve("fieldoraCommandLine"))) {
+        const int code = commandLine(argc, argv);
+        if (code >= 0) return code;
+    }
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Fieldora"));
     QApplication::setApplicationName(QStringLiteral("Fieldora"));
@@ -29,11 +60,6 @@ int main(int argc, char **argv) {
     window.setGeometry(10, 10, 1280, 720);
     window.setAttribute(Qt::WA_DeleteOnClose, false);
 
-    const QString dataFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
-#ifdef _WIN32
-    win32host::addLibraryFolder(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(dataFolder).utf16()));
-#endif
-    QLibrary library(QDir(dataFolder).filePath(QStringLiteral("app")));
     const auto entry = reinterpret_cast<AppMain>(library.resolve("fieldoraAppMain"));
     if (!entry || entry(&window, argc, argv) != 0) {
         QTextStream(stderr) << "Failed to create view controller.\n";

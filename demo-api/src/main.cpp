@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -28,11 +29,27 @@ bool toNumber(const std::string &text, long long min, long long max, long long &
     }
 }
 
+// Installed from its package, the TEST-ONLY certificates sit in share/ beside bin/; run from a
+// build tree, they are the checkout's.
+std::string installedCertDir()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    const auto dir = self.parent_path().parent_path() / "share" / "fieldora-demo-api" / "test-only-certs";
+    return std::filesystem::exists(dir / "server.pem", error) ? dir.string() : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     demoapi::Options options{demoapi::bundledCertFile(), demoapi::bundledKeyFile()};
+    if (const std::string installed = installedCertDir(); !installed.empty()) {
+        options.certFile = installed + "/server.pem";
+        options.keyFile = installed + "/server.key";
+    }
     options.appVersion = DEMOAPI_APP_VERSION;
     options.logRequests = true;
     std::string host = "127.0.0.1";

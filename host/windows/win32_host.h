@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <io.h>
 #include <iostream>
+#include <string>
 #include <windows.h>
 #include <objbase.h>
 
@@ -26,6 +27,20 @@ inline void attachConsole() {
 // The app library in data/ needs the core library beside it; Windows looks for a library's
 // dependencies beside the executable, not beside the library, unless told.
 inline void addLibraryFolder(const wchar_t *folder) { ::SetDllDirectoryW(folder); }
+
+// The full path of the running executable (argv[0] may be a bare name found on the PATH).
+inline std::wstring executablePath() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
 
 // COM as a single-threaded apartment for the life of the host.
 class ComApartment {

@@ -1,12 +1,14 @@
 // Where the client's settings come from (the ini file, the environment, the command line, in
 // rising priority) and how the position and route settings are read and used.
 #include "Platform/routeHandOff.h"
+#include "commandLine.h"
 #include "config.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextStream>
 
 class TestConfig : public QObject {
     Q_OBJECT
@@ -93,6 +95,43 @@ private slots:
                                                     Waypoint{QStringLiteral("Bar & Co?"), 45.1, -0.5});
         QLocale::setDefault(before);
         QCOMPARE(url.toString(QUrl::FullyEncoded), address);
+    }
+
+    // What the command line does before a window opens.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");  // -1: goes on to open the window
+        QTest::addColumn<QString>("out");  // a text the standard output holds
+        QTest::addColumn<QString>("err");  // a text the error output holds
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--api-host <host[:porta]>" << "";
+        QTest::newRow("help lists the environment") << QStringList{"-h"} << 0 << "FIELDORA_CA_FILE" << "";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "fieldora " FIELDORA_VERSION_TEXT << "";
+        QTest::newRow("a setting") << QStringList{"--api-host=127.0.0.1:8443", "--ca-file=/tmp/ca.pem"} << -1 << ""
+                                   << "";
+        QTest::newRow("misspelt setting") << QStringList{"--api-hots=127.0.0.1"} << 2 << ""
+                                          << "fieldora: Unknown option 'api-hots'.";
+        QTest::newRow("toolkit options") << QStringList{"-platform", "offscreen", "-style", "fusion"} << -1 << ""
+                                         << "";
+        QTest::newRow("other arguments") << QStringList{"ordine.pdf", "altro"} << -1 << "" << "";
+    }
+    void commandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QString outText;
+        QString errText;
+        QTextStream outStream(&outText);
+        QTextStream errStream(&errText);
+        args.prepend(QStringLiteral("fieldora"));
+        QCOMPARE(commandLine::handle(args, outStream, errStream).value_or(-1), code);
+        if (!out.isEmpty()) QVERIFY2(outText.contains(out), qPrintable(outText));
+        if (!err.isEmpty()) QVERIFY2(errText.contains(err), qPrintable(errText));
+        if (code == -1) QVERIFY(outText.isEmpty() && errText.isEmpty());
+        // Every setting the configuration reads is offered.
+        if (args.contains(QStringLiteral("--help")))
+            for (const ConfigOption &o : configOptions())
+                QVERIFY2(outText.contains(QStringLiteral("--") + o.name), qPrintable(o.name));
     }
 };
 

@@ -56,18 +56,21 @@ QCoro::Task<void> SignatureDelivery::save() {
         co_await CustomAlertDialog::show(this, kSendFailed, false);
         co_return;
     }
-    delivery_->fileFirma = path;
-    delivery_->nomeCognomeFirma = nameField()->text();
+    // The stop outlives this screen (the round holds it): the second request must not read a
+    // member of a screen closed during the first.
+    const DeliveryPtr delivery = delivery_;
+    delivery->fileFirma = path;
+    delivery->nomeCognomeFirma = nameField()->text();
 
     bool uploaded = false;
     try {
         // Marked as done first, as the office's system expects; its answer is not looked at.
-        co_await deliveryModel::updateStatusDelivery(delivery_);
+        co_await deliveryModel::updateStatusDelivery(delivery);
     } catch (const std::exception &e) {
         logError(e);
     }
     try {
-        uploaded = co_await deliveryModel::firmaDelivery(delivery_);
+        uploaded = co_await deliveryModel::firmaDelivery(delivery);
         if (!uploaded) logError(QStringLiteral("firma non accettata dal server"));
     } catch (const std::exception &e) {
         logError(e);
@@ -75,7 +78,8 @@ QCoro::Task<void> SignatureDelivery::save() {
     // The loader lies over the window, not the screen: it closes even when the screen has gone.
     finishLoading();
     if (!self) co_return;
-    setSaving(false);
+    // Uploaded: "Salva" stays off while the round slides in, so the signature goes once.
+    if (!uploaded) setSaving(false);
     if (uploaded) {
         if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new DeliveryList(context_), createRouteBTT());
         co_return;

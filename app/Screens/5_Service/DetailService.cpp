@@ -318,10 +318,14 @@ QCoro::Task<void> DetailService::proceed() {
     }
     if (loading) loading->finish();
     if (!self) co_return;
-    proceeding_ = false;
-    proceed_->setEnabled(true);
     photosPending_ = reportSaved && !photosSent;
     const bool ok = reportSaved && photosSent;
+    // Sent and complete: "Procedi" stays off, so a click while the signature slides in cannot
+    // send the report a second time.
+    if (!ok) {
+        proceeding_ = false;
+        proceed_->setEnabled(true);
+    }
     emit proceeded(ok);
     if (!reportSaved) {
         co_await CustomAlertDialog::show(this, kReportFailed, true);

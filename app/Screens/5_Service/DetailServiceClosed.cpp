@@ -128,8 +128,19 @@ QCoro::Task<void> DetailServiceClosed::sendUpdate() {
     } catch (const std::exception &e) {
         logError(e);
     }
+    if (loading) loading->finish();
+    if (!self) co_return;
+    emit updated(saved);
+    if (!saved) {
+        updating_ = false;
+        update_->setEnabled(editing_);
+        co_await CustomAlertDialog::show(this, kUpdateFailed, true);
+        co_return;
+    }
+    CustomSnackBar::show(this, QStringLiteral("Service aggiornato."), 2000);
+    // Then the photos taken on the device, if any; "Modifica" stays off until they are sent.
     bool photosSent = true;
-    if (saved && !call->immagini.isEmpty()) {
+    if (!call->immagini.isEmpty()) {
         try {
             photosSent = co_await serivceModel::updloadImgService(call);
         } catch (const std::exception &e) {
@@ -137,16 +148,9 @@ QCoro::Task<void> DetailServiceClosed::sendUpdate() {
             photosSent = false;
         }
     }
-    if (loading) loading->finish();
     if (!self) co_return;
     updating_ = false;
     update_->setEnabled(editing_);
-    emit updated(saved);
-    if (!saved) {
-        co_await CustomAlertDialog::show(this, kUpdateFailed, true);
-        co_return;
-    }
-    CustomSnackBar::show(this, QStringLiteral("Service aggiornato."), 2000);
     if (!photosSent) co_await CustomAlertDialog::show(this, kPhotosFailed, true);
 }
 

@@ -54,7 +54,8 @@ QCoro::Task<void> SignatureService::save() {
         logError(e);
     }
     if (!self) co_return;
-    setSaving(false);
+    // Uploaded: "Salva" stays off while the home slides in, so the signature goes once.
+    if (!uploaded) setSaving(false);
     emit saved(uploaded);
     if (uploaded) {
         if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new ServiceHomeScreen(context_), createRouteBTT());
