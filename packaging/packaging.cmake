@@ -46,7 +46,8 @@ if(WIN32)
   return()
 endif()
 
-if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+# Packages come from the normal tree only; the sanitizer tree neither installs nor packages.
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR FIELDORA_SANITIZE)
   return()
 endif()
 
