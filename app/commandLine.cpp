@@ -3,6 +3,7 @@
 #include "config.h"
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 namespace {
 
@@ -56,7 +57,14 @@ std::optional<int> handle(const QStringList &arguments, QTextStream &out, QTextS
         return 2;
     }
     if (parser.isSet(help)) {
-        out << parser.helpText().replace(QLatin1String("Usage:"), QLatin1String("Uso:"));
+        // The command's own name, whatever the process is called (there is no application object
+        // yet to ask).
+        QString text = parser.helpText();
+        text.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Uso: fieldora"));
+        text.replace(QLatin1String("[options]"), QLatin1String("[opzioni]"));
+        text.replace(QLatin1String("\nOptions:\n"), QLatin1String("\nOpzioni:\n"));
+        text.replace(QLatin1String("\nArguments:\n"), QLatin1String("\nArgomenti:\n"));
+        out << text;
         out.flush();
         return 0;
     }

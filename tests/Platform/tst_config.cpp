@@ -104,6 +104,7 @@ private slots:
         QTest::addColumn<QString>("out");  // a text the standard output holds
         QTest::addColumn<QString>("err");  // a text the error output holds
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--api-host <host[:porta]>" << "";
+        QTest::newRow("help names the program") << QStringList{"--help"} << 0 << "Uso: fieldora [opzioni]" << "";
         QTest::newRow("help lists the environment") << QStringList{"-h"} << 0 << "FIELDORA_CA_FILE" << "";
         QTest::newRow("version") << QStringList{"--version"} << 0 << "fieldora " FIELDORA_VERSION_TEXT << "";
         QTest::newRow("a setting") << QStringList{"--api-host=127.0.0.1:8443", "--ca-file=/tmp/ca.pem"} << -1 << ""
