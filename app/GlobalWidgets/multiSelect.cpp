@@ -90,6 +90,8 @@ void MultiSelectField::resizeEvent(QResizeEvent *event) {
     refresh();
 }
 
+QMenu *MultiSelectField::menu() const { return menu_.data(); }
+
 void MultiSelectField::openMenu() {
     if (menu_) return;
     auto *menu = new StayOpenMenu(this);
@@ -105,6 +107,5 @@ void MultiSelectField::openMenu() {
     }
     if (options_.isEmpty()) menu->addAction(QStringLiteral("Nessuna voce disponibile"))->setEnabled(false);
     menu_ = menu;
-    connect(menu, &QObject::destroyed, this, [this] { menu_ = nullptr; });
     menu->popup(button_->mapToGlobal(QPoint(0, button_->height())));
 }

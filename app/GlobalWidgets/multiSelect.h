@@ -5,6 +5,7 @@
 
 #include "app_export.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -27,7 +28,7 @@ public:
     QString shownText() const;
     QPushButton *button() const { return button_; }
     // The menu while it is open; nullptr otherwise.
-    QMenu *menu() const { return menu_; }
+    QMenu *menu() const;
     void openMenu();
 
 signals:
@@ -43,5 +44,6 @@ private:
     QStringList options_;
     QStringList choices_;
     QPushButton *button_;
-    QMenu *menu_ = nullptr;
+    // Goes back to null by itself when the menu closes (it deletes itself).
+    QPointer<QMenu> menu_;
 };
