@@ -49,12 +49,6 @@ QStringList optionalStrings(const json &j, const char *key) {
     return out;
 }
 
-// The last component after a backslash; the whole path when it has none.
-QString fileNameOf(const QString &path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
-    return slash < 0 ? path : path.mid(slash + 1);
-}
-
 }  // namespace
 
 ArticoService ArticoService::fromJson(const json &j) {
@@ -346,7 +340,7 @@ QCoro::Task<bool> firmaService(ServiceCsPtr service) {
 QCoro::Task<bool> updloadImgService(ServiceCsPtr service) {
     // Every photo must still be there: a missing one fails the upload before anything is sent.
     for (const QString &photo : service->immagini)
-        if (!QFileInfo(photo).isFile()) throw AppError("foto non trovata: " + fileNameOf(photo).toStdString());
+        if (!QFileInfo(photo).isFile()) throw AppError("foto non trovata: " + values::lastPathComponent(photo).toStdString());
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return false;
     auto request = [&] {

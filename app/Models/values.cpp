@@ -374,6 +374,11 @@ QString shortestDecimal(double value) {
     return out;
 }
 
+QString lastPathComponent(const QString &path) {
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return path.mid(cut + 1);
+}
+
 QString twoDecimals(double value) {
     if (std::isnan(value)) return QStringLiteral("NaN");
     if (std::fabs(value) >= 1e21) return shortestDecimal(value);

@@ -38,6 +38,12 @@ CORE_EXPORT std::int64_t truncatedIntegerOrThrow(QStringView text, const char *k
 CORE_EXPORT QString shortestDecimal(double value);
 // Dart toStringAsFixed(2): 125.5 -> "125.50"; halves of the exact binary value round up.
 CORE_EXPORT QString twoDecimals(double value);
+
+// ---- Paths -----------------------------------------------------------------------------------
+
+// The last component of a path after a slash or a backslash, whichever the path uses; the whole
+// text when it has neither: a file's own name, without a folder of whichever machine wrote it.
+CORE_EXPORT QString lastPathComponent(const QString &path);
 // intl NumberFormat.currency(locale: "en_US", symbol: "€"): "€1,234.50", "-€3.00".
 CORE_EXPORT QString euroCurrency(double value);
 

@@ -5,6 +5,7 @@
 #include "GlobalWidgets/floatingButtons.h"
 #include "GlobalWidgets/navDrawer.h"
 #include "Models/errors.h"
+#include "Models/values.h"
 #include "Platform/fileSaver.h"
 #include "constants.h"
 
@@ -105,8 +106,7 @@ TakePictureScreen::~TakePictureScreen() {
 QString TakePictureScreen::shownName(const QString &path) {
     // The file's own name on either system: a photo's temporary folder tells the technician
     // nothing and would push the name out of its line.
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    return slash < 0 ? path : path.mid(slash + 1);
+    return values::lastPathComponent(path);
 }
 
 void TakePictureScreen::setUpCamera() {

@@ -1,5 +1,6 @@
 #include "Platform/fileSaver.h"
 
+#include "Models/values.h"
 #include "Platform/platform.h"
 #include "Services/apiClient.h"
 
@@ -33,8 +34,7 @@ bool reservedDeviceName(const QString &name) {
 }  // namespace
 
 std::optional<QString> safeDownloadName(const QString &serverName) {
-    const qsizetype cut = std::max(serverName.lastIndexOf(QLatin1Char('/')), serverName.lastIndexOf(QLatin1Char('\\')));
-    const QString name = serverName.mid(cut + 1);
+    const QString name = values::lastPathComponent(serverName);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return std::nullopt;
     static const QString forbidden = QStringLiteral("<>:\"|?*");
     for (const QChar c : name) {

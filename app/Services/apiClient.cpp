@@ -1,5 +1,6 @@
 #include "Services/apiClient.h"
 
+#include "Models/values.h"
 #include "config.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -126,13 +127,6 @@ QSslConfiguration tlsConfiguration() {
 bool isUnreserved(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
            c == '.' || c == '*';
-}
-
-// The file name a part carries: the last component of the local path, whichever separator the
-// path uses, so no folder of the user's machine goes to the server.
-QString partFileName(const QString &localPath) {
-    const qsizetype cut = std::max(localPath.lastIndexOf(QLatin1Char('\\')), localPath.lastIndexOf(QLatin1Char('/')));
-    return localPath.mid(cut + 1);
 }
 
 QByteArray quotedHeaderValue(const QString &s) {
@@ -312,12 +306,12 @@ QCoro::Task<Response> send(Request r) {
         for (const FilePart &f : mp->files) {
             QFile file(f.localPath);
             if (!file.open(QIODevice::ReadOnly)) {
-                throw NetworkError("file da inviare non leggibile: " + partFileName(f.localPath).toStdString());
+                throw NetworkError("file da inviare non leggibile: " + values::lastPathComponent(f.localPath).toStdString());
             }
             QHttpPart part;
             part.setRawHeader("Content-Disposition", "form-data; name=\"" + quotedHeaderValue(f.field) +
                                                          "\"; filename=\"" +
-                                                         quotedHeaderValue(partFileName(f.localPath)) + "\"");
+                                                         quotedHeaderValue(values::lastPathComponent(f.localPath)) + "\"");
             part.setRawHeader("Content-Type", f.mediaType.toUtf8());
             part.setBody(file.readAll());
             multipart->append(part);
