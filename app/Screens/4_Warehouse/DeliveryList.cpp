@@ -103,7 +103,7 @@ bool isShown(const Delivery &delivery, const QList<Vettori> &carriers, const QSt
 
 void DeliveryListModel::setRound(QList<DeliveryPtr> deliveries) {
     beginResetModel();
-    all_ = std::move(deliveries);
+    rows_.setAll(std::move(deliveries));
     refilter();
     endResetModel();
 }
@@ -117,22 +117,16 @@ void DeliveryListModel::setFilter(const QString &statusFilter, const QList<Vetto
 }
 
 void DeliveryListModel::refilter() {
-    visible_.clear();
-    visible_.reserve(all_.size());
-    for (int i = 0; i < all_.size(); ++i)
-        if (deliveryList::isShown(*all_[i], carriers_, statusFilter_)) visible_.append(i);
+    rows_.refilter([this](const Delivery &d) { return deliveryList::isShown(d, carriers_, statusFilter_); });
 }
 
-DeliveryPtr DeliveryListModel::deliveryAt(int row) const {
-    if (row < 0 || row >= visible_.size()) return {};
-    return all_[visible_[row]];
-}
+DeliveryPtr DeliveryListModel::deliveryAt(int row) const { return rows_.at(row); }
 
-int DeliveryListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(visible_.size()); }
+int DeliveryListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_.count(); }
 
 QVariant DeliveryListModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= visible_.size()) return {};
-    const DeliveryPtr &d = all_[visible_[index.row()]];
+    const DeliveryPtr d = index.isValid() ? rows_.at(index.row()) : DeliveryPtr();
+    if (!d) return {};
     switch (role) {
     case Qt::DisplayRole: return d->nomeDestinazione.toUpper();
     case Qt::ToolTipRole: return d->nomeDestinazione;

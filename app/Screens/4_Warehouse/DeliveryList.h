@@ -5,6 +5,7 @@
 
 #include "app_export.h"
 #include "appContext.h"
+#include "GlobalWidgets/filteredRows.h"
 #include "GlobalWidgets/tickDialog.h"
 #include "GlobalWidgets/appScreen.h"
 #include "Models/deliveryModel.h"
@@ -68,7 +69,7 @@ public:
     // A new answer; the filter in force applies to it.
     void setRound(QList<DeliveryPtr> deliveries);
     void setFilter(const QString &statusFilter, const QList<Vettori> &carriers);
-    const QList<DeliveryPtr> &round() const { return all_; }
+    const QList<DeliveryPtr> &round() const { return rows_.all(); }
     DeliveryPtr deliveryAt(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -77,8 +78,7 @@ public:
 private:
     void refilter();
 
-    QList<DeliveryPtr> all_;
-    QVector<int> visible_;
+    FilteredRows<DeliveryPtr> rows_;
     QString statusFilter_ = deliveryList::kInConsegna;
     QList<Vettori> carriers_;
 };

@@ -113,7 +113,7 @@ void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const
 
 void ServiceListModel::setCalls(QList<ServiceCsPtr> calls) {
     beginResetModel();
-    all_ = std::move(calls);
+    rows_.setAll(std::move(calls));
     refilter();
     endResetModel();
 }
@@ -133,24 +133,18 @@ void ServiceListModel::setSearch(const QString &text) {
 }
 
 void ServiceListModel::refilter() {
-    visible_.clear();
-    visible_.reserve(all_.size());
-    for (int i = 0; i < all_.size(); ++i)
-        if (serviceOpenList::passes(*all_[i], filtro_) &&
-            (search_.isEmpty() || all_[i]->nomedest.toLower().contains(search_)))
-            visible_.append(i);
+    rows_.refilter([this](const ServiceCs &c) {
+        return serviceOpenList::passes(c, filtro_) && (search_.isEmpty() || c.nomedest.toLower().contains(search_));
+    });
 }
 
-ServiceCsPtr ServiceListModel::callAt(int row) const {
-    if (row < 0 || row >= visible_.size()) return {};
-    return all_[visible_[row]];
-}
+ServiceCsPtr ServiceListModel::callAt(int row) const { return rows_.at(row); }
 
-int ServiceListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(visible_.size()); }
+int ServiceListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_.count(); }
 
 QVariant ServiceListModel::data(const QModelIndex &index, int role) const {
-    if (!index.isValid() || index.row() >= visible_.size()) return {};
-    const ServiceCsPtr &c = all_[visible_[index.row()]];
+    const ServiceCsPtr c = index.isValid() ? rows_.at(index.row()) : ServiceCsPtr();
+    if (!c) return {};
     switch (role) {
     case Qt::DisplayRole: return c->nomedest.toUpper();
     case Qt::ToolTipRole: return c->oggetto;

@@ -5,6 +5,7 @@
 #include "app_export.h"
 #include "appContext.h"
 #include "GlobalWidgets/appScreen.h"
+#include "GlobalWidgets/filteredRows.h"
 #include "Models/serivceModel.h"
 
 #include <QAbstractListModel>
@@ -70,7 +71,7 @@ public:
     void setFilter(const QString &filtro);
     // Only calls whose destination holds text, whatever the case; every call when empty.
     void setSearch(const QString &text);
-    const QList<ServiceCsPtr> &calls() const { return all_; }
+    const QList<ServiceCsPtr> &calls() const { return rows_.all(); }
     ServiceCsPtr callAt(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -78,8 +79,7 @@ public:
 
 private:
     void refilter();
-    QList<ServiceCsPtr> all_;
-    QVector<int> visible_;
+    FilteredRows<ServiceCsPtr> rows_;
     QString filtro_;
     QString search_;
 };
