@@ -418,7 +418,20 @@ std::string isoDate(std::int64_t daysSinceEpoch)
     return text;
 }
 
+namespace {
+OrderBook buildSampleOrders();
+}
+
+// Built once per process: the book is put back before every test, and building it (the random
+// history of every customer) cost more than most tests.
 OrderBook sampleOrders()
+{
+    static const OrderBook kBook = buildSampleOrders();
+    return kBook;
+}
+
+namespace {
+OrderBook buildSampleOrders()
 {
     using namespace std::chrono;
     Rng rng{20260512};
@@ -490,5 +503,6 @@ OrderBook sampleOrders()
     book[1001][1]["evaso"] = "In lavorazione";
     return book;
 }
+}  // namespace
 
 }  // namespace demoapi

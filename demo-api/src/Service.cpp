@@ -133,14 +133,16 @@ std::string localTimestamp()
 
 std::map<std::string, std::string> sampleServicePictures()
 {
-    // Two pictures for each call that lists them: the machine before and after the work.
+    // Two pictures for each call that lists them: the machine before and after the work. Every
+    // call shows the same two, drawn once per process: the sample data is put back before each
+    // test, and drawing and compressing them every time cost more than the tests themselves.
+    static const std::string kBefore = pngSquare(480, {0xEC, 0xEF, 0xF1}, {0x78, 0x90, 0x9C}, Pattern::Diagonal);
+    static const std::string kAfter = pngSquare(480, {0xE8, 0xF5, 0xE9}, {0x2E, 0x7D, 0x32}, Pattern::Disc);
     std::map<std::string, std::string> pictures;
     for (const json &c : sampleServiceCalls())
         for (const json &entry : c["urlallegati"]) {
             const std::string path = entry.get<std::string>();
-            const bool before = path.find("foto_1") != std::string::npos;
-            pictures[path] = before ? pngSquare(480, {0xEC, 0xEF, 0xF1}, {0x78, 0x90, 0x9C}, Pattern::Diagonal)
-                                    : pngSquare(480, {0xE8, 0xF5, 0xE9}, {0x2E, 0x7D, 0x32}, Pattern::Disc);
+            pictures[path] = path.find("foto_1") != std::string::npos ? kBefore : kAfter;
         }
     return pictures;
 }
