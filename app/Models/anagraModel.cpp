@@ -1,5 +1,6 @@
 #include "Models/anagraModel.h"
 
+#include "Models/domread.h"
 #include "Models/errors.h"
 #include "Models/jsonread.h"
 #include "Models/userModel.h"
@@ -8,8 +9,12 @@
 
 using namespace jsonread;
 
-Anagra Anagra::fromJson(const nlohmann::json &j) {
-    requireObject(j, "anagrafica");
+namespace {
+
+// The server form of a customer record, for the own record and for each entry of the registry.
+Anagra readAnagra(domread::Element value) {
+    using namespace domread;
+    const Object j = requireObject(value, "anagrafica");
     Anagra a;
     a.conto = requiredInt(j, "conto");
     a.ragSoc = requiredString(j, "descrizione");
@@ -26,11 +31,19 @@ Anagra Anagra::fromJson(const nlohmann::json &j) {
     a.emailAgente = requiredString(j, "email_agente");
     a.nomeDestinazione = optionalString(j, "nome_destinazione");
     optionalString(j, "indirizzo_destinazione");
-    const auto it = j.find("destinazioni");
-    if (it != j.end() && !it->is_null()) {
-        for (const auto &d : requireArray(*it, "destinazioni")) a.destinazioni.append(Destination::fromJson(d));
+    if (const auto list = optionalArray(j, "destinazioni")) {
+        a.destinazioni.reserve(qsizetype(list->size()));
+        for (const Element d : *list) a.destinazioni.append(destination(d));
     }
     return a;
+}
+
+}  // namespace
+
+Anagra Anagra::fromJson(const nlohmann::json &j) {
+    // One record through the same reader as the registry, so the two can never disagree.
+    simdjson::dom::parser parser;
+    return readAnagra(domread::parse(parser, QByteArray::fromStdString(j.dump())));
 }
 
 Anagra Anagra::fromJsonShared(const nlohmann::json &j) {
@@ -76,11 +89,13 @@ nlohmann::ordered_json Anagra::toJson() const {
 
 namespace anagraModel {
 
-QList<Anagra> parseAnagraAll(const QString &text) {
-    const nlohmann::json list = parse(text);
+QList<Anagra> parseAnagraAll(const QByteArray &utf8) {
+    // One parser per worker thread: its buffers grow to the largest registry once and stay.
+    thread_local simdjson::dom::parser parser;
+    const domread::Array list = domread::requireArray(domread::parse(parser, utf8), "anagrafiche");
     QList<Anagra> out;
-    out.reserve(static_cast<qsizetype>(requireArray(list, "anagrafiche").size()));
-    for (const auto &item : list) out.append(Anagra::fromJson(item));
+    out.reserve(qsizetype(list.size()));
+    for (const domread::Element item : list) out.append(readAnagra(item));
     return out;
 }
 
@@ -116,8 +131,8 @@ QCoro::Task<QList<Anagra>> fetchAnagraAll() {
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return QList<Anagra>{};
     const QByteArray body = r.body;
-    // The registry can hold thousands of customers: both decoding steps stay off the UI thread.
-    auto job = [body] { return parseAnagraAll(api::decodeUtf8Strict(body)); };
+    // The registry can hold thousands of customers: reading it stays off the UI thread.
+    auto job = [body] { return parseAnagraAll(body); };
     co_return co_await api::onWorker(std::move(job));
 }
 

@@ -37,7 +37,8 @@ struct CORE_EXPORT Anagra {
 
 namespace anagraModel {
 
-CORE_EXPORT QList<Anagra> parseAnagraAll(const QString &text);
+// The registry's bytes as the server sends them (UTF-8, no charset declared).
+CORE_EXPORT QList<Anagra> parseAnagraAll(const QByteArray &utf8);
 
 CORE_EXPORT QCoro::Task<Anagra> fetchAnagra();
 CORE_EXPORT QCoro::Task<QList<Anagra>> fetchAnagraAll();

@@ -1,19 +1,26 @@
 #include "Models/destinationModel.h"
 
+#include "Models/domread.h"
 #include "Models/jsonread.h"
 
 using namespace jsonread;
 
 Destination Destination::fromJson(const nlohmann::json &j) {
-    requireObject(j, "destinazione");
+    // Through the same reader as the customer registry, so the two can never disagree.
+    simdjson::dom::parser parser;
+    return domread::destination(domread::parse(parser, QByteArray::fromStdString(j.dump())));
+}
+
+Destination domread::destination(Element value) {
+    const Object obj = requireObject(value, "destinazione");
     Destination d;
-    d.codiceDestinazione = optionalInt(j, "coddest");
-    d.descrizione = optionalString(j, "nomedest");
-    d.indirizzo = optionalString(j, "inddest");
-    d.citta = optionalString(j, "locdest");
-    d.cap = optionalString(j, "capdest");
-    d.telefono = optionalString(j, "telefono");
-    d.email = optionalString(j, "email");
+    d.codiceDestinazione = optionalInt(obj, "coddest");
+    d.descrizione = optionalString(obj, "nomedest");
+    d.indirizzo = optionalString(obj, "inddest");
+    d.citta = optionalString(obj, "locdest");
+    d.cap = optionalString(obj, "capdest");
+    d.telefono = optionalString(obj, "telefono");
+    d.email = optionalString(obj, "email");
     return d;
 }
 

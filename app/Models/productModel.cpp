@@ -1,6 +1,7 @@
 #include "Models/productModel.h"
 
 #include "Models/anagraModel.h"
+#include "Models/domread.h"
 #include "Models/jsonread.h"
 #include "Models/userModel.h"
 #include "Models/values.h"
@@ -9,7 +10,6 @@
 
 #include <charconv>
 #include <optional>
-#include <simdjson.h>
 
 using namespace jsonread;
 
@@ -32,49 +32,25 @@ double lenientDecimal(std::string_view text) {
     return values::parseDecimalLenient(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
-QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-[[noreturn]] void keyFail(const char *key, const char *expected) {
-    throw DecodeError(std::string("chiave \"") + key + "\": atteso " + expected);
-}
-
 // One catalogue entry from the parsed document: every key's type is checked, and the required
 // keys must all be there.
-Product readEntry(simdjson::dom::object obj) {
-    using T = simdjson::dom::element_type;
+Product readEntry(domread::Element item) {
+    using namespace domread;
+    const Object obj = requireObject(item, "articolo");
     if (obj.size() == 0) return Product{};
     Product p;
-    auto field = [&](const char *key) -> std::optional<simdjson::dom::element> {
-        simdjson::dom::element e;
-        if (obj.at_key(key).get(e) != simdjson::SUCCESS) return std::nullopt;
-        return e;
-    };
-    auto required = [&](const char *key) -> std::string_view {
-        const auto e = field(key);
-        if (!e || e->type() != T::STRING) keyFail(key, "testo");
-        return std::string_view(*e);
-    };
-    auto optional = [&](const char *key) -> QString {
-        const auto e = field(key);
-        if (!e || e->type() == T::NULL_VALUE) return {};
-        if (e->type() != T::STRING) keyFail(key, "testo o null");
-        return fromView(std::string_view(*e));
-    };
-    p.codart = fromView(required("codart"));
-    p.name = fromView(required("descrizione"));
-    p.description = optional("descrizione_estesa");
-    p.imageUrl = optional("immagine");
-    p.esistenza = lenientDecimal(required("esistenza"));
-    p.price = lenientDecimal(required("listino"));
-    p.sds = fromView(required("sds"));
-    p.tds = fromView(required("tds"));
-    p.moca = fromView(required("moca"));
-    if (const auto b = field("bloccato"); b && b->type() != T::NULL_VALUE) {
-        if (b->type() != T::BOOL) keyFail("bloccato", "booleano o null");
-        p.bloccato = bool(*b);
-    }
-    p.category.id = fromView(required("codcla"));
-    p.category.name = fromView(required("desccla"));
+    p.codart = requiredString(obj, "codart");
+    p.name = requiredString(obj, "descrizione");
+    p.description = optionalString(obj, "descrizione_estesa");
+    p.imageUrl = optionalString(obj, "immagine");
+    p.esistenza = lenientDecimal(requiredView(obj, "esistenza"));
+    p.price = lenientDecimal(requiredView(obj, "listino"));
+    p.sds = requiredString(obj, "sds");
+    p.tds = requiredString(obj, "tds");
+    p.moca = requiredString(obj, "moca");
+    p.bloccato = optionalBool(obj, "bloccato");
+    p.category.id = requiredString(obj, "codcla");
+    p.category.name = requiredString(obj, "desccla");
     p.sdsUrl = documentLinkOrEmpty("SDS", p.sds);
     p.tdsUrl = documentLinkOrEmpty("TDS", p.tds);
     p.mocaUrl = documentLinkOrEmpty("MOCA", p.moca);
@@ -155,26 +131,12 @@ QString documentLink(const char *kind, const QString &fileName) {
 }
 
 ProductList parseProducts(const QByteArray &utf8) {
-    if (utf8.size() > api::kMaxBodyBytes) throw DecodeError("risposta troppo grande");
-    // A byte-order mark is not part of the JSON text.
-    const qsizetype skip = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    // The DOM parser picks the fastest kernel for this processor at run time; it also rejects
-    // malformed UTF-8, so the body needs no separate decoding pass.
+    // One parser per worker thread: its buffers grow to the largest catalogue once and stay.
     thread_local simdjson::dom::parser parser;
+    const domread::Array list = domread::requireArray(domread::parse(parser, utf8), "articoli");
     ProductList out;
-    try {
-        const simdjson::dom::element doc = parser.parse(utf8.constData() + skip, size_t(utf8.size() - skip));
-        if (doc.type() != simdjson::dom::element_type::ARRAY) throw DecodeError("articoli: atteso un array JSON");
-        const simdjson::dom::array list = doc;
-        out.reserve(qsizetype(list.size()));
-        for (simdjson::dom::element item : list) {
-            if (item.type() != simdjson::dom::element_type::OBJECT)
-                throw DecodeError("articolo: atteso un oggetto JSON");
-            out.append(std::make_shared<Product>(readEntry(simdjson::dom::object(item))));
-        }
-    } catch (const simdjson::simdjson_error &e) {
-        throw DecodeError(std::string("JSON non valido: ") + e.what());
-    }
+    out.reserve(qsizetype(list.size()));
+    for (const domread::Element item : list) out.append(std::make_shared<Product>(readEntry(item)));
     return out;
 }
 

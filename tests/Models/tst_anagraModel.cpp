@@ -150,6 +150,50 @@ private slots:
         }
     }
 
+    // The registry's reader on the answer's bytes: what it accepts as the server may write it,
+    // and what it refuses.
+    void registryReader_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("records");  // -1: refused
+        QTest::addColumn<QString>("firstName");
+        const QByteArray record(kRecord);
+        QTest::newRow("one record") << "[" + record + "]" << 1 << QString("Bar Centrale Srl");
+        QTest::newRow("empty list") << QByteArray("[]") << 0 << QString();
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF[" + record + "]" << 1 << QString("Bar Centrale Srl");
+        QTest::newRow("escaped accent")
+            << "[" + QByteArray(record).replace("Bar Centrale Srl", "Caff\\u00e8 Centrale") + "]" << 1
+            << QString::fromUtf8("Caffè Centrale");
+        QTest::newRow("destinations null")
+            << "[" + QByteArray(record).left(record.indexOf("\"destinazioni\"")) + "\"destinazioni\":null}]" << 1
+            << QString("Bar Centrale Srl");
+        QTest::newRow("destination not an object")
+            << "[" + QByteArray(record).left(record.indexOf("\"destinazioni\"")) + "\"destinazioni\":[1]}]" << -1 << QString();
+        QTest::newRow("account above 64 bits")
+            << "[" + QByteArray(record).replace("\"conto\":1001", "\"conto\":9223372036854775808") + "]" << -1 << QString();
+        QTest::newRow("account as a decimal")
+            << "[" + QByteArray(record).replace("\"conto\":1001", "\"conto\":1001.0") + "]" << -1 << QString();
+        QTest::newRow("name not text")
+            << "[" + QByteArray(record).replace("\"Bar Centrale Srl\"", "7") + "]" << -1 << QString();
+        QTest::newRow("object, not list") << record << -1 << QString();
+        QTest::newRow("two texts") << QByteArray("[] []") << -1 << QString();
+        QTest::newRow("lone surrogate in UTF-8") << QByteArray("[{\"descrizione\":\"\xED\xA0\x80\"}]") << -1 << QString();
+    }
+    void registryReader() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, records);
+        QFETCH(QString, firstName);
+        if (records < 0) {
+            QVERIFY_THROWS_EXCEPTION(DecodeError, anagraModel::parseAnagraAll(body));
+            return;
+        }
+        const QList<Anagra> all = anagraModel::parseAnagraAll(body);
+        QCOMPARE(all.size(), records);
+        if (records > 0) {
+            QCOMPARE(all.front().ragSoc, firstName);
+            QCOMPARE(all.front().conto, 1001);
+        }
+    }
+
     void registryIsForAdministratorsOnly() {
         signInAs("cliente@fieldora.demo");
         QVERIFY(await(anagraModel::fetchAnagraAll()).isEmpty());
