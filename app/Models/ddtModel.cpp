@@ -68,8 +68,12 @@ QCoro::Task<QString> linkOfSignedFile(QString nomeFileFirma) {
     }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return QString();
-    const nlohmann::json answer = parse(r.text());
-    co_return requiredString(requireObject(answer, "documento"), "link");
+    co_return parseDocumentLink(r.text());
+}
+
+QString parseDocumentLink(const QString &text) {
+    const nlohmann::json answer = parse(text);
+    return requiredString(requireObject(answer, "documento"), "link");
 }
 
 // The link and the key come from the server: built part by part so that any text gives a

@@ -35,6 +35,8 @@ CORE_EXPORT QCoro::Task<QList<DDTDelivery>> fetchDDT(std::int64_t conto);
 CORE_EXPORT QCoro::Task<QString> getLinkDDT(DDTDelivery ddt);
 // The same for any signed document by its file name (customers' notes and drivers' stops alike).
 CORE_EXPORT QCoro::Task<QString> linkOfSignedFile(QString nomeFileFirma);
+// The answer of "api/documenti": an object whose "link" is a string.
+CORE_EXPORT QString parseDocumentLink(const QString &text);
 
 // "https://apiHost/api/documenti/get/" + link
 CORE_EXPORT QString signedDocumentUrl(const QString &link);

@@ -151,9 +151,14 @@ QCoro::Task<QString> insertOrder(const Order &order) {
                             .body = api::JsonBody{body}};
     }();
     const api::Response r = co_await api::send(std::move(request));
-    const nlohmann::json answer = parse(r.text());
-    if (r.status != 201) co_return QString();
-    co_return requiredString(answer, "order");
+    co_return parseOrderAnswer(r.status, r.text());
+}
+
+QString parseOrderAnswer(int status, const QString &text) {
+    // Read as JSON whatever the status: an answer that is not JSON is an error, not a refusal.
+    const nlohmann::json answer = parse(text);
+    if (status != 201) return QString();
+    return requiredString(answer, "order");
 }
 
 }  // namespace orderModel

@@ -63,6 +63,8 @@ CORE_EXPORT QList<OrderPtr> parseOrders(const QByteArray &utf8);
 CORE_EXPORT QCoro::Task<QList<OrderPtr>> fetchOrders(QString conto);
 // The new order's number, "" when the server did not create it.
 CORE_EXPORT QCoro::Task<QString> insertOrder(const Order &order);
+// The answer to a new order: its number on 201, "" for another status.
+CORE_EXPORT QString parseOrderAnswer(int status, const QString &text);
 
 }  // namespace orderModel
 

@@ -187,6 +187,20 @@ QList<ArticoService> parseArticoService(const QString &text) {
     return out;
 }
 
+QStringList parseSelections(const QString &text) {
+    const json list = parse(text);
+    QStringList out;
+    for (const json &item : requireArray(list, "selezioni")) out.append(requiredString(requireObject(item, "voce"), "descrizione"));
+    return out;
+}
+
+QStringList parseAttachments(const QString &text) {
+    const json list = parse(text);
+    QStringList out;
+    for (const json &item : requireArray(list, "allegati")) out.append(requiredString(requireObject(item, "allegato"), "allegati"));
+    return out;
+}
+
 namespace {
 
 // GET with set A; the answer on 200, nullopt on another status or without a session.
@@ -217,11 +231,8 @@ QCoro::Task<QStringList> selection(QString path) {
     // Arguments built before the co_await: g++ 12 mishandles braced temporaries inside it.
     const api::Query none;
     const std::optional<api::Response> r = co_await getA(path, none);
-    QStringList out;
-    if (!r) co_return out;
-    const json list = parse(r->text());
-    for (const json &item : requireArray(list, "selezioni")) out.append(requiredString(requireObject(item, "voce"), "descrizione"));
-    co_return out;
+    if (!r) co_return QStringList{};
+    co_return parseSelections(r->text());
 }
 
 // The save requests read the answer as JSON whatever the status, and look at the status after.
@@ -279,11 +290,8 @@ QCoro::Task<QStringList> fetchAllegatiServices(ServiceCsPtr service) {
     api::Query query;
     query.append(api::QueryParam{QStringLiteral("codchia"), {QString::number(service->codchia)}});
     const std::optional<api::Response> r = co_await getA(QStringLiteral("service/allegati-service"), query);
-    QStringList out;
-    if (!r) co_return out;
-    const json list = parse(r->text());
-    for (const json &item : requireArray(list, "allegati")) out.append(requiredString(requireObject(item, "allegato"), "allegati"));
-    co_return out;
+    if (!r) co_return QStringList{};
+    co_return parseAttachments(r->text());
 }
 
 QCoro::Task<QStringList> fetchCucinaSelections() { return selection(QStringLiteral("service/elenco-cucina")); }

@@ -102,6 +102,10 @@ CORE_EXPORT QUrl pictureUrl(const QString &entry);
 
 CORE_EXPORT QList<ServiceCsPtr> parseServices(const QString &text);
 CORE_EXPORT QList<ArticoService> parseArticoService(const QString &text);
+// A selection list (kitchens, rooms, zones, ...): objects whose "descrizione" is kept.
+CORE_EXPORT QStringList parseSelections(const QString &text);
+// The pictures attached to a call: objects whose "allegati" is the picture's server path.
+CORE_EXPORT QStringList parseAttachments(const QString &text);
 
 CORE_EXPORT QCoro::Task<QList<ServiceCsPtr>> fetchOpenServices();
 CORE_EXPORT QCoro::Task<QList<ServiceCsPtr>> fetchClosedServices(QList<int> years);

@@ -295,8 +295,13 @@ QCoro::Task<bool> sendEmailActivation(QString accessToken) {
 
 QCoro::Task<User> fetchUserFromPref() {
     const std::optional<QString> stored = co_await store().read(StoreKey::User);
-    if (!stored || stored->isEmpty()) co_return User{};
-    co_return User::fromJson(parse(*stored));
+    if (!stored) co_return User{};
+    co_return parseStoredUser(*stored);
+}
+
+User parseStoredUser(const QString &stored) {
+    if (stored.isEmpty()) return User{};
+    return User::fromJson(parse(stored));
 }
 
 QCoro::Task<bool> saveUserPrefs(User user) {

@@ -96,6 +96,9 @@ CORE_EXPORT QCoro::Task<int> registerUser(User user);
 CORE_EXPORT QCoro::Task<bool> resetPassswordUser(QString email);
 CORE_EXPORT QCoro::Task<bool> sendEmailActivation(QString accessToken);
 CORE_EXPORT QCoro::Task<User> fetchUserFromPref();
+// The stored profile (saveUserPrefs' short form) as fetchUserFromPref reads it; an empty text is
+// no profile.
+CORE_EXPORT User parseStoredUser(const QString &stored);
 CORE_EXPORT QCoro::Task<bool> saveUserPrefs(User user);
 
 }  // namespace userModel

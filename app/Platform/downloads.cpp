@@ -103,7 +103,8 @@ namespace {
 
 constexpr int kParallel = 3;
 
-// "attachment; filename="x.pdf"" -> x.pdf; empty when there is none.
+}  // namespace
+
 QString dispositionName(const QByteArray &header) {
     for (QByteArray part : header.split(';')) {
         part = part.trimmed();
@@ -115,7 +116,6 @@ QString dispositionName(const QByteArray &header) {
     return {};
 }
 
-// Start of a "bytes START-END/TOTAL" range; -1 when it cannot be read.
 qint64 rangeStart(const QByteArray &header) {
     QByteArray v = header.trimmed();
     if (!v.startsWith("bytes ")) return -1;
@@ -125,8 +125,6 @@ qint64 rangeStart(const QByteArray &header) {
     const qint64 start = v.left(dash).toLongLong(&ok);
     return ok ? start : -1;
 }
-
-}  // namespace
 
 class DownloadWorker : public QObject {
 public:

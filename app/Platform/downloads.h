@@ -6,6 +6,7 @@
 #include "core_export.h"
 #include "Platform/fileSaver.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,13 @@ enum class DownloadTaskStatus : int {
 };
 
 CORE_EXPORT DownloadTaskStatus downloadStatusFromCode(int code);
+
+// The server's headers on a download. The name a Content-Disposition offers
+// ("attachment; filename="x.pdf"" -> x.pdf), empty when there is none; it still goes through
+// safeDownloadName before it names a file.
+CORE_EXPORT QString dispositionName(const QByteArray &header);
+// Start of a Content-Range "bytes START-END/TOTAL"; -1 when it cannot be read.
+CORE_EXPORT qint64 rangeStart(const QByteArray &header);
 
 struct CORE_EXPORT TaskInfo {
     QString link;

@@ -12,9 +12,13 @@ QCoro::Task<QString> fetchUpdateVersionApp() {
     }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return QString();
-    const nlohmann::json value = jsonread::parse(r.text());
+    co_return parseVersion(r.text());
+}
+
+QString parseVersion(const QString &text) {
+    const nlohmann::json value = jsonread::parse(text);
     if (!value.is_string()) throw DecodeError("versione: atteso un testo JSON");
-    co_return jsonread::qs(value.get<std::string>());
+    return jsonread::qs(value.get<std::string>());
 }
 
 QUrl installerUrl() { return QUrl(QStringLiteral("https://%1/media/app/Fieldora.exe").arg(config().siteHost)); }
