@@ -231,7 +231,10 @@ QByteArray charsetOf(const QByteArray &contentType) {
 }
 
 QString decodeUtf8Strict(const QByteArray &body) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder keeps a leading mark, so exactly one is removed below: left to itself it drops
+    // one and the removal a second, and a body with two marks read as JSON here while the
+    // readers of raw bytes (the catalogue, the registry) refuse it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(body);
     if (decoder.hasError()) throw DecodeError("risposta non in UTF-8 valido");
     // A byte-order mark is not part of the JSON text.

@@ -191,6 +191,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DecodeError, r.text());
     }
 
+    // One leading byte-order mark is dropped, as the readers of raw bytes drop it; anything after
+    // it is text, so a second mark is left for the JSON reader to refuse.
+    void byteOrderMarks_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const QByteArray bom("\xEF\xBB\xBF");
+        QTest::newRow("one mark") << bom + "[1]" << QString("[1]");
+        QTest::newRow("two marks") << bom + bom + "kn" << QString(QChar(0xFEFF)) + "kn";
+        QTest::newRow("mark alone") << bom << QString();
+        QTest::newRow("mark inside") << "[\"" + bom + "\"]" << "[\"" + QString(QChar(0xFEFF)) + "\"]";
+    }
+    void byteOrderMarks() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        server->api().script("GET", "/probe",
+                             {.status = 200,
+                              .headers = {{"Content-Type", "application/json; charset=utf-8"}},
+                              .body = body.toStdString()});
+        const api::Response r = await(api::send({.method = "GET", .path = "probe"}));
+        QCOMPARE(r.utf8(), expected);
+        QCOMPARE(r.text(), expected);
+    }
+
     void anyStatusIsAnAnswer_data() {
         QTest::addColumn<int>("status");
         for (int s : {200, 201, 400, 401, 403, 404, 405, 407, 409, 500, 503})
