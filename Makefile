@@ -2,9 +2,10 @@
 #   make run   installs what is missing, builds, starts the demo API and the client on it
 #   make test  installs what is missing, builds and runs every test in the normal and the
 #              sanitizer build
+#   make fuzz  builds the fuzz targets of the readers (clang) and runs each for FUZZ_SECONDS
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build build-asan test-default test-asan bench package
+.PHONY: run test setup build build-asan test-default test-asan bench package fuzz
 
 setup:
 	@./scripts/setup.sh
@@ -38,3 +39,10 @@ bench: build
 package: build
 	cd build/default && cpack -G DEB -B packages
 	@ls build/default/packages/*.deb
+
+# Every reader of server or stored bytes under libFuzzer, FUZZ_SECONDS (default 60) each, one after
+# the other; findings in build/fuzz/findings/<target>/.
+fuzz:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+	./fuzz/run.sh

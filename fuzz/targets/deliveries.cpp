@@ -1,0 +1,13 @@
+// A driver's round ("api/elenco-consegne"): parsedeliveryes over Response::text(). Every update
+// of a stop sends its document number as ddtOnTheWire.
+#include "fuzzing.h"
+
+#include "Models/deliveryModel.h"
+
+void fuzzing::readOne(const QByteArray &input) {
+    asDeclaredText(input, [](const QString &text) {
+        for (const DeliveryPtr &d : deliveryModel::parsedeliveryes(text)) {
+            expect(!d->ddtOnTheWire().contains(QLatin1Char(' ')), "a document number goes out with a blank");
+        }
+    });
+}
