@@ -1241,6 +1241,24 @@ struct DemoApi::Impl {
         res.body = scripted.body;
     }
 
+    // Every answer leaves as it is. The client offers brotli, and the library compresses a body
+    // it holds at brotli's slowest level: 10 to 13 s for a large catalogue, to save a transfer
+    // that costs milliseconds on loopback. A body handed over with its length is sent as it is,
+    // with its Content-Length.
+    static void leaveUncompressed(httplib::Response &res)
+    {
+        if (res.body.empty())
+            return;
+        auto body = std::make_shared<std::string>(std::move(res.body));
+        res.body.clear();
+        const std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        res.set_content_provider(body->size(), type,
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                     return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                                 });
+    }
+
     void configure(httplib::Server &server, std::size_t workers) const
     {
         server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
@@ -1374,6 +1392,7 @@ int DemoApi::start(const std::string &host, int port)
     d->configure(*server, kWorkerThreads);
     const auto handler = [impl = d.get()](const httplib::Request &req, httplib::Response &res) {
         impl->handle(req, res);
+        Impl::leaveUncompressed(res);
     };
     server->Get(".*", handler).Post(".*", handler).Put(".*", handler);
     server->Patch(".*", handler).Delete(".*", handler).Options(".*", handler);
@@ -1413,7 +1432,10 @@ int DemoApi::start(const std::string &host, int port)
     auto pictures = std::make_unique<httplib::Server>();
     d->configure(*pictures, kPictureThreads);
     pictures->Get(
-        ".*", [impl = d.get()](const httplib::Request &req, httplib::Response &res) { impl->handlePicture(req, res); });
+        ".*", [impl = d.get()](const httplib::Request &req, httplib::Response &res) {
+            impl->handlePicture(req, res);
+            Impl::leaveUncompressed(res);
+        });
     const int wanted = d->options.picturePort;
     const int picturesBound =
         wanted == 0 ? pictures->bind_to_any_port(host) : (pictures->bind_to_port(host, wanted) ? wanted : -1);
