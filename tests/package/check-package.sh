@@ -8,8 +8,10 @@ BUILD=$1
 SOURCE=$2
 WORK=$(mktemp -d)
 DEMO_PID=
+CLIENT_PID=
 cleanup() {
   [ -n "$DEMO_PID" ] && kill "$DEMO_PID" 2>/dev/null || true
+  [ -n "$CLIENT_PID" ] && kill "$CLIENT_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT INT TERM
@@ -43,19 +45,31 @@ HOST=$(find "$WORK/root/usr/lib" -type f -name fieldora | head -n 1)
 if "$HOST" --api-hots=x >/dev/null 2>"$WORK/err"; then fail "a misspelt option was accepted"; fi
 grep -q "api-hots" "$WORK/err" || fail "a misspelt option was not named"
 
-PORT=$((20000 + $$ % 20000))
-"$BUILD/bin/fieldora-demo-api" --port "$PORT" --image-port 0 >"$WORK/demo.log" 2>&1 &
+# A port the system picks, read back from the demo's first line: a fixed or guessed one can be
+# taken by another test running at the same time.
+"$BUILD/bin/fieldora-demo-api" --port 0 --image-port 0 >"$WORK/demo.log" 2>&1 &
 DEMO_PID=$!
 i=0
 until grep -q listening "$WORK/demo.log"; do
-  i=$((i + 1)); [ $i -le 100 ] || { cat "$WORK/demo.log" >&2; fail "the demo API did not start"; }
+  i=$((i + 1)); [ $i -le 300 ] || { cat "$WORK/demo.log" >&2; fail "the demo API did not start"; }
   sleep 0.1
 done
-status=0
+PORT=$(sed -n 's|.*listening on https://[^:]*:\([0-9]*\).*|\1|p' "$WORK/demo.log" | head -n 1)
+[ -n "$PORT" ] && [ "$PORT" -gt 0 ] || { cat "$WORK/demo.log" >&2; fail "the demo API named no port"; }
 HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" QT_QPA_PLATFORM=offscreen \
-  timeout 8 "$HOST" --api-host="127.0.0.1:$PORT" --ca-file="$SOURCE/demo-api/certs/test-ca.pem" \
-  >"$WORK/client.log" 2>&1 || status=$?
-# Still running when stopped: the window was up.
-[ "$status" -eq 124 ] || { cat "$WORK/client.log" >&2; fail "the client ended by itself ($status)"; }
+  "$HOST" --api-host="127.0.0.1:$PORT" --ca-file="$SOURCE/demo-api/certs/test-ca.pem" \
+  >"$WORK/client.log" 2>&1 &
+CLIENT_PID=$!
+# Waits for the first screen on a condition, not a fixed time: a loaded machine starts slower.
+i=0
+until grep -q "Prima schermata:" "$WORK/client.log"; do
+  kill -0 "$CLIENT_PID" 2>/dev/null || { cat "$WORK/client.log" >&2; fail "the client ended by itself"; }
+  i=$((i + 1)); [ $i -le 300 ] || { kill "$CLIENT_PID"; cat "$WORK/client.log" >&2; fail "no first screen in 30 s"; }
+  sleep 0.1
+done
+sleep 1
+kill -0 "$CLIENT_PID" 2>/dev/null || { cat "$WORK/client.log" >&2; fail "the client ended after its first screen"; }
+kill "$CLIENT_PID"
+wait "$CLIENT_PID" 2>/dev/null || true
 grep -q "Prima schermata: LoginScreenWindows" "$WORK/client.log" || { cat "$WORK/client.log" >&2; fail "the client never showed its sign-in screen"; }
 echo "packages: $(basename "$CLIENT") $(basename "$DEMO"); the unpacked client reached its sign-in screen"
