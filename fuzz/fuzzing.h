@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Models/errors.h"
+#include "Models/values.h"
 #include "Services/apiClient.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +84,16 @@ inline void expectInsideFolder(const QString &address, const QString &host, cons
     const QStringList segments = path.mid(folder.size()).split(QLatin1Char('/'));
     expect(!segments.contains(QStringLiteral("..")) && !segments.contains(QStringLiteral(".")),
            "server text put a dot segment into an address");
+}
+
+// A number from the server as the screens print it (prices, amounts, totals): the text reads
+// back as the same number, as shortestDecimal promises.
+inline void expectPrintedDecimal(double value) {
+    const std::optional<double> back = values::parseDecimalStrict(values::shortestDecimal(value));
+    expect(back && (*back == value || (std::isnan(*back) && std::isnan(value))),
+           "a number printed by shortestDecimal reads back as another");
+    values::euroCurrency(value);
+    values::twoDecimals(value);
 }
 
 // Two texts in one input: what comes before the first line feed, and the rest.

@@ -6,6 +6,9 @@
 
 void fuzzing::readOne(const QByteArray &input) {
     asDeclaredText(input, [](const QString &text) {
-        for (const ArticoService &a : serivceModel::parseArticoService(text)) a.toJson().dump();
+        for (const ArticoService &a : serivceModel::parseArticoService(text)) {
+            expectPrintedDecimal(a.prezzo);
+            a.toJson().dump();
+        }
     });
 }

@@ -15,6 +15,8 @@ void fuzzing::readOne(const QByteArray &input) {
             expect(back && back->microsecondsSinceEpoch == call->datachia_apertura.microsecondsSinceEpoch,
                    "a call's opening date saved and read back is another moment");
             saved.dump();
+            values::shortDateUS(call->datachia_apertura);
+            for (const ArticoService &a : call->articoli) expectPrintedDecimal(double(a.quantita) * a.prezzo);
         }
     });
 }
