@@ -4,7 +4,9 @@
 //   answer to rows  from the answer's last byte (the reply finished) to the first paint of the
 //                   list with rows in it, the paint included;
 //   longest stall   the longest time the UI thread's event loop did not turn, from the moment
-//                   the screen starts being built until the rows are painted.
+//                   the screen starts being built until every row is in the list;
+//   whole list      from the answer's last byte until the list model holds every record (the
+//                   first rows show while the rest is still being read).
 // Each opening runs in a process of its own (this program started again with --child), so
 // nothing is warm: no parser buffers, no fonts, no allocator pools. Runs offscreen.
 #include "Models/anagraModel.h"
@@ -59,7 +61,8 @@ private:
     bool seen_ = false;
 };
 
-// One opening in this process; prints "<answer to rows ms> <longest stall ms> <answer bytes>".
+// One opening in this process; prints
+// "<answer to rows ms> <longest stall ms> <answer bytes> <answer to whole list ms>".
 int child(int argc, char **argv, const QString &which) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -87,6 +90,8 @@ int child(int argc, char **argv, const QString &which) {
     QElapsedTimer clock;
     qint64 lastByte = -1;
     qint64 rows = -1;
+    qint64 whole = -1;
+    const int records = catalogue ? kArticles : kCustomers;
     qint64 previousTick = 0;
     qint64 longestStall = 0;
     QObject::connect(&api::networkManager(), &QNetworkAccessManager::finished, &app, [&](QNetworkReply *reply) {
@@ -106,11 +111,15 @@ int child(int argc, char **argv, const QString &which) {
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     std::unique_ptr<PaintWatch> watch;
-    const auto painted = [&] {
-        rows = clock.nsecsElapsed();
+    const auto finishIfDone = [&] {
+        if (rows < 0 || whole < 0) return;
         const qint64 now = clock.nsecsElapsed();
         longestStall = std::max(longestStall, now - previousTick);
         app.quit();
+    };
+    const auto painted = [&] {
+        rows = clock.nsecsElapsed();
+        finishIfDone();
     };
     window.show();
     QTimer::singleShot(20, &app, [&] {
@@ -128,14 +137,23 @@ int child(int argc, char **argv, const QString &which) {
             list = screen->list();
         }
         watch = std::make_unique<PaintWatch>(list, painted);
+        const auto grew = [&, list] {
+            if (whole < 0 && list->model()->rowCount() == records) {
+                whole = clock.nsecsElapsed();
+                // After the rows' own repaint has had its turn.
+                QTimer::singleShot(0, &app, finishIfDone);
+            }
+        };
+        QObject::connect(list->model(), &QAbstractItemModel::rowsInserted, &app, grew);
+        QObject::connect(list->model(), &QAbstractItemModel::modelReset, &app, grew);
     });
     QTimer::singleShot(60000, &app, [&] { app.exit(1); });
-    if (app.exec() != 0 || lastByte < 0 || rows < 0) {
+    if (app.exec() != 0 || lastByte < 0 || rows < 0 || whole < 0) {
         std::fprintf(stderr, "%s: no rows within a minute\n", qPrintable(which));
         return 1;
     }
-    std::printf("%.1f %.1f %lld\n", double(rows - lastByte) / 1e6, double(longestStall) / 1e6,
-                static_cast<long long>(body.size()));
+    std::printf("%.1f %.1f %lld %.1f\n", double(rows - lastByte) / 1e6, double(longestStall) / 1e6,
+                static_cast<long long>(body.size()), double(whole - lastByte) / 1e6);
     return 0;
 }
 
@@ -149,7 +167,7 @@ int parent(int argc, char **argv) {
     std::printf("First opening in a fresh process, %d runs each (median, worst)\n", kRuns);
     int failures = 0;
     for (const QString &which : {QStringLiteral("catalogue"), QStringLiteral("registry")}) {
-        std::vector<double> toRows, stalls;
+        std::vector<double> toRows, stalls, toWhole;
         double megabytes = 0;
         for (int i = 0; i < kRuns; ++i) {
             QProcess run;
@@ -160,20 +178,22 @@ int parent(int argc, char **argv) {
                 continue;
             }
             const QList<QByteArray> parts = run.readAllStandardOutput().trimmed().split(' ');
-            if (parts.size() != 3) {
+            if (parts.size() != 4) {
                 ++failures;
                 continue;
             }
             toRows.push_back(parts[0].toDouble());
             stalls.push_back(parts[1].toDouble());
             megabytes = parts[2].toDouble() / 1e6;
+            toWhole.push_back(parts[3].toDouble());
         }
         if (toRows.empty()) continue;
         std::printf("%-9s %6d records, %4.1f MB: answer to rows %6.1f ms (worst %6.1f), longest stall %5.1f ms "
-                    "(worst %5.1f)\n",
+                    "(worst %5.1f), whole list %6.1f ms (worst %6.1f)\n",
                     qPrintable(which), which == QLatin1String("catalogue") ? kArticles : kCustomers, megabytes,
                     median(toRows), *std::max_element(toRows.begin(), toRows.end()), median(stalls),
-                    *std::max_element(stalls.begin(), stalls.end()));
+                    *std::max_element(stalls.begin(), stalls.end()), median(toWhole),
+                    *std::max_element(toWhole.begin(), toWhole.end()));
     }
     return failures == 0 ? 0 : 1;
 }

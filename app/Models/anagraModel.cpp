@@ -89,13 +89,17 @@ nlohmann::ordered_json Anagra::toJson() const {
 
 namespace anagraModel {
 
-QList<Anagra> parseAnagraAll(const QByteArray &utf8) {
+QList<Anagra> parseAnagraAll(const QByteArray &utf8, const FirstCustomers &first) {
     // One parser per worker thread: its buffers grow to the largest registry once and stay.
     thread_local simdjson::dom::parser parser;
     const domread::Array list = domread::requireArray(domread::parse(parser, utf8), "anagrafiche");
     QList<Anagra> out;
     out.reserve(qsizetype(list.size()));
-    for (const domread::Element item : list) out.append(readAnagra(item));
+    const bool early = first.wanted(qsizetype(list.size()));
+    for (const domread::Element item : list) {
+        out.append(readAnagra(item));
+        if (early && out.size() == first.count) first.deliver(out);
+    }
     return out;
 }
 
@@ -117,7 +121,7 @@ QCoro::Task<Anagra> fetchAnagra() {
     co_return Anagra::fromJson(list.front());
 }
 
-QCoro::Task<QList<Anagra>> fetchAnagraAll() {
+QCoro::Task<QList<Anagra>> fetchAnagraAll(FirstCustomers first) {
     const Token session = co_await userModel::refreshToken();
     const QString access = session.access;
     if (access.isEmpty()) co_return QList<Anagra>{};
@@ -132,7 +136,7 @@ QCoro::Task<QList<Anagra>> fetchAnagraAll() {
     if (r.status != 200) co_return QList<Anagra>{};
     const QByteArray body = r.body;
     // The registry can hold thousands of customers: reading it stays off the UI thread.
-    auto job = [body] { return parseAnagraAll(body); };
+    auto job = [body, first] { return parseAnagraAll(body, first); };
     co_return co_await api::onWorker(std::move(job));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core_export.h"
 #include "Models/destinationModel.h"
+#include "Services/apiClient.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -38,10 +39,11 @@ struct CORE_EXPORT Anagra {
 namespace anagraModel {
 
 // The registry's bytes as the server sends them (UTF-8, no charset declared).
-CORE_EXPORT QList<Anagra> parseAnagraAll(const QByteArray &utf8);
+using FirstCustomers = api::FirstRows<QList<Anagra>>;
+CORE_EXPORT QList<Anagra> parseAnagraAll(const QByteArray &utf8, const FirstCustomers &first = {});
 
 CORE_EXPORT QCoro::Task<Anagra> fetchAnagra();
-CORE_EXPORT QCoro::Task<QList<Anagra>> fetchAnagraAll();
+CORE_EXPORT QCoro::Task<QList<Anagra>> fetchAnagraAll(FirstCustomers first = {});
 CORE_EXPORT QCoro::Task<Anagra> fetchAnagraFromPref();
 // What screens use: the stored record, or nullopt (the reason logged) when it cannot be read.
 CORE_EXPORT QCoro::Task<std::optional<Anagra>> readStoredAnagra();

@@ -8,6 +8,8 @@
 #include "Services/apiClient.h"
 #include "config.h"
 
+#include <QHash>
+#include <QUrl>
 #include <charconv>
 #include <optional>
 
@@ -15,9 +17,22 @@ using namespace jsonread;
 
 namespace {
 
-QString documentLinkOrEmpty(const char *kind, const QString &file) {
-    return file.isEmpty() ? QString() : productModel::documentLink(kind, file);
-}
+// What every entry of one list shares: the start of the document links for the API host of the
+// moment, and the category texts, which repeat across thousands of articles and are kept once
+// (the records hold equal texts, sharing one copy).
+struct ListContext {
+    QString linkBase = productModel::documentLinkBase();
+    QHash<QByteArray, QString> texts;
+
+    QString shared(std::string_view s) {
+        const QByteArray key = QByteArray::fromRawData(s.data(), qsizetype(s.size()));
+        if (const auto it = texts.constFind(key); it != texts.cend()) return *it;
+        return *texts.insert(QByteArray(s.data(), qsizetype(s.size())), domread::text(s));
+    }
+    QString link(const char *kind, const QString &file) const {
+        return file.isEmpty() ? QString() : productModel::documentLinkUnder(linkBase, kind, file);
+    }
+};
 
 // Stock and price texts: a decimal number with a point; anything else reads as 0.
 double lenientDecimal(std::string_view text) {
@@ -34,7 +49,7 @@ double lenientDecimal(std::string_view text) {
 
 // One catalogue entry from the parsed document: every key's type is checked, and the required
 // keys must all be there.
-Product readEntry(domread::Element item) {
+Product readEntry(domread::Element item, ListContext &list) {
     using namespace domread;
     const Object obj = requireObject(item, "articolo");
     if (obj.size() == 0) return Product{};
@@ -49,11 +64,11 @@ Product readEntry(domread::Element item) {
     p.tds = requiredString(obj, "tds");
     p.moca = requiredString(obj, "moca");
     p.bloccato = optionalBool(obj, "bloccato");
-    p.category.id = requiredString(obj, "codcla");
-    p.category.name = requiredString(obj, "desccla");
-    p.sdsUrl = documentLinkOrEmpty("SDS", p.sds);
-    p.tdsUrl = documentLinkOrEmpty("TDS", p.tds);
-    p.mocaUrl = documentLinkOrEmpty("MOCA", p.moca);
+    p.category.id = list.shared(requiredView(obj, "codcla"));
+    p.category.name = list.shared(requiredView(obj, "desccla"));
+    p.sdsUrl = list.link("SDS", p.sds);
+    p.tdsUrl = list.link("TDS", p.tds);
+    p.mocaUrl = list.link("MOCA", p.moca);
     return p;
 }
 
@@ -121,28 +136,39 @@ QString Product::pictureUrlIpad() const {
 
 namespace productModel {
 
-QString documentLink(const char *kind, const QString &fileName) {
-    // The name is one query value: a "&", "#" or blank in it must not end or cut the address.
-    api::Query query;
-    query.append({QStringLiteral("tipo"), {QString::fromLatin1(kind)}});
-    query.append({QStringLiteral("file"), {fileName}});
-    return api::addressUnder(QStringLiteral("https"), config().apiHost, QStringLiteral("app/download/"), QString(),
-                             query);
+QString documentLinkBase() {
+    return api::addressUnder(QStringLiteral("https"), config().apiHost, QStringLiteral("app/download/"), QString());
 }
 
-ProductList parseProducts(const QByteArray &utf8) {
+QString documentLinkUnder(const QString &base, const char *kind, const QString &fileName) {
+    // The name is one query value: a "&", "#" or blank in it must not end or cut the address.
+    // Blanks as %20 rather than "+", as every address of the client writes them.
+    return base + QLatin1String("?tipo=") + QLatin1String(kind) + QLatin1String("&file=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(fileName));
+}
+
+QString documentLink(const char *kind, const QString &fileName) {
+    return documentLinkUnder(documentLinkBase(), kind, fileName);
+}
+
+ProductList parseProducts(const QByteArray &utf8, const FirstProducts &first) {
     // One parser per worker thread: its buffers grow to the largest catalogue once and stay.
     thread_local simdjson::dom::parser parser;
     const domread::Array list = domread::requireArray(domread::parse(parser, utf8), "articoli");
     ProductList out;
     out.reserve(qsizetype(list.size()));
-    for (const domread::Element item : list) out.append(std::make_shared<Product>(readEntry(item)));
+    ListContext context;
+    const bool early = first.wanted(qsizetype(list.size()));
+    for (const domread::Element item : list) {
+        out.append(std::make_shared<Product>(readEntry(item, context)));
+        if (early && out.size() == first.count) first.deliver(out);
+    }
     return out;
 }
 
 namespace {
 
-QCoro::Task<ProductList> fetchList(api::Query query, api::Headers headers) {
+QCoro::Task<ProductList> fetchList(api::Query query, api::Headers headers, FirstProducts first = {}) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return ProductList{};
     auto request = [&] {
@@ -155,7 +181,7 @@ QCoro::Task<ProductList> fetchList(api::Query query, api::Headers headers) {
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return ProductList{};
     const QByteArray body = r.body;
-    auto job = [body] { return parseProducts(body); };
+    auto job = [body, first] { return parseProducts(body, first); };
     co_return co_await api::onWorker(std::move(job));
 }
 
@@ -163,9 +189,9 @@ api::Query one(const char *name, const QString &value) { return {{QString::fromL
 
 }  // namespace
 
-QCoro::Task<ProductList> fetchProducts() {
+QCoro::Task<ProductList> fetchProducts(FirstProducts first) {
     api::Query q = one("restaurant_pk", QString());
-    co_return co_await fetchList(std::move(q), api::Headers::C);
+    co_return co_await fetchList(std::move(q), api::Headers::C, std::move(first));
 }
 
 QCoro::Task<ProductList> fetchProductsByCategory(Category category) {
@@ -183,13 +209,13 @@ QCoro::Task<ProductList> fetchProductsPromo() {
     co_return co_await fetchList(std::move(q), api::Headers::C);
 }
 
-QCoro::Task<ProductList> fetchRecurringProducts() {
+QCoro::Task<ProductList> fetchRecurringProducts(FirstProducts first) {
     const Token session = co_await userModel::refreshToken();
     const Anagra customer = co_await anagraModel::fetchAnagraFromPref();
     if (session.access.isEmpty() || customer.conto <= 0) co_return ProductList{};
     api::Query q = one("conto", QString::number(customer.conto));
     q.append({QStringLiteral("type"), {QStringLiteral("ricorrenti")}});
-    co_return co_await fetchList(std::move(q), api::Headers::C);
+    co_return co_await fetchList(std::move(q), api::Headers::C, std::move(first));
 }
 
 QCoro::Task<ProductList> fetchProductsByDocs(QString conto) {

@@ -4,6 +4,8 @@
 #include "core_export.h"
 #include "Models/categoryModel.h"
 
+#include "Services/apiClient.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -53,15 +55,20 @@ namespace productModel {
 
 // "https://apiHost/app/download/?tipo=KIND&file=" + file name as sent (no escaping).
 CORE_EXPORT QString documentLink(const char *kind, const QString &fileName);
+// The same link in two steps, for a whole list at once: the start for the API host of the moment,
+// then each file's link under it.
+CORE_EXPORT QString documentLinkBase();
+CORE_EXPORT QString documentLinkUnder(const QString &base, const char *kind, const QString &fileName);
 
 // A JSON array of catalogue entries, from the body's bytes (strict UTF-8), in the server's order.
-CORE_EXPORT ProductList parseProducts(const QByteArray &utf8);
+using FirstProducts = api::FirstRows<ProductList>;
+CORE_EXPORT ProductList parseProducts(const QByteArray &utf8, const FirstProducts &first = {});
 
-CORE_EXPORT QCoro::Task<ProductList> fetchProducts();
+CORE_EXPORT QCoro::Task<ProductList> fetchProducts(FirstProducts first = {});
 CORE_EXPORT QCoro::Task<ProductList> fetchProductsByCategory(Category category);
 CORE_EXPORT QCoro::Task<ProductList> fetchProductsMostSold();
 CORE_EXPORT QCoro::Task<ProductList> fetchProductsPromo();
-CORE_EXPORT QCoro::Task<ProductList> fetchRecurringProducts();
+CORE_EXPORT QCoro::Task<ProductList> fetchRecurringProducts(FirstProducts first = {});
 CORE_EXPORT QCoro::Task<ProductList> fetchProductsByDocs(QString conto);
 CORE_EXPORT QCoro::Task<Product> fetchProductByBarcode(QString barcode);
 

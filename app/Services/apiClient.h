@@ -6,6 +6,8 @@
 #include "Models/errors.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QFuture>
 #include <QList>
 #include <QNetworkRequest>
@@ -18,6 +20,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -128,6 +131,28 @@ inline constexpr qint64 kMaxBodyBytes = 256LL * 1024 * 1024;
 // Coroutines here never build an aggregate or a lambda in the operand of co_await (Token{},
 // api::Request{...}, [x] { ... }): g++ 12 destroys such temporaries twice. Build a named local
 // first and pass it, moved or as an lvalue. Objects made by constructors (QString(...)) are fine.
+
+// The first entries of a long list, shown while the reader is still on the rest: on a first
+// opening, reading thousands of records costs a few times what it costs warm, and the rows a
+// window can show are ready long before. The reader calls deliver() from its worker with the
+// first `count` entries (only when the list is longer); `show` runs on the main thread, unless
+// `guard` has gone by then. The whole list still arrives as the request's result.
+template <typename List>
+struct FirstRows {
+    QPointer<QObject> guard;
+    std::function<void(List)> show;
+    qsizetype count = 100;
+
+    bool wanted(qsizetype total) const { return show && total > count; }
+    void deliver(List first) const {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = guard, show = show, first = std::move(first)]() mutable {
+                if (guard) show(std::move(first));
+            },
+            Qt::QueuedConnection);
+    }
+};
 
 // Runs a pure function on the worker pool and hands back its result, or rethrows its error on
 // the caller's thread.

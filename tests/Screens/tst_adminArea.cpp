@@ -338,6 +338,43 @@ private slots:
 
     // --- a large registry ---------------------------------------------------------------------
 
+    // A long registry shows its first rows while the rest is still being read, then grows by
+    // insertion; a customer that cannot be read after the first rows takes them away again.
+    void firstRowsBeforeTheWholeRegistry_data() {
+        QTest::addColumn<int>("customers");
+        QTest::addColumn<int>("badEntry");  // -1: none
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("long registry") << 2000 << -1 << QStringList{"reset 100", "insert 2000"};
+        // Whether its first rows had their turn before the failure depends on the two threads'
+        // timing; either way nothing of the answer stays.
+        QTest::newRow("unreadable customer after the first rows") << 2000 << 1500 << QStringList();
+        QTest::newRow("short registry") << 60 << -1 << QStringList{"reset 60"};
+    }
+    void firstRowsBeforeTheWholeRegistry() {
+        QFETCH(int, customers);
+        QFETCH(int, badEntry);
+        QFETCH(QStringList, changes);
+        const nlohmann::json demo = server->answerTo(kAdmin.toStdString(), QStringLiteral("app/anagrafica"),
+                                                     {{QStringLiteral("type"), {QStringLiteral("all")}}});
+        QVERIFY2(demo.is_array() && !demo.empty(), demo.dump().substr(0, 300).c_str());
+        const std::string body =
+            testsupport::repeated(demo.front(), customers, [badEntry](nlohmann::json &item, int i) {
+                item["conto"] = 200000 + i;
+                if (i == badEntry) item["conto"] = "duecentomila";
+            });
+        api().script("GET", "/app/anagrafica", {.status = 200, .body = body});
+        auto *screen = new AnagraListScreen;
+        ModelChanges seen(screen->model());
+        QSignalSpy loaded(screen, &AnagraListScreen::loaded);
+        win->show(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+        if (!changes.isEmpty()) QCOMPARE(seen.log(), changes);
+        const bool failed = badEntry >= 0;
+        QCOMPARE(screen->model()->rowCount(), failed ? 0 : customers);
+        QCOMPARE(screen->messageLabel()->isVisible(), failed);
+        QCOMPARE(screen->list()->isVisible(), !failed);
+    }
+
     // 10,000 customers arrive, are parsed and listed while the window keeps answering.
     void largeRegistryKeepsTheWindowResponsive() {
         constexpr int kCustomers = 10000;

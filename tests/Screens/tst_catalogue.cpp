@@ -583,6 +583,52 @@ private slots:
 
     // --- a large catalogue --------------------------------------------------------------------
 
+    // A long answer shows its first rows while the rest is still being read, then grows to the
+    // whole list by insertion (what is on screen stays); an entry that cannot be read after the
+    // first rows takes them away again; a short answer arrives in one step.
+    void firstRowsBeforeTheWholeList_data() {
+        QTest::addColumn<int>("articles");
+        QTest::addColumn<int>("badEntry");  // -1: none
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("long answer") << 3000 << -1 << QStringList{"reset 100", "insert 3000"} << QString();
+        // Whether its first rows had their turn before the failure depends on the two threads'
+        // timing; either way nothing of the answer stays.
+        QTest::newRow("unreadable entry after the first rows") << 3000 << 2500 << QStringList() << QString("errore");
+        QTest::newRow("short answer") << 80 << -1 << QStringList{"reset 80"} << QString();
+    }
+    void firstRowsBeforeTheWholeList() {
+        QFETCH(int, articles);
+        QFETCH(int, badEntry);
+        QFETCH(QStringList, changes);
+        QFETCH(QString, message);
+        const std::string body = testsupport::repeated(
+            entry("ART00000", "Articolo di prova", "12.50", nullptr), articles, [badEntry](nlohmann::json &item, int i) {
+                item["codart"] = "ART" + std::to_string(100000 + i);
+                if (i == badEntry) item["codart"] = 7;
+            });
+        api().script("GET", "/app/articoli", {.status = 200, .body = body});
+        auto *screen = new AllArticoScreen(win->context());
+        ModelChanges seen(screen->model());
+        bool listShownEarly = false;
+        QObject::connect(screen->model(), &QAbstractItemModel::modelReset, screen, [&] {
+            // Once the screen has handled the rows: the list, not the loader, is what shows.
+            if (screen->model()->rowCount() == 100)
+                QTimer::singleShot(0, screen, [&] { listShownEarly = screen->currentPage() == screen->list(); });
+        });
+        QSignalSpy loaded(screen, &AllArticoScreen::loaded);
+        win->nav()->open(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+        if (!changes.isEmpty()) {
+            QCOMPARE(seen.log(), changes);
+            QCOMPARE(listShownEarly, changes.front() == "reset 100");
+        }
+        QCOMPARE(screen->messageLabel()->text(), message);
+        QCOMPARE(screen->currentPage(), message.isEmpty() ? static_cast<QWidget *>(screen->list())
+                                                          : static_cast<QWidget *>(screen->messageLabel()));
+        QCOMPARE(screen->model()->rowCount(), message.isEmpty() ? articles : 0);
+    }
+
     // 20,000 articles arrive, are parsed and become rows while the window keeps answering: the
     // event loop never stops for longer than a frame or two.
     void largeCatalogueKeepsTheWindowResponsive() {

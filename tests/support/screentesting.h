@@ -235,6 +235,23 @@ inline void storeValidSession(testsupport::DemoServer &server, const QString &em
     server.signIn(email.toStdString());
 }
 
+// What a list model told its views, in order: "reset <rows>" after a reset, "insert <rows>"
+// after rows were inserted (the row count after the change).
+class ModelChanges {
+public:
+    explicit ModelChanges(QAbstractItemModel *model) {
+        QObject::connect(model, &QAbstractItemModel::modelReset, &context_,
+                         [this, model] { log_.append(QStringLiteral("reset %1").arg(model->rowCount())); });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &context_,
+                         [this, model] { log_.append(QStringLiteral("insert %1").arg(model->rowCount())); });
+    }
+    const QStringList &log() const { return log_; }
+
+private:
+    QObject context_;
+    QStringList log_;
+};
+
 // The longest time the UI thread's event loop went without turning while this watch lives: a
 // timer due every 2 ms notes the gaps between its firings. Parsing on a worker keeps the gaps
 // short; parsing on the UI thread shows as one long gap.

@@ -8,6 +8,7 @@
 #include "constants.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -32,6 +33,27 @@ const QString kDestPrefix = QStringLiteral("Dest: ");
 // --- model ------------------------------------------------------------------------------------
 
 void AnagraListModel::setCustomers(QList<Anagra> customers) {
+    // The whole registry after its first rows (the same customers, then more): the new rows are
+    // appended, so the rows on screen, the scroll position and the current row stay.
+    const qsizetype had = all_.size();
+    const bool extends = had > 0 && customers.size() > had &&
+                         std::equal(all_.cbegin(), all_.cend(), customers.cbegin());
+    if (extends) {
+        all_ = std::move(customers);
+        const QString needle = filter_.toLower();
+        QVector<int> added;
+        for (qsizetype i = had; i < all_.size(); ++i) {
+            lowerRagSoc_.append(all_[i].ragSoc.toLower());
+            lowerDestination_.append(all_[i].nomeDestinazione.toLower());
+            if (needle.isEmpty() || lowerRagSoc_[i].contains(needle) || lowerDestination_[i].contains(needle))
+                added.append(int(i));
+        }
+        if (added.isEmpty()) return;
+        beginInsertRows({}, int(visible_.size()), int(visible_.size() + added.size() - 1));
+        visible_.append(added);
+        endInsertRows();
+        return;
+    }
     beginResetModel();
     all_ = std::move(customers);
     // Lower-cased once per answer, so a keystroke only compares.
@@ -199,6 +221,14 @@ void AnagraListScreen::reload() {
     load();
 }
 
+void AnagraListScreen::showFirstCustomers(QList<Anagra> rows) {
+    // A newer request is already due: its answer, not this one's beginning, is what shows.
+    if (!loading_ || again_) return;
+    model_->setCustomers(std::move(rows));
+    showingFirstRows_ = true;
+    pages_->setCurrentWidget(list_);
+}
+
 QCoro::Task<void> AnagraListScreen::load() {
     QPointer<AnagraListScreen> self(this);
     loading_ = true;
@@ -206,14 +236,21 @@ QCoro::Task<void> AnagraListScreen::load() {
         again_ = false;
         QList<Anagra> customers;
         bool failed = false;
+        anagraModel::FirstCustomers first;
+        first.guard = this;
+        first.show = [this](QList<Anagra> rows) { showFirstCustomers(std::move(rows)); };
+        showingFirstRows_ = false;
         try {
-            customers = co_await anagraModel::fetchAnagraAll();
+            customers = co_await anagraModel::fetchAnagraAll(first);
         } catch (const std::exception &e) {
             logError(e);
             failed = true;
         }
         if (!self) co_return;
         everAnswered_ = true;
+        // Rows shown ahead of an answer that then failed were never a list: they go.
+        if (failed && showingFirstRows_) model_->setCustomers({});
+        showingFirstRows_ = false;
         if (failed) {
             message_->setText(QStringLiteral("errore"));
             pages_->setCurrentWidget(message_);

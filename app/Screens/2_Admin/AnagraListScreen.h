@@ -84,6 +84,8 @@ protected:
 
 private:
     QCoro::Task<void> load();
+    // The registry's first rows, while the rest of it is still being read.
+    void showFirstCustomers(QList<Anagra> rows);
     QCoro::Task<void> store(Anagra customer, bool filtered);
     void cancelPress();
 
@@ -98,6 +100,7 @@ private:
     // Kept by value: a list refresh during the press replaces the rows, not the pressed customer.
     std::optional<Anagra> pressed_;
     bool pressedFiltered_ = false;
+    bool showingFirstRows_ = false;
     QPoint pressPos_;
     bool everAnswered_ = false;
     bool loading_ = false;

@@ -5,6 +5,7 @@
 #include "constants.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -15,12 +16,31 @@ QString articleCountText(std::int64_t count) {
 // --- models ---------------------------------------------------------------------------------
 
 void ProductListModel::setProducts(ProductList products) {
+    // The whole list after its first rows (the same records, then more): the new rows are
+    // appended, so the rows on screen, the scroll position and the current row stay.
+    const qsizetype had = all_.size();
+    const bool extends = had > 0 && products.size() > had &&
+                         std::equal(all_.cbegin(), all_.cend(), products.cbegin());
+    const QString needle = filter_.toLower();
+    if (extends) {
+        all_ = std::move(products);
+        QVector<int> added;
+        lowerNames_.resize(all_.size());
+        for (qsizetype i = had; i < all_.size(); ++i) {
+            lowerNames_[i] = all_[i]->name.toLower();
+            if (needle.isEmpty() || lowerNames_[i].contains(needle)) added.append(int(i));
+        }
+        if (added.isEmpty()) return;
+        beginInsertRows({}, int(visible_.size()), int(visible_.size() + added.size() - 1));
+        visible_.append(added);
+        endInsertRows();
+        return;
+    }
     beginResetModel();
     all_ = std::move(products);
     lowerNames_.resize(all_.size());
     for (qsizetype i = 0; i < all_.size(); ++i) lowerNames_[i] = all_[i]->name.toLower();
     visible_.clear();
-    const QString needle = filter_.toLower();
     for (int i = 0; i < int(all_.size()); ++i) {
         if (needle.isEmpty() || lowerNames_[i].contains(needle)) visible_.append(i);
     }

@@ -292,7 +292,7 @@ void AllArticoScreen::showState() {
             pages_->setCurrentWidget(categoryGrid_);
         return;
     }
-    if (!productsArrived_) {
+    if (!productsArrived_ && !showingFirstRows_) {
         pages_->setCurrentWidget(loader_);
     } else if (!message_->text().isEmpty()) {
         pages_->setCurrentWidget(message_);
@@ -301,16 +301,29 @@ void AllArticoScreen::showState() {
     }
 }
 
+void AllArticoScreen::showFirstProducts(int generation, ProductList rows) {
+    if (generation != generation_ || productsArrived_) return;
+    applyCartQuantities(rows, *context_.cart);
+    model_->setProducts(std::move(rows));
+    showingFirstRows_ = true;
+    message_->clear();
+    showState();
+}
+
 QCoro::Task<void> AllArticoScreen::loadProducts() {
     QPointer<AllArticoScreen> self(this);
     const int generation = ++generation_;
+    showingFirstRows_ = false;
     ProductList products;
     QString error;
+    productModel::FirstProducts first;
+    first.guard = this;
+    first.show = [this, generation](ProductList rows) { showFirstProducts(generation, std::move(rows)); };
     try {
         if (source_ == Source::All)
-            products = co_await productModel::fetchProducts();
+            products = co_await productModel::fetchProducts(first);
         else
-            products = co_await productModel::fetchRecurringProducts();
+            products = co_await productModel::fetchRecurringProducts(first);
     } catch (const std::exception &e) {
         logError(e);
         error = QStringLiteral("errore");
@@ -318,6 +331,9 @@ QCoro::Task<void> AllArticoScreen::loadProducts() {
     // The newest request wins; answers of older ones are dropped.
     if (!self || generation != generation_) co_return;
     productsArrived_ = true;
+    // Rows shown ahead of an answer that then failed were never a list: they go.
+    if (showingFirstRows_ && !error.isEmpty()) model_->setProducts({});
+    showingFirstRows_ = false;
     if (error.isEmpty()) {
         applyCartQuantities(products, *context_.cart);
         model_->setProducts(std::move(products));

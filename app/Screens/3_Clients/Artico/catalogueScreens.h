@@ -67,6 +67,8 @@ protected:
 
 private:
     QCoro::Task<void> loadProducts();
+    // The answer's first rows, while the rest of it is still being read.
+    void showFirstProducts(int generation, ProductList rows);
     QCoro::Task<void> loadCategories();
     void showState();
     void refreshFooter();
@@ -89,6 +91,7 @@ private:
     QWidget *header_;
     bool categoryMode_ = false;
     bool productsArrived_ = false;
+    bool showingFirstRows_ = false;
     bool started_ = false;
     int generation_ = 0;
     int categoryGeneration_ = 0;
