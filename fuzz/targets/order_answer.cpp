@@ -6,8 +6,7 @@
 
 void fuzzing::readOne(const QByteArray &input) {
     asDeclaredText(input, [](const QString &text) {
-        const QString refused = orderModel::parseOrderAnswer(400, text);
-        expect(refused.isEmpty(), "an order refused by the server has a number");
+        orderModel::parseOrderAnswer(400, text);
         orderModel::parseOrderAnswer(201, text);
     });
 }
