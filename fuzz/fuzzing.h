@@ -10,7 +10,9 @@
 
 #include "Models/errors.h"
 #include "Models/values.h"
+#include "Platform/routeHandOff.h"
 #include "Services/apiClient.h"
+#include "config.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -94,6 +96,16 @@ inline void expectPrintedDecimal(double value) {
            "a number printed by shortestDecimal reads back as another");
     values::euroCurrency(value);
     values::twoDecimals(value);
+}
+
+// A place from the server handed to the browser as a route from the depot: only its degrees go
+// into the address, which stays a valid one to the route template's host.
+inline void expectRouteTo(double latitude, double longitude) {
+    const Waypoint depot{QString(), config().depotLatitude, config().depotLongitude};
+    const Waypoint place{QString(), latitude, longitude};
+    const QUrl route = routeHandOff::routeAddress(config().routeUrlTemplate, depot, place);
+    expect(route.isValid() && route.host() == QUrl(config().routeUrlTemplate).host(),
+           "a route to a place from the server is not a valid address to the route host");
 }
 
 // Two texts in one input: what comes before the first line feed, and the rest.

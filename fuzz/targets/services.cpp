@@ -1,7 +1,7 @@
 // A technician's open and closed calls ("service/elenco-chiamate-aperte", "...-chiuse/"):
 // parseServices over the strict UTF-8 text callList makes. A call is saved back with its opening
 // date written as the server keeps it (toJsonApi), and the server sends that text back in the
-// next list: it must read as the same moment.
+// next list: it must read as the same moment. A call's place becomes a route.
 #include "fuzzing.h"
 
 #include "Models/serivceModel.h"
@@ -16,6 +16,7 @@ void fuzzing::readOne(const QByteArray &input) {
                    "a call's opening date saved and read back is another moment");
             saved.dump();
             values::shortDateUS(call->datachia_apertura);
+            expectRouteTo(call->latitudine, call->longitudine);
             for (const ArticoService &a : call->articoli) expectPrintedDecimal(double(a.quantita) * a.prezzo);
         }
     });
