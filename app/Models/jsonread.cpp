@@ -16,6 +16,10 @@ const json *find(const json &obj, const char *key) {
 }  // namespace
 
 json parse(const std::string &utf8) {
+    // Decoding has already taken the answer's byte-order mark off; one left is text before the
+    // JSON. The parser would skip it silently, and a body with two marks would read here while the
+    // readers of raw bytes (the catalogue, the registry) refuse it.
+    if (utf8.starts_with("\xEF\xBB\xBF")) throw DecodeError("JSON non valido: testo prima del JSON (U+FEFF)");
     try {
         return json::parse(utf8);
     } catch (const json::exception &e) {

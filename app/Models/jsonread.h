@@ -13,7 +13,8 @@ namespace jsonread {
 
 using json = nlohmann::json;
 
-// Text to JSON; anything that is not a complete JSON text is a DecodeError.
+// Text to JSON; anything that is not a complete JSON text, a byte-order mark before it included,
+// is a DecodeError.
 CORE_EXPORT json parse(const QString &text);
 CORE_EXPORT json parse(const std::string &utf8);
 

@@ -403,6 +403,11 @@ private slots:
             QByteArray bad = QByteArray::fromStdString(nlohmann::json::array({goodElement(which)}).dump());
             bad.replace("MAC0001", "MAC\xff").replace("DDT2026B01139", "DDT\xff").replace("Bar Centrale", "Bar\xff");
             QTest::addRow("%s malformed UTF-8", qPrintable(which)) << which << bad << -1;
+            // One byte-order mark is dropped; a second one is text before the JSON.
+            const QByteArray list = QByteArray::fromStdString(nlohmann::json::array({goodElement(which)}).dump());
+            QTest::addRow("%s byte-order mark", qPrintable(which)) << which << "\xEF\xBB\xBF" + list << 1;
+            QTest::addRow("%s two byte-order marks", qPrintable(which))
+                << which << "\xEF\xBB\xBF\xEF\xBB\xBF" + list << -1;
         }
     }
     void listBodies() {
