@@ -44,6 +44,7 @@ package: build
 # Every reader of server or stored bytes under libFuzzer, FUZZ_SECONDS (default 60) each, one after
 # the other; findings in build/fuzz/findings/<target>/.
 fuzz:
+	@FIELDORA_EXTRA_PACKAGES="clang libclang-rt-14-dev" ./scripts/setup.sh
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	./fuzz/run.sh

@@ -8,6 +8,8 @@ qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev qtkeychain-qt6-dev
 libcpp-httplib-dev libssl-dev libbenchmark-dev libzxing-dev qt6-multimedia-dev
 xvfb xauth fonts-dejavu-core ccache dpkg-dev
 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64"
+# Extra packages a make target needs on top (the fuzz targets: clang and libFuzzer).
+PACKAGES="$PACKAGES ${FIELDORA_EXTRA_PACKAGES:-}"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

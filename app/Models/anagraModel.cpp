@@ -89,6 +89,16 @@ nlohmann::ordered_json Anagra::toJson() const {
 
 namespace anagraModel {
 
+Anagra parseAnagra(const QString &text) {
+    // The text's own structure, not a JSON library's rebuilt copy of it: an object that repeats a
+    // key reads as the registry reads it (the first value).
+    if (text.startsWith(QChar(0xFEFF))) throw DecodeError("JSON non valido: segno di ordine dei byte nel testo");
+    simdjson::dom::parser parser;
+    const domread::Array list = domread::requireArray(domread::parse(parser, text.toUtf8()), "anagrafica");
+    if (list.begin() == list.end()) throw DecodeError("anagrafica: nessun cliente nella risposta");
+    return readAnagra(*list.begin());
+}
+
 QList<Anagra> parseAnagraAll(const QByteArray &utf8, const FirstCustomers &first) {
     // One parser per worker thread: its buffers grow to the largest registry once and stay.
     thread_local simdjson::dom::parser parser;
@@ -115,10 +125,7 @@ QCoro::Task<Anagra> fetchAnagra() {
     }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return Anagra{};
-    const nlohmann::json list = parse(r.text());
-    requireArray(list, "anagrafica");
-    if (list.empty()) throw DecodeError("anagrafica: nessun cliente nella risposta");
-    co_return Anagra::fromJson(list.front());
+    co_return parseAnagra(r.text());
 }
 
 QCoro::Task<QList<Anagra>> fetchAnagraAll(FirstCustomers first) {

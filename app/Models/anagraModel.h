@@ -39,6 +39,8 @@ struct CORE_EXPORT Anagra {
 namespace anagraModel {
 
 // The registry's bytes as the server sends them (UTF-8, no charset declared).
+// The signed-in customer's own record: the answer's text, a list whose first entry is the record.
+CORE_EXPORT Anagra parseAnagra(const QString &text);
 using FirstCustomers = api::FirstRows<QList<Anagra>>;
 CORE_EXPORT QList<Anagra> parseAnagraAll(const QByteArray &utf8, const FirstCustomers &first = {});
 

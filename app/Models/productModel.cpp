@@ -151,6 +151,21 @@ QString documentLink(const char *kind, const QString &fileName) {
     return documentLinkUnder(documentLinkBase(), kind, fileName);
 }
 
+Product parseBarcodeAnswer(const QByteArray &utf8) {
+    if (api::decodeUtf8Strict(utf8).isEmpty()) return Product{};
+    // The answer's own structure, read as the catalogue reads it: an article that repeats a key
+    // is the same article in both.
+    simdjson::dom::parser parser;
+    const domread::Element answer = domread::parse(parser, utf8);
+    if (answer.type() != simdjson::dom::element_type::ARRAY)
+        throw DecodeError("ricerca per codice a barre: attesa una lista");
+    const domread::Array list(answer);
+    if (list.begin() == list.end()) return Product{};
+    // Only the first match counts: whatever follows it, broken or not, is not read.
+    ListContext context;
+    return readEntry(*list.begin(), context);
+}
+
 ProductList parseProducts(const QByteArray &utf8, const FirstProducts &first) {
     // One parser per worker thread: its buffers grow to the largest catalogue once and stay.
     thread_local simdjson::dom::parser parser;
@@ -236,13 +251,7 @@ QCoro::Task<Product> fetchProductByBarcode(QString barcode) {
     }();
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return Product{};
-    const QString text = api::decodeUtf8Strict(r.body);
-    if (text.isEmpty()) co_return Product{};
-    // Only the first match counts: whatever follows it, broken or not, is not read.
-    const nlohmann::json answer = parse(text);
-    if (!answer.is_array()) throw DecodeError("ricerca per codice a barre: attesa una lista");
-    if (answer.empty()) co_return Product{};
-    co_return Product::fromJson(answer.front());
+    co_return parseBarcodeAnswer(r.body);
 }
 
 }  // namespace productModel

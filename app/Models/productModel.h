@@ -61,6 +61,8 @@ CORE_EXPORT QString documentLinkBase();
 CORE_EXPORT QString documentLinkUnder(const QString &base, const char *kind, const QString &fileName);
 
 // A JSON array of catalogue entries, from the body's bytes (strict UTF-8), in the server's order.
+// The barcode look-up's answer: a list whose first entry, if any, is the article.
+CORE_EXPORT Product parseBarcodeAnswer(const QByteArray &utf8);
 using FirstProducts = api::FirstRows<ProductList>;
 CORE_EXPORT ProductList parseProducts(const QByteArray &utf8, const FirstProducts &first = {});
 

@@ -1,5 +1,5 @@
 // The signed-in customer's own record ("app/anagrafica" without a query), read as fetchAnagra
-// reads it: Response::text(), a JSON list, the first entry through Anagra::fromJson. The record
+// reads it: Response::text(), then anagraModel::parseAnagra. The record
 // is then stored (toJson) as the chosen customer and must read back the same, less the
 // destination name the stored form does not keep.
 #include "fuzzing.h"
@@ -9,11 +9,7 @@
 
 void fuzzing::readOne(const QByteArray &input) {
     asDeclaredText(input, [](const QString &text) {
-        // fetchAnagra's own steps; it keeps them inside the coroutine.
-        const nlohmann::json list = jsonread::parse(text);
-        jsonread::requireArray(list, "anagrafica");
-        if (list.empty()) return;
-        const Anagra a = Anagra::fromJson(list.front());
+        const Anagra a = anagraModel::parseAnagra(text);
 
         Anagra expected = a;
         expected.nomeDestinazione.clear();

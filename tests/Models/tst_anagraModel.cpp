@@ -194,6 +194,15 @@ private slots:
         }
     }
 
+    // A record that repeats a key reads the same as the own record and as a registry entry.
+    void repeatedKeyReadsAlike() {
+        const QByteArray body = R"([{"conto":1,"conto":2,"descrizione":"a","codpaga":0,"tipobf":0,)"
+                                R"("nome_agente":"","email_agente":""}])";
+        QCOMPARE(anagraModel::parseAnagraAll(body).front().conto, 1);
+        QCOMPARE(anagraModel::parseAnagra(QString::fromUtf8(body)).conto, 1);
+        QVERIFY_THROWS_EXCEPTION(DecodeError, anagraModel::parseAnagra("[]"));
+    }
+
     void registryIsForAdministratorsOnly() {
         signInAs("cliente@fieldora.demo");
         QVERIFY(await(anagraModel::fetchAnagraAll()).isEmpty());

@@ -106,6 +106,16 @@ class TestProductModel : public QObject {
     QString apiHost() const { return config().apiHost; }
 
 private slots:
+
+    // An article that repeats a key reads the same in the barcode look-up and in the catalogue.
+    void repeatedKeyReadsAlike() {
+        const QByteArray body = R"([{"codart":"A","codart":"B","descrizione":"x","esistenza":"1","listino":"1",)"
+                                R"("sds":"","tds":"","moca":"","codcla":"C","desccla":"c"}])";
+        QCOMPARE(productModel::parseBarcodeAnswer(body).codart, QString("A"));
+        QCOMPARE(productModel::parseProducts(body).front()->codart, QString("A"));
+        QCOMPARE(productModel::parseBarcodeAnswer("[]"), Product{});
+        QCOMPARE(productModel::parseBarcodeAnswer(""), Product{});
+    }
     void initTestCase() {
         server = std::make_unique<testsupport::DemoServer>();
         Config c = config();
