@@ -3,7 +3,6 @@
 // catalogue, and the catalogue reader must read it the same.
 #include "fuzzing.h"
 
-#include "Models/jsonread.h"
 #include "Models/productModel.h"
 
 void fuzzing::readOne(const QByteArray &input) {
