@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kSize = 16;
-constexpr int kFadeWidth = 40;
+constexpr int kRowFadeWidth = 40;
 
 const QColor kLabelColour(0x75, 0x75, 0x75);
 
@@ -74,7 +74,7 @@ bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &
     layout.draw(p, rect.topLeft());
     if (!fitted && last.isValid()) {
         const int top = rect.top() + int(last.y());
-        const QRect fade(rect.right() - kFadeWidth + 1, top, kFadeWidth, int(std::ceil(last.height())));
+        const QRect fade(rect.right() - kRowFadeWidth + 1, top, kRowFadeWidth, int(std::ceil(last.height())));
         QLinearGradient g(fade.topLeft(), fade.topRight());
         QColor clear = background;
         clear.setAlpha(0);

@@ -12,6 +12,9 @@ struct TextStyle;
 
 namespace homeTile {
 
+// From this window width the homes show their large tiles (230 wide instead of 150).
+inline constexpr int kLargeFrom = 640;
+
 // text may hold "\n"; the accessible name reads it as one line. name becomes the object name.
 APP_EXPORT QPushButton *make(QWidget *parent, const QString &text, const QString &symbol, const QString &name);
 // Sizes the tile, its symbol and its caption; call again after enabling or disabling it.

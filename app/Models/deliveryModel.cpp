@@ -16,7 +16,7 @@ using namespace jsonread;
 namespace {
 
 // A coordinate that is not a finite number puts the stop at 0 rather than failing the round.
-double coordinate(const nlohmann::json &j, const char *key) {
+double deliveryCoordinate(const nlohmann::json &j, const char *key) {
     const std::optional<double> value = values::parseDecimalStrict(requiredString(j, key));
     return value && std::isfinite(*value) ? *value : 0.0;
 }
@@ -46,8 +46,8 @@ Delivery Delivery::fromJson(const nlohmann::json &j) {
     Delivery d;
     for (const auto &item : requiredArray(j, "articoli")) d.items.append(article(item));
     d.id = optionalString(j, "id");
-    d.latitudine = coordinate(j, "latitudine");
-    d.longitudine = coordinate(j, "longitudine");
+    d.latitudine = deliveryCoordinate(j, "latitudine");
+    d.longitudine = deliveryCoordinate(j, "longitudine");
     d.codVett = requiredInt(j, "codVett");
     d.descrVett = requiredString(j, "descrVett");
     d.ragioneSociale = requiredString(j, "ragioneSociale");

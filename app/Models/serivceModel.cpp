@@ -18,7 +18,7 @@ double price(const json &j) {
 }
 
 // A coordinate sent as text: not a number, null or missing gives 0; another JSON type fails.
-double coordinate(const json &j, const char *key) {
+double callCoordinate(const json &j, const char *key) {
     const QString text = optionalString(j, key);
     const std::optional<double> value = values::parseDecimalStrict(text.trimmed());
     return value && std::isfinite(*value) ? *value : 0.0;
@@ -98,8 +98,8 @@ ServiceCs ServiceCs::fromJsonApi(const json &j) {
     s.inddest = requiredString(j, "inddest");
     s.citta = requiredString(j, "citta");
     s.cap = optionalString(j, "cap");
-    s.latitudine = coordinate(j, "latitudine");
-    s.longitudine = coordinate(j, "longitudine");
+    s.latitudine = callCoordinate(j, "latitudine");
+    s.longitudine = callCoordinate(j, "longitudine");
     s.telefonoAgente = optionalString(j, "telefonoAgente");
     s.telefonoCliente = optionalString(j, "telefonoCliente");
     s.datachia_apertura = date(j, "datachia_apertura");

@@ -7,7 +7,7 @@
 #include <QPointer>
 
 namespace {
-constexpr int kNoticeMs = 2000;
+constexpr int kRouteNoticeMs = 2000;
 }  // namespace
 
 QCoro::Task<bool> startRouteFromHere(QWidget *context, Waypoint destination, NavigationOptions options) {
@@ -21,13 +21,13 @@ QCoro::Task<bool> startRouteFromHere(QWidget *context, Waypoint destination, Nav
     }
     if (!screen) co_return false;
     if (!here) {
-        CustomSnackBar::show(screen, QStringLiteral("Posizione non disponibile: navigazione non avviata."), kNoticeMs);
+        CustomSnackBar::show(screen, QStringLiteral("Posizione non disponibile: navigazione non avviata."), kRouteNoticeMs);
         co_return false;
     }
     // Exactly two way points each time: a new route replaces the previous one.
     const QList<Waypoint> waypoints{Waypoint{QStringLiteral("La tua posizione"), here->latitude, here->longitude},
                                     destination};
     const bool started = routeHandOff::start(waypoints, options);
-    if (!started) CustomSnackBar::show(screen, QStringLiteral("Impossibile avviare la navigazione."), kNoticeMs);
+    if (!started) CustomSnackBar::show(screen, QStringLiteral("Impossibile avviare la navigazione."), kRouteNoticeMs);
     co_return started;
 }

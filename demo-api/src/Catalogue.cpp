@@ -241,7 +241,7 @@ std::string stock(Rng &rng)
     return std::to_string(units) + separator + (half ? "5" : "0");
 }
 
-Catalogue build()
+Catalogue buildCatalogue()
 {
     Catalogue c;
     Rng rng{20260301};
@@ -386,7 +386,7 @@ const std::string &Article::document(DocumentKind kind) const
 
 const Catalogue &catalogue()
 {
-    static const Catalogue all = build();
+    static const Catalogue all = buildCatalogue();
     return all;
 }
 

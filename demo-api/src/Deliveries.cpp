@@ -58,12 +58,12 @@ constexpr Place kPlaces[] = {
     {"Tavola Calda Da Rosa", "Da Rosa", "Via Bologna 245", "47122", "Forlì", 44.23231, 12.01861},
 };
 
-struct Article {
+struct LoadedArticle {
     const char *code;
     const char *name;
 };
 
-constexpr Article kArticles[] = {
+constexpr LoadedArticle kArticles[] = {
     {"DET0001", "Detergente pavimenti al limone 5 L"},
     {"DET0012", "Sgrassatore universale 750 ml"},
     {"PAN0001", "Panno in microfibra blu"},
@@ -110,7 +110,7 @@ std::vector<json> sampleRound()
         const char *carrier = secondVan ? "FURGONE 2 - BALDINI" : (n % 2 ? "Zoli Davide" : "ZOLI DAVIDE");
         json articles = json::array();
         for (int a = 0; a <= n % 3; ++a) {
-            const Article &art = kArticles[(n + a * 3) % std::size(kArticles)];
+            const LoadedArticle &art = kArticles[(n + a * 3) % std::size(kArticles)];
             articles.push_back({{"codArt", art.code}, {"descrizione", art.name}, {"quantita", 1 + (n + a) % 6}});
         }
         char weight[16];

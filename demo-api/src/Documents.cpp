@@ -88,7 +88,7 @@ std::string ragsocOf(std::int64_t conto)
     return "";
 }
 
-DocumentArchive build()
+DocumentArchive buildArchive()
 {
     DocumentArchive a;
 
@@ -175,7 +175,7 @@ const json *findNote(Match match)
 
 const DocumentArchive &sampleDocuments()
 {
-    static const DocumentArchive archive = build();
+    static const DocumentArchive archive = buildArchive();
     return archive;
 }
 

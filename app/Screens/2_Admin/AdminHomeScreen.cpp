@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kLargeFrom = 640;
 
 }  // namespace
 
@@ -75,9 +74,9 @@ QPushButton *AdminHomeScreen::makeTile(const QString &text, const QString &icon,
 
 void AdminHomeScreen::fitTiles() {
     const QSize win = homeTile::windowSizeOf(this);
-    const int side = win.width() >= kLargeFrom ? 230 : 150;
-    const int iconSide = win.height() >= kLargeFrom ? 45 : 25;
-    const TextStyle &style = win.height() >= kLargeFrom ? theme::headlineMedium : theme::headlineSmall;
+    const int side = win.width() >= homeTile::kLargeFrom ? 230 : 150;
+    const int iconSide = win.height() >= homeTile::kLargeFrom ? 45 : 25;
+    const TextStyle &style = win.height() >= homeTile::kLargeFrom ? theme::headlineMedium : theme::headlineSmall;
     for (QPushButton *tile : {customers_, account_, warehouse_, service_}) homeTile::fit(tile, side, iconSide, style);
 }
 

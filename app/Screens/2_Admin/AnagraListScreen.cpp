@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kRowPadding = 10;
-constexpr int kFadeWidth = 48;
+constexpr int kNameFadeWidth = 48;
 
 const QString kDestPrefix = QStringLiteral("Dest: ");
 
@@ -129,7 +129,7 @@ void AnagraRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
     p->setClipping(false);
     // A long name fades out at the edge instead of being cut mid-letter.
     if (nameMetrics.horizontalAdvance(name) > nameRect.width()) {
-        const QRect fade(nameRect.right() - kFadeWidth + 1, nameRect.top(), kFadeWidth, nameRect.height());
+        const QRect fade(nameRect.right() - kNameFadeWidth + 1, nameRect.top(), kNameFadeWidth, nameRect.height());
         QLinearGradient g(fade.topLeft(), fade.topRight());
         QColor clear = background;
         clear.setAlpha(0);

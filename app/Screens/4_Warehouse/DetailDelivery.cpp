@@ -29,9 +29,9 @@ namespace {
 const QColor kCardColour(0xF3, 0xF3, 0xF3);
 const QColor kPaymentColour(0xF8, 0xC8, 0xC8);
 const QColor kDeliverColour(0x43, 0xA0, 0x47);
-constexpr int kNoticeMs = 2000;
+constexpr int kDeliveryNoticeMs = 2000;
 
-const QString kUpdateFailed = QStringLiteral("Errore aggiornamento consegna.");
+const QString kDeliveryUpdateFailed = QStringLiteral("Errore aggiornamento consegna.");
 
 QLabel *scrollingNote(const QString &text, QWidget *parent) {
     auto *label = styledLabel(text.toUpper(), TextStyle{blackText, 16, 700}, parent);
@@ -265,7 +265,7 @@ QCoro::Task<void> DetailDelivery::confirm(Overlay *dialog) {
     if (!self) co_return;
     if (!ok) {
         // The stop stays open on the server; the driver must not think otherwise.
-        CustomSnackBar::show(this, kUpdateFailed, kNoticeMs);
+        CustomSnackBar::show(this, kDeliveryUpdateFailed, kDeliveryNoticeMs);
         co_return;
     }
     update();
@@ -324,10 +324,10 @@ QCoro::Task<void> DetailDelivery::saveNote(Overlay *dialog) {
     if (noteDialog) noteDialog->finish();
     if (!self) co_return;
     if (ok) {
-        CustomSnackBar::show(this, QStringLiteral("Nota consegna aggiornata."), kNoticeMs);
+        CustomSnackBar::show(this, QStringLiteral("Nota consegna aggiornata."), kDeliveryNoticeMs);
         noteText_.clear();
     } else {
-        CustomSnackBar::show(this, kUpdateFailed, kNoticeMs);
+        CustomSnackBar::show(this, kDeliveryUpdateFailed, kDeliveryNoticeMs);
     }
 }
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kLargeFrom = 640;
 
 }  // namespace
 
@@ -78,7 +77,7 @@ QPushButton *WarehouseHomeScreen::makeTile(const QString &text, const QString &i
 }
 
 void WarehouseHomeScreen::fitTiles() {
-    const bool large = homeTile::windowSizeOf(this).width() >= kLargeFrom;
+    const bool large = homeTile::windowSizeOf(this).width() >= homeTile::kLargeFrom;
     const TextStyle &caption = large ? theme::headlineMedium : theme::headlineSmall;
     for (QPushButton *tile : {deliveries_, scan_, assign_}) homeTile::fit(tile, large ? 230 : 170, large ? 45 : 35, caption);
 }

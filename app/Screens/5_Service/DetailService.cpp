@@ -31,14 +31,14 @@
 
 namespace {
 
-constexpr int kNoticeMs = 2500;
+constexpr int kStatusNoticeMs = 2500;
 const QColor kBoxColour(0xEE, 0xEE, 0xEE);
 const QColor kInProgressButton(0xFF, 0xA0, 0x00);
 const QColor kPhotoColour(0x43, 0xA0, 0x47);
-const TextStyle kSection{blackText, 19, 700};
+const TextStyle kDetailSection{blackText, 19, 700};
 
 const QString kReportFailed = QStringLiteral("Invio del rapporto non riuscito.\nNessun dato è stato salvato: riprovare.");
-const QString kPhotosFailed = QStringLiteral(
+const QString kOpenPhotosFailed = QStringLiteral(
     "Il rapporto è stato salvato, ma l'invio delle foto non è riuscito.\nPremere \"Procedi\" per inviare solo le foto.");
 
 QString photoName(const QString &path) { return TakePictureScreen::shownName(path); }
@@ -65,7 +65,7 @@ DetailService::DetailService(const AppContext &context, ServiceCsPtr call, QWidg
     connect(form_->minutesField(), &QLineEdit::returnPressed, this, [this] { proceed(); });
     connect(form_, &ServiceReportForm::selectionsLoaded, this, &DetailService::selectionsLoaded);
 
-    auto *photosHeading = styledLabel(QStringLiteral("Allegati"), kSection, form_);
+    auto *photosHeading = styledLabel(QStringLiteral("Allegati"), kDetailSection, form_);
     formLayout->addWidget(photosHeading);
     noPhotos_ = styledLabel(QStringLiteral("non ci sono allegati"), TextStyle{greyLogo, 16, 500}, form_);
     noPhotos_->setObjectName(QStringLiteral("nessunAllegato"));
@@ -230,7 +230,7 @@ QCoro::Task<void> DetailService::toggleInProgress() {
     inProgress_->setEnabled(true);
     recolour();
     if (unanswered)
-        CustomSnackBar::show(this, QStringLiteral("Stato non aggiornato: il server non risponde."), kNoticeMs);
+        CustomSnackBar::show(this, QStringLiteral("Stato non aggiornato: il server non risponde."), kStatusNoticeMs);
     emit statusChanged();
 }
 
@@ -332,7 +332,7 @@ QCoro::Task<void> DetailService::proceed() {
         co_return;
     }
     if (!photosSent) {
-        co_await CustomAlertDialog::show(this, kPhotosFailed, true);
+        co_await CustomAlertDialog::show(this, kOpenPhotosFailed, true);
         co_return;
     }
     if (Navigator *nav = Navigator::of(this)) nav->open(new SignatureService(context_, call), createRouteBTT());

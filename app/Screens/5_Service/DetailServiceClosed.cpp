@@ -23,8 +23,8 @@ namespace {
 
 const QColor kPicturesColour(0x2E, 0x7D, 0x32);  // green 800
 const QColor kNoPicturesColour(0xBD, 0xBD, 0xBD);  // grey 400
-const QString kUpdateFailed = QStringLiteral("Aggiornamento del service non riuscito.\nRiprovare.");
-const QString kPhotosFailed = QStringLiteral("Service aggiornato, ma l'invio delle foto non è riuscito.\nRiprovare.");
+const QString kServiceUpdateFailed = QStringLiteral("Aggiornamento del service non riuscito.\nRiprovare.");
+const QString kClosedPhotosFailed = QStringLiteral("Service aggiornato, ma l'invio delle foto non è riuscito.\nRiprovare.");
 
 }  // namespace
 
@@ -134,7 +134,7 @@ QCoro::Task<void> DetailServiceClosed::sendUpdate() {
     if (!saved) {
         updating_ = false;
         update_->setEnabled(editing_);
-        co_await CustomAlertDialog::show(this, kUpdateFailed, true);
+        co_await CustomAlertDialog::show(this, kServiceUpdateFailed, true);
         co_return;
     }
     CustomSnackBar::show(this, QStringLiteral("Service aggiornato."), 2000);
@@ -151,7 +151,7 @@ QCoro::Task<void> DetailServiceClosed::sendUpdate() {
     if (!self) co_return;
     updating_ = false;
     update_->setEnabled(editing_);
-    if (!photosSent) co_await CustomAlertDialog::show(this, kPhotosFailed, true);
+    if (!photosSent) co_await CustomAlertDialog::show(this, kClosedPhotosFailed, true);
 }
 
 void DetailServiceClosed::resizeEvent(QResizeEvent *event) {

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kLargeFrom = 640;
 
 }  // namespace
 
@@ -56,7 +55,7 @@ ServiceHomeScreen::ServiceHomeScreen(const AppContext &context, QWidget *parent)
 }
 
 void ServiceHomeScreen::fitTiles() {
-    const bool large = homeTile::windowSizeOf(this).width() >= kLargeFrom;
+    const bool large = homeTile::windowSizeOf(this).width() >= homeTile::kLargeFrom;
     const TextStyle &caption = large ? theme::headlineMedium : theme::headlineSmall;
     for (QPushButton *tile : {open_, closed_, scan_}) homeTile::fit(tile, large ? 230 : 150, large ? 45 : 35, caption);
 }

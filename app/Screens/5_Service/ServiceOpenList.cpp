@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kPadding = 10;
-constexpr int kNoticeMs = 2000;
+constexpr int kListNoticeMs = 2000;
 const QColor kRefreshColour(0xED, 0x1C, 0x24);
 
 QString addressOf(const ServiceCs &c) {
@@ -255,7 +255,7 @@ QCoro::Task<void> ServiceOpenList::openMap() {
     if (!self) co_return;
     mapOpening_ = false;
     if (!failure.isEmpty()) {
-        CustomSnackBar::show(this, failure, kNoticeMs);
+        CustomSnackBar::show(this, failure, kListNoticeMs);
         co_return;
     }
     if (Navigator *nav = Navigator::of(this)) nav->open(new MapsService(*here, std::move(calls)));

@@ -33,7 +33,7 @@ const Reading kReadings[] = {
     {"articodosaggio", "Dosaggio", "gauge", &ServiceCs::articodosaggio},
 };
 
-const TextStyle kFieldText{blackText, 17, 500};
+const TextStyle kTechnicalField{blackText, 17, 500};
 
 }  // namespace
 
@@ -48,7 +48,7 @@ TecnicalInfoService::TecnicalInfoService(ServiceCsPtr call, QWidget *parent) : A
     auto *col = new QVBoxLayout(form);
     col->setContentsMargins(24, 16, 24, 0);
     col->setSpacing(8);
-    const int twoLines = QFontMetrics(kFieldText.font()).lineSpacing() * 2 + 22;
+    const int twoLines = QFontMetrics(kTechnicalField.font()).lineSpacing() * 2 + 22;
     for (const Reading &r : kReadings) {
         const QString label = QString::fromUtf8(r.label);
         auto *caption = styledLabel(label, TextStyle{greyLogo, 15, 600}, form);
@@ -65,7 +65,7 @@ TecnicalInfoService::TecnicalInfoService(ServiceCsPtr call, QWidget *parent) : A
         edit->setFixedHeight(twoLines);
         edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; border: 1px solid #D0D0D0;"
                                            " border-radius: 12px; padding: 4px 8px; %1 }")
-                                .arg(kFieldText.css()));
+                                .arg(kTechnicalField.css()));
         caption->setBuddy(edit);
         row->addWidget(icon);
         row->addWidget(edit, 1);

@@ -27,7 +27,7 @@ namespace productDetail {
 
 namespace {
 
-const QColor kGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
+const QColor kDetailGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
 
 // A wrapped label that shows at most `lines` lines of its style.
 QLabel *limitedLabel(const QString &text, const TextStyle &style, int lines, const QString &objectName,
@@ -70,7 +70,7 @@ QWidget *infoBlock(const Product &product, bool trimName, QWidget *parent) {
     col->addWidget(price);
     const bool available = product.esistenza > 0;
     auto *stock = styledLabel(available ? QStringLiteral("Disponibile") : QStringLiteral("Non disponibile"),
-                              TextStyle{available ? kGreen : redLogo, 18, 700}, w);
+                              TextStyle{available ? kDetailGreen : redLogo, 18, 700}, w);
     stock->setObjectName(QStringLiteral("availability"));
     col->addWidget(stock);
     return w;

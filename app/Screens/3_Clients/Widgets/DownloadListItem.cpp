@@ -13,7 +13,7 @@
 
 namespace {
 
-const QColor kGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
+const QColor kDoneGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
 const QColor kYellow = QColor::fromRgb(0xFF, 0xC1, 0x07);
 const QColor kOrange = QColor::fromRgb(0xFF, 0x98, 0x00);
 
@@ -156,7 +156,7 @@ void DownloadListItem::refresh() {
         break;
     case DownloadTaskStatus::Paused:
         trailingText(percent(progress), blackText, 17, QStringLiteral("percent"));
-        connect(button(QStringLiteral("Riprendi"), QStringLiteral("resume"), glyphIcon(Glyph::Play, kGreen)),
+        connect(button(QStringLiteral("Riprendi"), QStringLiteral("resume"), glyphIcon(Glyph::Play, kDoneGreen)),
                 &QToolButton::clicked, this, act(onAction_));
         if (onCancel_) {
             connect(button(QStringLiteral("Annulla"), QStringLiteral("cancel"), glyphIcon(Glyph::Cancel, redLogo)),
@@ -175,7 +175,7 @@ void DownloadListItem::refresh() {
         break;
     case DownloadTaskStatus::Failed:
         trailingText(QStringLiteral("Errore"), redLogo, 17, QStringLiteral("state"));
-        connect(button(QStringLiteral("Aggiorna"), QStringLiteral("retry"), glyphIcon(Glyph::Retry, kGreen)),
+        connect(button(QStringLiteral("Aggiorna"), QStringLiteral("retry"), glyphIcon(Glyph::Retry, kDoneGreen)),
                 &QToolButton::clicked, this, act(onAction_));
         break;
     }
