@@ -17,21 +17,11 @@ CA=$ROOT/demo-api/certs/test-ca.pem
 API=https://127.0.0.1:$PORT
 
 command -v jq >/dev/null || { echo "collect-seeds: jq is needed (apt install jq)" >&2; exit 1; }
+. "$ROOT/scripts/demo-start.sh"
 LOG=$(mktemp)
 WORK=$(mktemp -d)
-"$BIN/fieldora-demo-api" --port "$PORT" --image-port "$IMAGE_PORT" >"$LOG" 2>&1 &
-DEMO=$!
-trap 'kill $DEMO 2>/dev/null; wait $DEMO 2>/dev/null; rm -rf "$LOG" "$WORK"' EXIT INT TERM
-i=0
-until grep -q "listening" "$LOG"; do
-  i=$((i + 1))
-  if [ $i -gt 100 ] || ! kill -0 $DEMO 2>/dev/null; then
-    cat "$LOG" >&2
-    echo "collect-seeds: the demo API did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+trap 'demo_stop; rm -rf "$LOG" "$WORK"' EXIT INT TERM
+demo_start "$BIN" "$LOG" --port "$PORT" --image-port "$IMAGE_PORT" || { echo "collect-seeds: the demo API did not start" >&2; exit 1; }
 
 # seed TARGET NAME: standard input becomes seeds/TARGET/NAME.
 seed() {

@@ -7,20 +7,10 @@ BIN=${1:-build/default/bin}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PORT=${FIELDORA_DEMO_PORT:-8443}
 IMAGE_PORT=${FIELDORA_DEMO_IMAGE_PORT:-8080}
+. "$ROOT/scripts/demo-start.sh"
 LOG=$(mktemp)
-"$BIN/fieldora-demo-api" --port "$PORT" --image-port "$IMAGE_PORT" >"$LOG" 2>&1 &
-DEMO=$!
-trap 'kill $DEMO 2>/dev/null; wait $DEMO 2>/dev/null; rm -f "$LOG"' EXIT INT TERM
-i=0
-until grep -q "listening" "$LOG"; do
-  i=$((i + 1))
-  if [ $i -gt 100 ] || ! kill -0 $DEMO 2>/dev/null; then
-    cat "$LOG" >&2
-    echo "The demo API did not start." >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+trap 'demo_stop; rm -f "$LOG"' EXIT INT TERM
+demo_start "$BIN" "$LOG" --port "$PORT" --image-port "$IMAGE_PORT" || { echo "The demo API did not start." >&2; exit 1; }
 head -n 1 "$LOG"
 # The demo desktop stands at the depot in Forlì, so a driver's route starts from there on a machine
 # without a position source; its map is drawn from the demo's own tiles.

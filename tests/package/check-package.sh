@@ -7,10 +7,11 @@ set -eu
 BUILD=$1
 SOURCE=$2
 WORK=$(mktemp -d)
+. "$SOURCE/scripts/demo-start.sh"
 DEMO_PID=
 CLIENT_PID=
 cleanup() {
-  [ -n "$DEMO_PID" ] && kill "$DEMO_PID" 2>/dev/null || true
+  demo_stop
   [ -n "$CLIENT_PID" ] && kill "$CLIENT_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -47,14 +48,8 @@ grep -q "api-hots" "$WORK/err" || fail "a misspelt option was not named"
 
 # A port the system picks, read back from the demo's first line: a fixed or guessed one can be
 # taken by another test running at the same time.
-"$BUILD/bin/fieldora-demo-api" --port 0 --image-port 0 >"$WORK/demo.log" 2>&1 &
-DEMO_PID=$!
-i=0
-until grep -q listening "$WORK/demo.log"; do
-  i=$((i + 1)); [ $i -le 300 ] || { cat "$WORK/demo.log" >&2; fail "the demo API did not start"; }
-  sleep 0.1
-done
-PORT=$(sed -n 's|.*listening on https://[^:]*:\([0-9]*\).*|\1|p' "$WORK/demo.log" | head -n 1)
+demo_start "$BUILD/bin" "$WORK/demo.log" --port 0 --image-port 0 || fail "the demo API did not start"
+PORT=$(demo_port "$WORK/demo.log")
 [ -n "$PORT" ] && [ "$PORT" -gt 0 ] || { cat "$WORK/demo.log" >&2; fail "the demo API named no port"; }
 HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" QT_QPA_PLATFORM=offscreen \
   "$HOST" --api-host="127.0.0.1:$PORT" --ca-file="$SOURCE/demo-api/certs/test-ca.pem" \
