@@ -5,6 +5,16 @@
 #include <QList>
 #include <QVector>
 
+#include <algorithm>
+
+// Whether next is the shown list with more entries after it (the same entries first), as a long
+// answer is after its first rows were shown: such a list is appended, not reset, so the rows on
+// screen, the scroll position and the current row stay.
+template <typename List>
+bool extendsShown(const List &shown, const List &next) {
+    return !shown.isEmpty() && next.size() > shown.size() && std::equal(shown.cbegin(), shown.cend(), next.cbegin());
+}
+
 template <typename Record>
 class FilteredRows {
 public:

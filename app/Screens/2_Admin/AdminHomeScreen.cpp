@@ -17,11 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-
-}  // namespace
-
 AdminHomeScreen::AdminHomeScreen(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("AdminHomeScreen"));
     gate_ = new VersionGate(this);

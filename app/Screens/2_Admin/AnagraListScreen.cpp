@@ -5,10 +5,10 @@
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/formFields.h"
 #include "Models/errors.h"
+#include "GlobalWidgets/filteredRows.h"
 #include "constants.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -33,11 +33,9 @@ const QString kDestPrefix = QStringLiteral("Dest: ");
 // --- model ------------------------------------------------------------------------------------
 
 void AnagraListModel::setCustomers(QList<Anagra> customers) {
-    // The whole registry after its first rows (the same customers, then more): the new rows are
-    // appended, so the rows on screen, the scroll position and the current row stay.
+    // The whole registry after its first rows: only the new rows are inserted.
     const qsizetype had = all_.size();
-    const bool extends = had > 0 && customers.size() > had &&
-                         std::equal(all_.cbegin(), all_.cend(), customers.cbegin());
+    const bool extends = extendsShown(all_, customers);
     if (extends) {
         all_ = std::move(customers);
         const QString needle = filter_.toLower();

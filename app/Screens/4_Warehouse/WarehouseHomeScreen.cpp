@@ -17,11 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-
-}  // namespace
-
 WarehouseHomeScreen::WarehouseHomeScreen(const AppContext &context, QWidget *parent)
     : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("WarehouseHomeScreen"));

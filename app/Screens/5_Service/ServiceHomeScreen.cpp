@@ -14,11 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-
-}  // namespace
-
 ServiceHomeScreen::ServiceHomeScreen(const AppContext &context, QWidget *parent)
     : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("ServiceHomeScreen"));

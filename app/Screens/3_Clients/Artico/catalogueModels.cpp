@@ -2,10 +2,10 @@
 
 #include "Models/values.h"
 #include "Platform/imageCache.h"
+#include "GlobalWidgets/filteredRows.h"
 #include "constants.h"
 
 #include <QMouseEvent>
-#include <algorithm>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,11 +16,9 @@ QString articleCountText(std::int64_t count) {
 // --- models ---------------------------------------------------------------------------------
 
 void ProductListModel::setProducts(ProductList products) {
-    // The whole list after its first rows (the same records, then more): the new rows are
-    // appended, so the rows on screen, the scroll position and the current row stay.
+    // The whole list after its first rows: only the new rows are inserted.
     const qsizetype had = all_.size();
-    const bool extends = had > 0 && products.size() > had &&
-                         std::equal(all_.cbegin(), all_.cend(), products.cbegin());
+    const bool extends = extendsShown(all_, products);
     const QString needle = filter_.toLower();
     if (extends) {
         all_ = std::move(products);
