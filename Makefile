@@ -1,11 +1,11 @@
 # The two commands of the README.
 #   make run   installs what is missing, builds, starts the demo API and the client on it
 #   make test  installs what is missing, builds and runs every test in the normal and the
-#              sanitizer build
+#              sanitizer build, and the normal build's tests again in random order, in parallel
 #   make fuzz  builds the fuzz targets of the readers (clang) and runs each for FUZZ_SECONDS
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build build-asan test-default test-asan bench package fuzz
+.PHONY: run test setup build build-asan test-default test-shuffled test-asan bench package fuzz
 
 setup:
 	@./scripts/setup.sh
@@ -27,7 +27,20 @@ test-default: build
 test-asan: build-asan
 	ctest --preset asan -j $(JOBS)
 
-test: test-default test-asan
+# The normal tree's suites once more, in random order and four at a time on whatever cores there
+# are: a test that depends on the order of the suites or on an idle machine fails here. Nothing is
+# retried.
+test-shuffled: build
+	ctest --preset default --schedule-random -j 4
+
+# Every tree is tested even when an earlier one failed, so one run shows every failure; the
+# command fails when any of them did.
+test: setup
+	@status=0; \
+	$(MAKE) --no-print-directory test-default || status=1; \
+	$(MAKE) --no-print-directory test-shuffled || status=1; \
+	$(MAKE) --no-print-directory test-asan || status=1; \
+	exit $$status
 
 bench: build
 	./build/default/bin/bench_parse

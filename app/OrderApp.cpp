@@ -7,6 +7,7 @@
 #include "Models/errors.h"
 #include "Models/orderModel.h"
 #include "Models/userModel.h"
+#include "Platform/clock.h"
 #include "Platform/platform.h"
 #include "Screens/1_Login/LoginScreenWindows.h"
 #include "Screens/homeScreens.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
-#include <QTimer>
 
 OrderApp::OrderApp(QWidget *parent) : QWidget(parent), context_{std::make_shared<Order>()} {
     setObjectName(QStringLiteral("OrderApp"));
@@ -43,10 +43,8 @@ OrderApp::OrderApp(QWidget *parent) : QWidget(parent), context_{std::make_shared
     banner_->hide();
     // One timer hides "Back Online"; every change of state cancels it, so a connection lost again
     // within the two seconds keeps "Retrying" on screen.
-    bannerTimer_ = new QTimer(this);
-    bannerTimer_->setSingleShot(true);
-    bannerTimer_->setInterval(2000);
-    connect(bannerTimer_, &QTimer::timeout, banner_, &QWidget::hide);
+    bannerTimer_ = new ClockTimer(kBackOnlineMs, this);
+    connect(bannerTimer_, &ClockTimer::timeout, banner_, &QWidget::hide);
     connect(&connectivity(), &Connectivity::onlineChanged, this, &OrderApp::showBanner);
     // The state at start may have been reported before anyone listened.
     if (!connectivity().isOnline()) showBanner(false);

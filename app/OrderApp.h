@@ -25,6 +25,9 @@ public:
     // Runs the start-up sequence: loading page, session, profile, home of the role.
     QCoro::Task<void> start();
 
+    // How long "Back Online" stays after the connection has come back.
+    static constexpr int kBackOnlineMs = 2000;
+
 signals:
     void startupFinished();
 
@@ -38,6 +41,6 @@ private:
     Navigator *navigator_;
     QWidget *banner_;
     QLabel *bannerText_;
-    class QTimer *bannerTimer_;
+    class ClockTimer *bannerTimer_;
     bool wasOffline_ = false;
 };

@@ -70,3 +70,11 @@ inline const TextStyle displayMedium{greyFormText, 17, 500};
 
 // A label with a text style, for building screens in few lines.
 APP_EXPORT QLabel *styledLabel(const QString &text, const TextStyle &style, QWidget *parent = nullptr);
+
+// Text from the server as the label of a button, menu entry, tab or tick: Qt reads a lone "&" as
+// the mark of a keyboard shortcut and hides it ("Forno & piastre" would show as "Forno  piastre"),
+// so each one is doubled to show as written. Labels and text fields need nothing of the kind.
+inline QString controlText(const QString &serverText) {
+    QString text = serverText;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}

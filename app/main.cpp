@@ -11,14 +11,40 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPushButton>
 #include <QTextStream>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
 
 static void initAssets() { Q_INIT_RESOURCE(assets); }
+
+namespace {
+
+// Enter on a push button that has the focus presses it, as Space does: the desktop's convention,
+// for every button of the application at once. Only the focused button itself takes it, so
+// Enter typed in a field never reaches a button; held down, it presses once.
+class EnterPressesFocusedButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+        if (!key->isAutoRepeat()) button->click();
+        return true;
+    }
+};
+
+}  // namespace
 
 void installLookAndLanguage() {
     initAssets();
@@ -46,6 +72,7 @@ void installLookAndLanguage() {
         }
         delete translator;
     }
+    qApp->installEventFilter(new EnterPressesFocusedButton(qApp));
     QPalette pal = QApplication::palette();
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, blackText);

@@ -5,16 +5,39 @@
 #include <QCoreApplication>
 #include <QEasingCurve>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPropertyAnimation>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int kTransitionMs = 300;
-}
+
+// Lies over the screens below a sliding one and takes every click meant for them; it paints
+// nothing, so they stay in sight.
+class SlideShield : public QWidget {
+public:
+    explicit SlideShield(QWidget *parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("slideShield"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { event->accept(); }
+    void wheelEvent(QWheelEvent *event) override { event->accept(); }
+};
+
+}  // namespace
 
 Navigator::Navigator(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("navigator"));
     setFocusPolicy(Qt::NoFocus);
+    shield_ = new SlideShield(this);
 }
 
 Navigator::~Navigator() {
@@ -38,6 +61,10 @@ QWidget *Navigator::top() const {
     return nullptr;
 }
 
+bool Navigator::holds(const QWidget *screen) const {
+    return screen && std::any_of(stack_.cbegin(), stack_.cend(), [screen](const QPointer<QWidget> &s) { return s == screen; });
+}
+
 void Navigator::place(QWidget *screen, Transition transition) {
     QWidget *below = top();
     screen->setParent(this);
@@ -47,6 +74,14 @@ void Navigator::place(QWidget *screen, Transition transition) {
     screen->raise();
     screen->setFocus();
     if (transition == Transition::BTT && animate_ && isVisible()) {
+        // Until the new screen has arrived the one below is still in sight, and the second
+        // click of a double click would land on it and open the same thing again: it takes no
+        // input meanwhile.
+        ++slides_;
+        shield_->setGeometry(rect());
+        shield_->show();
+        shield_->raise();
+        screen->raise();
         auto *anim = new QPropertyAnimation(screen, "pos", screen);
         anim->setDuration(kTransitionMs);
         anim->setStartValue(QPoint(0, height()));
@@ -55,6 +90,10 @@ void Navigator::place(QWidget *screen, Transition transition) {
         QPointer<QWidget> hideAfter(below);
         connect(anim, &QPropertyAnimation::finished, this, [hideAfter, this] {
             if (hideAfter && hideAfter != top()) hideAfter->hide();
+        });
+        // Also when the screen goes before it has arrived (its animation goes with it).
+        connect(anim, &QObject::destroyed, this, [this, shield = QPointer<QWidget>(shield_)] {
+            if (--slides_ == 0 && shield) shield->hide();
         });
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     } else if (below) {
@@ -130,6 +169,7 @@ void Navigator::resizeEvent(QResizeEvent *) {
     for (const auto &s : stack_) {
         if (s) s->setGeometry(rect());
     }
+    shield_->setGeometry(rect());
 }
 
 void Navigator::keyPressEvent(QKeyEvent *event) {

@@ -49,9 +49,13 @@ public:
     void back(const QWidget *widget);
 
     QWidget *top() const;
+    // True while screen is on the stack, shown or under another; false once it has been closed.
+    bool holds(const QWidget *screen) const;
     int depth() const { return int(stack_.size()); }
     bool canPop() const { return stack_.size() > 1; }
     bool animationsEnabled() const { return animate_; }
+    // A screen is sliding in; the screens below it take no input meanwhile.
+    bool sliding() const { return slides_ > 0; }
     void setAnimationsEnabled(bool on) { animate_ = on; }
 
 signals:
@@ -67,6 +71,8 @@ private:
     void retire(QWidget *screen, const QVariant &result);
     QList<QPointer<QWidget>> stack_;
     bool animate_ = true;
+    QWidget *shield_;
+    int slides_ = 0;
 };
 
 // The bottom-to-top transition of forward navigation.

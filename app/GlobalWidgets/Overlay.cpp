@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -137,12 +139,41 @@ Overlay::Overlay(QWidget *context, bool dismissible) : QWidget(context->window()
     shadow->setOffset(0, 6);
     shadow->setColor(QColor(0, 0, 0, 90));
     card_->setGraphicsEffect(shadow);
-    cardLayout_ = new QVBoxLayout(card_);
+    auto *cardColumn = new QVBoxLayout(card_);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->setSpacing(0);
+    // A long text or list scrolls inside the card, which keeps to the window.
+    scroll_ = new QScrollArea(card_);
+    scroll_->setObjectName(QStringLiteral("overlayScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("overlayContent"));
+    content_->setAutoFillBackground(false);
+    cardLayout_ = new QVBoxLayout(content_);
     cardLayout_->setContentsMargins(24, 20, 24, 16);
     cardLayout_->setSpacing(12);
+    scroll_->setWidget(content_);
+    cardColumn->addWidget(scroll_, 1);
+    actions_ = new QWidget(card_);
+    actions_->setObjectName(QStringLiteral("overlayActions"));
+    actionsLayout_ = new QVBoxLayout(actions_);
+    actionsLayout_->setContentsMargins(24, 0, 24, 16);
+    actionsLayout_->setSpacing(8);
+    cardColumn->addWidget(actions_, 0);
+    // Keyboard users reach what lies below the fold: the focused control is scrolled into sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && content_->isAncestorOf(now)) scroll_->ensureWidgetVisible(now, 8, 8);
+    });
     // Placed by hand rather than by a layout: a box layout measures a wrapping card's height for
     // the full window width and then centres it at its own narrower width, cutting lines off.
     card_->installEventFilter(this);
+    content_->installEventFilter(this);
+    actions_->installEventFilter(this);
     parentWidget()->installEventFilter(this);
     setGeometry(parentWidget()->rect());
     hide();
@@ -240,7 +271,7 @@ void Overlay::paintEvent(QPaintEvent *) {
 bool Overlay::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     // The card's content changed (a text set later, a row added): measure it again.
-    if (watched == card_ && event->type() == QEvent::LayoutRequest)
+    if ((watched == card_ || watched == content_ || watched == actions_) && event->type() == QEvent::LayoutRequest)
         QMetaObject::invokeMethod(this, &Overlay::placeCard, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
@@ -250,15 +281,36 @@ void Overlay::resizeEvent(QResizeEvent *event) {
     placeCard();
 }
 
+bool Overlay::scrolls() const { return scroll_->verticalScrollBar()->isVisible(); }
+
 void Overlay::placeCard() {
     const int margin = 24;
-    const QSize hint = card_->sizeHint();
-    const int room = std::max(1, width() - 2 * margin);
-    const int w = std::clamp(std::min(hint.width(), room), card_->minimumWidth(),
-                             std::max(card_->minimumWidth(), card_->maximumWidth()));
-    int h = card_->hasHeightForWidth() ? card_->heightForWidth(w) : hint.height();
-    h = std::max(h, card_->minimumSizeHint().height());
-    h = std::clamp(h, card_->minimumHeight(), std::max(card_->minimumHeight(), card_->maximumHeight()));
+    const int roomWidth = std::max(1, width() - 2 * margin);
+    const int roomHeight = std::max(1, height() - 2 * margin);
+    const int minWidth = card_->minimumWidth();
+    const int maxWidth = std::max(minWidth, card_->maximumWidth());
+    const bool hasActions = actionsLayout_->count() > 0;
+    actions_->setVisible(hasActions);
+    const QSize contentHint = content_->sizeHint();
+    const QSize actionsHint = hasActions ? actions_->sizeHint() : QSize(0, 0);
+    int w = std::clamp(std::min(std::max(contentHint.width(), actionsHint.width()), roomWidth), minWidth, maxWidth);
+    // Heights at the width the card really gets (wrapped texts grow as it narrows).
+    const auto heightsAt = [&](int width) {
+        int content = content_->hasHeightForWidth() ? content_->heightForWidth(width) : contentHint.height();
+        content = std::max(content, content_->minimumSizeHint().height());
+        int actions = 0;
+        if (hasActions) actions = actions_->hasHeightForWidth() ? actions_->heightForWidth(width) : actionsHint.height();
+        return std::pair{content, actions};
+    };
+    auto [contentHeight, actionsHeight] = heightsAt(w);
+    int h = std::clamp(contentHeight + actionsHeight, card_->minimumHeight(),
+                       std::max(card_->minimumHeight(), card_->maximumHeight()));
+    if (h > roomHeight) {
+        // Taller than the window: the content scrolls beside its bar, the actions stay under it.
+        const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+        w = std::min(w + bar, std::max(roomWidth, minWidth));
+        h = roomHeight;
+    }
     card_->setGeometry((width() - w) / 2, std::max(0, (height() - h) / 2), w, h);
 }
 

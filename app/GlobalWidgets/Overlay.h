@@ -1,5 +1,6 @@
 // A modal layer over the whole window with a card in the middle: the base of every dialog and of
-// the loader. Awaitable: exec() resumes with the value the layer was closed with.
+// the loader. Awaitable: exec() resumes with the value the layer was closed with. The card never
+// grows past the window: its content scrolls inside it, and its action row stays in sight.
 #pragma once
 
 #include "app_export.h"
@@ -20,7 +21,12 @@ public:
     ~Overlay() override;
 
     QWidget *card() const { return card_; }
+    // The content, top to bottom; it scrolls when the card would not fit the window.
     QVBoxLayout *cardLayout() const { return cardLayout_; }
+    // The dialog's buttons, under the content and always in sight.
+    QVBoxLayout *actionsLayout() const { return actionsLayout_; }
+    // Whether the content needs more height than the window leaves it.
+    bool scrolls() const;
     bool dismissible() const { return dismissible_; }
     bool isFinished() const { return finished_; }
 
@@ -47,7 +53,11 @@ protected:
 private:
     void placeCard();
     QWidget *card_;
+    class QScrollArea *scroll_;
+    QWidget *content_;
+    QWidget *actions_;
     QVBoxLayout *cardLayout_;
+    QVBoxLayout *actionsLayout_;
     bool dismissible_;
     bool finished_ = false;
     QPointer<QWidget> previousFocus_;

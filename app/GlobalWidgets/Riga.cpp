@@ -36,7 +36,7 @@ QFont valueFont() {
 int lineHeight() { return QFontMetrics(valueFont()).height(); }
 
 bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &value, int maxLines,
-           const QColor &background) {
+           const QColor &background, qreal pitch) {
     QString text = label + value;
     // A line break inside a value (an address) starts a new line of the same paragraph.
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -62,7 +62,7 @@ bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &
         // The last line takes the rest of the paragraph unwrapped; what overflows it fades out.
         line.setLineWidth(i + 1 == lines ? 1e6 : rect.width());
         line.setPosition(QPointF(0, y));
-        y += line.height();
+        y += pitch > 0 ? pitch : line.height();
         last = line;
     }
     if (layout.createLine().isValid()) fitted = false;
@@ -70,7 +70,9 @@ bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &
     if (last.isValid() && last.naturalTextWidth() > rect.width()) fitted = false;
 
     p->save();
-    p->setClipRect(rect);
+    // Lines closer than the font's spacing: the last one's descenders may pass the rect's end.
+    const int overhang = pitch > 0 && last.isValid() ? std::max(0, int(std::ceil(last.height() - pitch))) : 0;
+    p->setClipRect(rect.adjusted(0, 0, 0, overhang));
     layout.draw(p, rect.topLeft());
     if (!fitted && last.isValid()) {
         const int top = rect.top() + int(last.y());
@@ -84,6 +86,24 @@ bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &
     }
     p->restore();
     return fitted;
+}
+
+int linesNeeded(int width, const QString &label, const QString &value, int maxLines) {
+    QString text = label + value;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, valueFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid() && lines < std::max(1, maxLines);
+         line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(1, lines);
 }
 
 }  // namespace riga

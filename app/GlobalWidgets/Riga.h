@@ -17,9 +17,13 @@ APP_EXPORT QFont valueFont();
 // The height of one line of a Riga.
 APP_EXPORT int lineHeight();
 // Paints the paragraph into rect (top-aligned); background is what the fade blends into.
-// Returns whether all of the text fitted.
+// pitch, when given, is the distance from one line to the next (a card that must fit more
+// lines than the font's own spacing allows); the glyphs of the last line may reach past rect by
+// the difference. Returns whether all of the text fitted.
 APP_EXPORT bool paint(QPainter *painter, const QRect &rect, const QString &label, const QString &value, int maxLines,
-                      const QColor &background);
+                      const QColor &background, qreal pitch = 0);
+// How many lines, up to maxLines, the paragraph takes at width.
+APP_EXPORT int linesNeeded(int width, const QString &label, const QString &value, int maxLines);
 
 }  // namespace riga
 

@@ -1,6 +1,7 @@
 #include "GlobalWidgets/customDialogs.h"
 
 #include "GlobalWidgets/wrappedLabel.h"
+#include "Platform/clock.h"
 #include "constants.h"
 
 #include <QLabel>
@@ -8,7 +9,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -24,7 +24,7 @@ CustomAlertDialog::CustomAlertDialog(QWidget *context, const QString &message, b
     ok->setDefault(true);
     cardLayout()->addWidget(title);
     cardLayout()->addWidget(text);
-    cardLayout()->addWidget(ok, 0, Qt::AlignRight);
+    actionsLayout()->addWidget(ok, 0, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
 }
 
@@ -63,7 +63,12 @@ CustomSnackBar::CustomSnackBar(QWidget *context, const QString &message, int dur
     layout->addWidget(label_);
     parentWidget()->installEventFilter(this);
     place();
-    QTimer::singleShot(durationMs, this, &QObject::deleteLater);
+    // Hidden the moment its time is up, not when the deferred deletion comes round: from then on
+    // nothing may find it on screen.
+    ClockTimer::singleShot(durationMs, this, [this] {
+        hide();
+        deleteLater();
+    });
 }
 
 CustomSnackBar *CustomSnackBar::show(QWidget *context, const QString &message, int durationMs) {

@@ -1,5 +1,7 @@
 #include "GlobalWidgets/floatingButtons.h"
 
+#include "constants.h"
+
 #include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,24 +20,28 @@ FloatingButtons::FloatingButtons(QWidget *screen, int side) : QWidget(screen), s
     place();
 }
 
-QToolButton *FloatingButtons::addButton(const QIcon &icon, const QString &toolTip, const QString &objectName,
-                                        const QColor &background) {
+QToolButton *FloatingButtons::addButton(const QIcon &icon, const QString &word, const QString &objectName,
+                                        const QColor &background, const QColor &textColour) {
     auto *b = new QToolButton(this);
     b->setObjectName(objectName);
-    b->setToolTip(toolTip);
-    b->setAccessibleName(toolTip);
+    b->setText(word);
+    b->setToolTip(word);
+    b->setAccessibleName(word);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIcon(icon);
-    b->setIconSize(QSize(side_ / 2, side_ / 2));
+    // The icon leaves room under it for the word, inside the round button.
+    b->setIconSize(QSize(side_ * 2 / 5, side_ * 2 / 5));
     b->setFixedSize(side_, side_);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::StrongFocus);
     const QColor hover = background.darker(112);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; }"
+    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: %2px; padding-top: 4px;"
+                                    " color: %4; font-family: \"%5\"; font-size: 13px; font-weight: 700; }"
                                     "QToolButton:hover, QToolButton:focus { background: %3; }"
                                     "QToolButton:disabled { background: #D0D0D0; }")
                          .arg(background.name())
                          .arg(side_ / 2)
-                         .arg(hover.name()));
+                         .arg(hover.name(), textColour.name(), QString::fromLatin1(kFontFamily)));
     column_->addWidget(b);
     place();
     return b;

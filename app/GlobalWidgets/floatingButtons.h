@@ -14,9 +14,10 @@ class APP_EXPORT FloatingButtons : public QWidget {
 public:
     // Follows screen's size and stays on top of its other children.
     explicit FloatingButtons(QWidget *screen, int side = 75);
-    // Added below the previous ones; toolTip is also the accessible name.
-    QToolButton *addButton(const QIcon &icon, const QString &toolTip, const QString &objectName,
-                           const QColor &background);
+    // Added below the previous ones: the icon above the word, which is also the tooltip and the
+    // accessible name.
+    QToolButton *addButton(const QIcon &icon, const QString &word, const QString &objectName,
+                           const QColor &background, const QColor &textColour = Qt::white);
     // Room kept free under the buttons (a bar at the bottom of the screen).
     void setBottomInset(int pixels);
 

@@ -85,7 +85,19 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
     error_->setObjectName(QStringLiteral("error"));
     error_->setStyleSheet(QStringLiteral("color: #D32F2F; font-family: Nunito; font-size: 13px;"));
     error_->hide();
-    connect(edit_, &QLineEdit::returnPressed, this, &CustomTextField::submitted);
+    // Enter never sends what a button sends unless the form says so: it moves on, like Tab.
+    connect(edit_, &QLineEdit::returnPressed, this, [this] {
+        if (submitsOnEnter_) {
+            emit submitted();
+            return;
+        }
+        for (QWidget *next = edit_->nextInFocusChain(); next && next != edit_; next = next->nextInFocusChain()) {
+            if (next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()) {
+                next->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    });
     connect(edit_, &QLineEdit::textChanged, this, [this] {
         if (error_->isVisible()) validate();
     });

@@ -29,8 +29,12 @@ public:
     QString errorText() const;
     bool obscured() const { return edit_->echoMode() == QLineEdit::Password; }
     void setObscured(bool hidden);
+    // Enter in the field goes on to the next control (the keyboard's "next"); a form whose Enter
+    // is its one harmless action (signing in) asks for submitted() instead.
+    void setSubmitsOnEnter(bool on) { submitsOnEnter_ = on; }
 
 signals:
+    // Enter in a field that submits on Enter.
     void submitted();
 
 protected:
@@ -41,6 +45,7 @@ private:
     QLabel *error_;
     class QToolButton *eye_ = nullptr;
     Check check_;
+    bool submitsOnEnter_ = false;
 };
 
 // A syntactic e-mail address check, the same for sign-in and registration.

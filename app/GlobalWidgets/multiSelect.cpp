@@ -80,7 +80,8 @@ QString MultiSelectField::shownText() const {
 void MultiSelectField::refresh() {
     // The box may be only one line high: the whole list stays readable in the tooltip.
     const QString text = shownText();
-    button_->setText(button_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(80, button_->width() - 40)));
+    button_->setText(
+        controlText(button_->fontMetrics().elidedText(text, Qt::ElideRight, std::max(80, button_->width() - 40))));
     button_->setToolTip(choices_.isEmpty() ? QString() : text);
     button_->setAccessibleName(text);
 }
@@ -100,7 +101,7 @@ void MultiSelectField::openMenu() {
     menu->setMinimumWidth(button_->width());
     menu->setStyleSheet(TextStyle{blackText, 16, 500}.css());
     for (const QString &option : options_) {
-        QAction *a = menu->addAction(option);
+        QAction *a = menu->addAction(controlText(option));
         a->setCheckable(true);
         a->setChecked(choices_.contains(option));
         connect(a, &QAction::triggered, this, [this, option] { toggle(option); });

@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -71,10 +72,21 @@ void NavDrawer::finish() {
 QPushButton *NavDrawer::entry(const QString &text) const { return panel_->findChild<QPushButton *>(text); }
 
 void NavDrawer::openDrawer() {
+    // The screen makes room for the panel: what it shows (the cards' lines start at their left
+    // edge) stays in sight beside the panel, dimmed, instead of lying under it.
+    if (QLayout *screenLayout = parentWidget()->layout(); screenLayout && !pushedAside_) {
+        screenMargins_ = screenLayout->contentsMargins();
+        screenLayout->setContentsMargins(screenMargins_ + QMargins(kPanelWidth, 0, 0, 0));
+        screenLayout->activate();
+        pushedAside_ = true;
+    }
     setGeometry(parentWidget()->rect());
     panel_->setGeometry(0, 0, kPanelWidth, height());
     show();
     raise();
+    // The screen's widgets repaint at their new places; the dimming is painted again over them
+    // once they have (a repaint of theirs alone would leave them undimmed on some displays).
+    QMetaObject::invokeMethod(parentWidget(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
     if (auto *first = panel_->findChild<QPushButton *>()) first->setFocus(Qt::TabFocusReason);
 }
 
@@ -90,6 +102,11 @@ void NavDrawer::showEvent(QShowEvent *event) {
 
 void NavDrawer::hideEvent(QHideEvent *event) {
     modalLayer::leave(this);
+    if (QLayout *screenLayout = parentWidget()->layout(); screenLayout && pushedAside_) {
+        screenLayout->setContentsMargins(screenMargins_);
+        screenLayout->activate();
+    }
+    pushedAside_ = false;
     QWidget::hideEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include "constants.h"
 
 #include <QIcon>
+#include <QMargins>
 #include <QWidget>
 
 class QPushButton;
@@ -45,6 +46,9 @@ private:
     AppContext context_;
     QWidget *panel_;
     QVBoxLayout *entries_;
+    // The screen's own margins, while it is pushed aside by the open panel.
+    QMargins screenMargins_;
+    bool pushedAside_ = false;
 };
 
 // Signs out (the sequence every drawer runs) and shows the login screen in place of everything.

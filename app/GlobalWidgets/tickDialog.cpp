@@ -27,23 +27,26 @@ TickDialog::TickDialog(QWidget *context, const QString &title, std::function<std
     card()->setMinimumWidth(320);
     auto *heading = styledLabel(title, TextStyle{blackText, 20, 700}, card());
     heading->setObjectName(QStringLiteral("title"));
+    heading->setAlignment(Qt::AlignCenter);
     cardLayout()->addWidget(heading);
     close_ = textButton(QStringLiteral("chiudi"), BTN_TEXT_RED_STYLE, card());
     close_->setObjectName(QStringLiteral("chiudi"));
-    cardLayout()->addWidget(close_, 0, Qt::AlignRight);
+    actionsLayout()->addWidget(close_, 0, Qt::AlignRight);
     connect(close_, &QPushButton::clicked, this, [this, onClose = std::move(onClose)] {
         if (const std::optional<QString> value = onClose()) finish(*value);
     });
 }
 
 QCheckBox *TickDialog::addTick(const QString &text, bool ticked) {
-    auto *box = new RowCheckBox(text, card());
+    // A carrier's name is the server's text: "&" in it is shown, not taken for a shortcut.
+    auto *box = new RowCheckBox(controlText(text), card());
+    box->setAccessibleName(text);
     box->setChecked(ticked);
     box->setStyleSheet(QStringLiteral("QCheckBox { %1 spacing: 12px; padding: 4px 0; }"
                                       "QCheckBox::indicator { width: 22px; height: 22px; }")
-                           .arg(TextStyle{blackText, 18, 500}.css()));
-    // Above "chiudi", in the order added.
-    cardLayout()->insertWidget(cardLayout()->count() - 1, box);
+                           .arg(TEXTSTYLE_NAVBAR_GREY_BOLD.css()));
+    // In the order added; "chiudi" stays in sight under them.
+    cardLayout()->addWidget(box);
     if (ticks_.isEmpty()) box->setFocus();
     ticks_.append(box);
     return box;

@@ -6,6 +6,7 @@
 #include "Services/apiClient.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 using namespace jsonread;
 
@@ -306,6 +307,63 @@ QCoro::Task<bool> insertService(ServiceCsPtr service) {
     co_return status == 201;
 }
 
+ReportAnswer reportAnswer(int status) {
+    if (status == 201) return ReportAnswer::Saved;
+    // 0: no session, nothing went out.
+    if (status == 0 || status >= 400) return ReportAnswer::Refused;
+    return ReportAnswer::Unknown;
+}
+
+QCoro::Task<ReportAnswer> insertServiceAnswer(ServiceCsPtr service) {
+    const int status = co_await saveCall("POST", service);
+    co_return reportAnswer(status);
+}
+
+nlohmann::ordered_json reportOf(const ServiceCs &c) {
+    nlohmann::ordered_json articles = nlohmann::ordered_json::array();
+    // Code, action and quantity: the price and the description are the catalogue's, and travel
+    // back as text.
+    for (const ArticoService &a : c.articoli)
+        articles.push_back({{"codart", ss(a.codart)}, {"azione", ss(a.azione)}, {"quantita", a.quantita}});
+    nlohmann::ordered_json j;
+    j["cucina"] = ss(c.cucina);
+    j["ambienti"] = ss(c.ambienti);
+    j["lavanderia"] = ss(c.lavanderia);
+    j["multitec"] = c.multiTecnico;
+    j["nostriprod"] = c.nostriprod;
+    j["tempo_impiegato"] = c.tempo_impiegato;
+    j["note"] = ss(c.note);
+    j["note_interne"] = ss(c.note_interne);
+    j["matricole"] = ss(c.matricole);
+    j["duracqua"] = ss(c.duracqua);
+    j["phvasca"] = ss(c.phvasca);
+    j["pressrisciacquo"] = ss(c.pressrisciacquo);
+    j["articolotto"] = ss(c.articolotto);
+    j["articodosaggio"] = ss(c.articodosaggio);
+    j["probric"] = c.probric;
+    j["articoli"] = std::move(articles);
+    return j;
+}
+
+void copyReport(const ServiceCs &from, ServiceCs &to) {
+    to.cucina = from.cucina;
+    to.ambienti = from.ambienti;
+    to.lavanderia = from.lavanderia;
+    to.multiTecnico = from.multiTecnico;
+    to.nostriprod = from.nostriprod;
+    to.tempo_impiegato = from.tempo_impiegato;
+    to.note = from.note;
+    to.note_interne = from.note_interne;
+    to.matricole = from.matricole;
+    to.duracqua = from.duracqua;
+    to.phvasca = from.phvasca;
+    to.pressrisciacquo = from.pressrisciacquo;
+    to.articolotto = from.articolotto;
+    to.articodosaggio = from.articodosaggio;
+    to.probric = from.probric;
+    to.articoli = from.articoli;
+}
+
 QCoro::Task<bool> updateService(ServiceCsPtr service) {
     const int status = co_await saveCall("PUT", service);
     co_return status == 200;
@@ -367,3 +425,27 @@ QCoro::Task<bool> updloadImgService(ServiceCsPtr service) {
 }
 
 }  // namespace serivceModel
+
+namespace serviceReports {
+
+namespace {
+QHash<std::int64_t, Entry> &ledger() {
+    static QHash<std::int64_t, Entry> entries;
+    return entries;
+}
+}  // namespace
+
+Entry entry(std::int64_t codchia) { return ledger().value(codchia); }
+
+void record(std::int64_t codchia, const Entry &entry) {
+    if (entry.known == Known::Nothing)
+        ledger().remove(codchia);
+    else
+        ledger().insert(codchia, entry);
+}
+
+void forget(std::int64_t codchia) { ledger().remove(codchia); }
+
+void forgetAll() { ledger().clear(); }
+
+}  // namespace serviceReports

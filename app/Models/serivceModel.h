@@ -127,4 +127,44 @@ CORE_EXPORT QCoro::Task<bool> firmaService(ServiceCsPtr service);
 // Every photo of immagini as image/jpeg; a photo file that is gone fails before anything is sent.
 CORE_EXPORT QCoro::Task<bool> updloadImgService(ServiceCsPtr service);
 
+// How the server answered a new report. Saved: 201. Refused: an error status, or no session (the
+// report was not sent). Unknown: another status, which does not say whether it was stored. A
+// transport error is thrown, and leaves the report's fate unknown as well.
+enum class ReportAnswer { Saved, Refused, Unknown };
+CORE_EXPORT ReportAnswer reportAnswer(int status);
+// insertService with the answer told apart.
+CORE_EXPORT QCoro::Task<ReportAnswer> insertServiceAnswer(ServiceCsPtr service);
+
+// What a report writes into its call: the work chosen, the flags, notes and minutes, the
+// technical readings and the articles (code, action, quantity). Equal for two calls that carry
+// the same report, whichever way they were read.
+CORE_EXPORT nlohmann::ordered_json reportOf(const ServiceCs &call);
+// The report's fields of from into to; the rest of to stays as it is.
+CORE_EXPORT void copyReport(const ServiceCs &from, ServiceCs &to);
+
 }  // namespace serivceModel
+
+// What the server is known to hold of the reports sent in this run, by call, so that a report is
+// inserted once: what changes after it goes as an update, and a report whose answer went missing
+// is looked for on the server before it is sent again. In memory, for the life of the process.
+namespace serviceReports {
+
+enum class Known {
+    Nothing,  // no report of this call was sent in this run
+    Saved,  // the server holds sent
+    Unknown,  // sent went out and no answer said whether it was stored
+};
+
+struct CORE_EXPORT Entry {
+    Known known = Known::Nothing;
+    ServiceCs sent;  // the call as its report was last sent
+    QStringList photos;  // photos of a saved report still to upload
+};
+
+CORE_EXPORT Entry entry(std::int64_t codchia);
+CORE_EXPORT void record(std::int64_t codchia, const Entry &entry);
+CORE_EXPORT void forget(std::int64_t codchia);
+// Everything, as at the start of a run.
+CORE_EXPORT void forgetAll();
+
+}  // namespace serviceReports

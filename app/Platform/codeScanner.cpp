@@ -1,5 +1,7 @@
 #include "Platform/codeScanner.h"
 
+#include "Platform/clock.h"
+
 #include <QApplication>
 #include <QCamera>
 #include <QFileDialog>
@@ -19,6 +21,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <ZXing/ReadBarcode.h>
+
+#include <utility>
 
 namespace codeScanner {
 
@@ -41,6 +45,11 @@ std::optional<QString> decode(const QImage &image, bool qrOnly) {
 namespace {
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+bool isModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_AltGr ||
+           key == Qt::Key_Meta;
+}
 
 }  // namespace
 
@@ -80,6 +89,8 @@ CodeScannerView::CodeScannerView(QWidget *parent) : QWidget(parent) {
     row->addWidget(torch_);
     col->addLayout(row);
 
+    gap_ = new ClockTimer(codeScanner::kBurstGapMs + 1, this);
+    connect(gap_, &ClockTimer::timeout, this, &CodeScannerView::replayHeld);
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         const QString text = field_->text().trimmed();
         if (!text.isEmpty()) submitTyped(text);
@@ -125,18 +136,16 @@ void CodeScannerView::setUpCamera() {
 
 void CodeScannerView::start() {
     running_ = true;
-    burst_.clear();
     if (camera_ && isVisible()) camera_->start();
 }
 
-void CodeScannerView::stop() {
-    running_ = false;
-    burst_.clear();
-}
+// Keys held back stay held: a stopped scanner reports nothing, but a burst's keys must still not
+// reach the focused control, and a person's still must.
+void CodeScannerView::stop() { running_ = false; }
 
 void CodeScannerView::report(const QString &text, Source source) {
     if (!running_) return;
-    if (source == Source::Camera) sinceCameraReport_.start();
+    if (source == Source::Camera) lastCameraReport_ = appClock().now();
     emit codeScanned(text, source);
 }
 
@@ -148,7 +157,7 @@ void CodeScannerView::submitTyped(const QString &text) {
 
 void CodeScannerView::offerFrame(const QImage &frame) {
     if (!running_ || decoding_) return;
-    if (sinceCameraReport_.isValid() && sinceCameraReport_.elapsed() < cameraIntervalMs_) return;
+    if (lastCameraReport_ && appClock().now() - *lastCameraReport_ < cameraIntervalMs_) return;
     decoding_ = true;
     // Frames are decoded on a worker: a search through a large frame takes longer than the
     // time between two frames, and the window must keep answering.
@@ -195,37 +204,106 @@ void CodeScannerView::showEvent(QShowEvent *event) {
 void CodeScannerView::hideEvent(QHideEvent *event) {
     qApp->removeEventFilter(this);
     if (camera_) camera_->stop();
-    burst_.clear();
+    // What a person typed just before the screen went still goes where it was typed.
+    replayHeld();
+    swallowedReleases_.clear();
+    lastKey_.reset();
     QWidget::hideEvent(event);
 }
 
 bool CodeScannerView::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (replaying_ || !isVisible()) return QWidget::eventFilter(watched, event);
+    if (type == QEvent::MouseButtonPress) {
+        // A click after a person's key: the key lands before the click moves anything.
+        if (!held_.isEmpty()) replayHeld();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QWidget::eventFilter(watched, event);
     auto *target = qobject_cast<QWidget *>(watched);
     // Keys typed into the code field are a person's (or the scanner's, which then ends the same
-    // way); keys for other windows or for dialogs over this screen are not ours.
-    if (!target || target->window() != window() || target == field_ || !isVisible())
-        return QWidget::eventFilter(watched, event);
+    // way); keys for other windows are not ours.
+    if (!target || target->window() != window() || target == field_) return QWidget::eventFilter(watched, event);
+    // A key the focused control did not take travels on to its parents: only its first delivery
+    // counts.
     if (QWidget *focus = QApplication::focusWidget(); focus && focus != target)
         return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
-    const bool fast = sinceKey_.isValid() && sinceKey_.elapsed() <= codeScanner::kBurstGapMs;
-    sinceKey_.start();
+    if (type == QEvent::KeyRelease ? filterKeyRelease(key) : filterKeyPress(target, key)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool CodeScannerView::filterKeyPress(QWidget *target, const QKeyEvent *key) {
+    // A scanner holds Shift (or AltGr) for upper-case letters and symbols such as "|", as a
+    // keyboard does: the modifier's own key neither breaks the burst nor counts as one of its keys.
+    if (isModifierKey(key->key())) return false;
+    // A key held down, or with Ctrl, Alt or Meta, is a person's: what was held goes first.
+    if (key->isAutoRepeat() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        replayHeld();
+        lastKey_.reset();
+        return false;
+    }
+    const qint64 now = appClock().now();
+    const bool fast = lastKey_ && now - *lastKey_ <= codeScanner::kBurstGapMs;
+    lastKey_ = now;
     if (isEnter(key->key())) {
-        const QString code = burst_;
-        burst_.clear();
-        if (fast && code.size() >= codeScanner::kShortestBurst) {
+        if (fast && held_.size() >= codeScanner::kShortestBurst) {
+            gap_->stop();
+            QString code;
+            for (const HeldKey &k : std::as_const(held_)) {
+                code += k.text;
+                if (!k.released) swallowedReleases_.append(k.key);
+            }
+            held_.clear();
+            swallowedReleases_.append(key->key());
             report(code, Source::Keyboard);
             return true;
         }
-        return QWidget::eventFilter(watched, event);
+        // Too short or too slow for a scanner: the keys before it are delivered first.
+        replayHeld();
+        return false;
     }
     const QString text = key->text();
     if (text.size() != 1 || !text.at(0).isPrint()) {
-        burst_.clear();
-        return QWidget::eventFilter(watched, event);
+        replayHeld();
+        return false;
     }
-    if (!fast) burst_.clear();
-    burst_ += text;
-    return QWidget::eventFilter(watched, event);
+    // After a stop the earlier keys were a person's; this one may start a burst of its own.
+    if (!fast) replayHeld();
+    held_.append(HeldKey{target, key->key(), key->modifiers(), text, false});
+    gap_->start();
+    return true;
+}
+
+bool CodeScannerView::filterKeyRelease(const QKeyEvent *key) {
+    if (isModifierKey(key->key()) || key->isAutoRepeat()) return false;
+    for (HeldKey &k : held_) {
+        if (k.key == key->key() && !k.released) {
+            k.released = true;
+            return true;
+        }
+    }
+    return swallowedReleases_.removeOne(key->key());
+}
+
+void CodeScannerView::replayHeld() {
+    gap_->stop();
+    if (held_.isEmpty()) return;
+    const QList<HeldKey> keys = std::exchange(held_, {});
+    // The control that had the focus gets each key as it came, press and (if it came) release;
+    // the filter lets these through.
+    replaying_ = true;
+    for (const HeldKey &k : keys) {
+        if (!k.target) continue;
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        QCoreApplication::sendEvent(k.target, &press);
+        if (k.released && k.target) {
+            QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+            QCoreApplication::sendEvent(k.target, &release);
+        }
+    }
+    replaying_ = false;
 }

@@ -5,13 +5,15 @@
 
 #include "app_export.h"
 
-#include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
+class ClockTimer;
 class QCamera;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMediaCaptureSession;
@@ -26,9 +28,13 @@ namespace codeScanner {
 // is none.
 APP_EXPORT std::optional<QString> decode(const QImage &image, bool qrOnly = false);
 
-// Keys closer together than this, ending in Enter, come from a scanner, not from a person.
+// Keys closer together than this, ending in Enter, come from a scanner, not from a person. A
+// printable key is held back for this long (and a millisecond): only the next key tells whether
+// it starts a burst, and a burst's keys must never reach the control that has the focus.
 inline constexpr int kBurstGapMs = 60;
 inline constexpr int kShortestBurst = 3;
+// The camera reports a code at most once in this time, unless a view is told otherwise.
+inline constexpr int kCameraIntervalMs = 3000;
 
 }  // namespace codeScanner
 
@@ -73,6 +79,19 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // A key held back while it may start a scanner's burst; replayed to target when no burst
+    // follows.
+    struct HeldKey {
+        QPointer<QWidget> target;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool released = false;  // its release came while it was held, and was held too
+    };
+    bool filterKeyPress(QWidget *target, const QKeyEvent *key);
+    bool filterKeyRelease(const QKeyEvent *key);
+    // Hands the held keys to the controls they were meant for, in the order typed.
+    void replayHeld();
     void report(const QString &text, Source source);
     void setUpCamera();
     void chooseFile();
@@ -87,9 +106,14 @@ private:
     bool running_ = true;
     bool decoding_ = false;
     bool qrOnly_ = false;
-    int cameraIntervalMs_ = 3000;
-    QElapsedTimer sinceCameraReport_;
-    // The keystrokes of a scanner's burst, while they arrive fast enough.
-    QString burst_;
-    QElapsedTimer sinceKey_;
+    int cameraIntervalMs_ = codeScanner::kCameraIntervalMs;
+    // Times on appClock().
+    std::optional<qint64> lastCameraReport_;
+    // The keys of what may be a scanner's burst, while they arrive fast enough.
+    QList<HeldKey> held_;
+    // Releases still to come of keys a burst consumed.
+    QList<int> swallowedReleases_;
+    ClockTimer *gap_;
+    bool replaying_ = false;
+    std::optional<qint64> lastKey_;
 };

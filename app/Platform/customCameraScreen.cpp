@@ -1,5 +1,6 @@
 #include "Platform/customCameraScreen.h"
 
+#include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/floatingButtons.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -30,6 +32,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+QThreadPool *conversionPool = nullptr;
 
 // A new file name in the private folder: pictures of several calls never overwrite each other.
 QString newPicturePath() {
@@ -139,6 +143,7 @@ void TakePictureScreen::setUpCamera() {
     // The file arrives only while the screen is open: a capture still running when the screen
     // closes goes with the capture object.
     connect(imageCapture_, &QImageCapture::imageSaved, this, [this](int, const QString &fileName) {
+        if (!isOpen()) return;
         files_->append(fileName);
         showList();
     });
@@ -169,9 +174,10 @@ QCoro::Task<void> TakePictureScreen::addFromFiles(QStringList paths) {
         for (const QString &p : paths) out.append(convertToJpeg(p));
         return out;
     };
-    QFuture<QStringList> conversion = QtConcurrent::run(convert);
+    QFuture<QStringList> conversion =
+        QtConcurrent::run(conversionPool ? conversionPool : QThreadPool::globalInstance(), convert);
     const QStringList converted = co_await conversion;
-    if (!self) co_return;
+    if (!self || !self->isOpen()) co_return;
     fromFiles_->setEnabled(true);
     for (int i = 0; i < paths.size(); ++i) {
         if (converted[i].isEmpty()) {
@@ -181,6 +187,13 @@ QCoro::Task<void> TakePictureScreen::addFromFiles(QStringList paths) {
         files_->append(converted[i]);
     }
     showList();
+}
+
+void TakePictureScreen::setConversionPool(QThreadPool *pool) { conversionPool = pool; }
+
+bool TakePictureScreen::isOpen() const {
+    const Navigator *nav = Navigator::of(this);
+    return !nav || nav->holds(this);
 }
 
 void TakePictureScreen::removeAt(int row) {

@@ -19,6 +19,7 @@ class QVBoxLayout;
 class QMediaCaptureSession;
 class QPushButton;
 class QStackedWidget;
+class QThreadPool;
 class QToolButton;
 class QVideoWidget;
 
@@ -44,6 +45,9 @@ public:
     // Each picture converted to a JPEG of its own and added in order; one that cannot be read
     // is written to the diagnostic log and left out.
     QCoro::Task<void> addFromFiles(QStringList paths);
+    // Where conversions run: the shared pool, or a test's own pool (nullptr: the shared one again),
+    // so a test decides when they finish.
+    static void setConversionPool(QThreadPool *pool);
     void removeAt(int row);
     void takePicture();
 
@@ -53,6 +57,9 @@ signals:
 private:
     void setUpCamera();
     void showList();
+    // Still on the navigator's stack: a picture that comes after the screen was closed is not
+    // the caller's any more, even while the screen waits for its deletion.
+    bool isOpen() const;
 
     std::shared_ptr<QStringList> files_;
     QStackedWidget *view_;

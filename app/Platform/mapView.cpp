@@ -42,6 +42,8 @@ QToolButton *mapButton(const QString &text, const QString &tip, const QString &n
 
 namespace mapMath {
 
+bool hasCoordinates(double latitude, double longitude) { return latitude != 0 && longitude != 0; }
+
 GeoPosition normalised(double latitude, double longitude) {
     const double lat = std::clamp(latitude, -90.0, 90.0);
     double rest = std::fmod(longitude + 180.0, 360.0);

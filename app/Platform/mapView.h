@@ -33,6 +33,10 @@ inline constexpr double kMaxZoom = 19;
 // Latitude clamped to -90..90; longitude brought into -180..180 (180 added, the non-negative
 // remainder of the division by 360 taken, 180 taken off).
 APP_EXPORT GeoPosition normalised(double latitude, double longitude);
+// Whether a place has coordinates to put on a map: a coordinate that could not be read arrives as
+// 0, and a latitude or longitude of exactly 0 (the Gulf of Guinea, for a distributor's round) is
+// taken as one that could not be read.
+APP_EXPORT bool hasCoordinates(double latitude, double longitude);
 // Position in pixels of the whole world's square at zoom.
 APP_EXPORT QPointF project(const GeoPosition &p, double zoom);
 APP_EXPORT GeoPosition unproject(const QPointF &world, double zoom);

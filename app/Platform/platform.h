@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core_export.h"
+#include "Platform/clock.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -116,6 +117,8 @@ struct CORE_EXPORT Platform {
     std::unique_ptr<LocationServices> location;
     std::unique_ptr<Connectivity> connectivity;
     std::unique_ptr<UrlOpener> urlOpener;
+    // The time of every delay the interface keeps; none installed means the system's (appClock()).
+    std::unique_ptr<Clock> clock;
 };
 
 // How the desktop implementations that need the graphical side (the browser hand-off, the

@@ -1,5 +1,7 @@
 #include "Platform/signaturePad.h"
 
+#include "Platform/clock.h"
+
 #include <QBuffer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -72,7 +74,7 @@ void SignaturePad::begin(const QPointF &at) {
     drawing_ = true;
     last_ = at;
     lastWidth_ = kMaxWidth;
-    clock_.start();
+    lastPointAt_ = appClock().now();
     // A tap leaves a dot.
     QPainter p(&ink_);
     p.setRenderHint(QPainter::Antialiasing);
@@ -84,7 +86,9 @@ void SignaturePad::begin(const QPointF &at) {
 
 void SignaturePad::extend(const QPointF &to) {
     if (!drawing_) return;
-    const qreal elapsed = std::max<qreal>(1, clock_.restart());
+    const qint64 now = appClock().now();
+    const qreal elapsed = std::max<qreal>(1, qreal(now - lastPointAt_));
+    lastPointAt_ = now;
     const qreal speed = QLineF(last_, to).length() / elapsed;
     const qreal target = kMaxWidth - (kMaxWidth - kMinWidth) * std::min<qreal>(1, speed / kFastSpeed);
     // Eased towards the speed's width, so the line does not jump between two points.

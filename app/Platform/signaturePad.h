@@ -5,7 +5,6 @@
 
 #include "app_export.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -49,7 +48,7 @@ private:
     QImage ink_;  // what has been drawn, at the widget's size in layout units
     QPointF last_;
     qreal lastWidth_ = kMaxWidth;
-    QElapsedTimer clock_;
+    qint64 lastPointAt_ = 0;  // on appClock()
     bool drawing_ = false;
     int strokes_ = 0;
 };

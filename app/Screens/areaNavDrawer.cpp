@@ -11,7 +11,7 @@
 AreaNavDrawer::AreaNavDrawer(AppScreen *screen, const AppContext &context, HomeFactory areaHome)
     : NavDrawer(screen, context), areaHome_(std::move(areaHome)) {
     screen->setDrawer(this);
-    addBlank(80);
+    // The drawer itself starts its entries 80 below its top.
     QPushButton *home = addEntry(QStringLiteral("Home"), symbolIcon(QStringLiteral("home")));
     connect(home, &QPushButton::clicked, this, [this] {
         Navigator *nav = Navigator::of(parentWidget());

@@ -16,14 +16,41 @@
 PinMapScreen::PinMapScreen(const QString &title, const GeoPosition &start, double zoom, QWidget *parent)
     : AppScreen(parent), start_(start) {
     setTitle(title);
+    unplaced_ = new QLabel(this);
+    unplaced_->setObjectName(QStringLiteral("unplaced"));
+    unplaced_->setWordWrap(true);
+    unplaced_->setAlignment(Qt::AlignCenter);
+    unplaced_->setStyleSheet(QStringLiteral("QLabel { background: #FFF4D6; %1 padding: 8px 16px; }")
+                                 .arg(TextStyle{blackText, 16, 600}.css()));
+    unplaced_->hide();
+    body()->addWidget(unplaced_);
     map_ = new MapView(this);
     map_->setCenter(start_);
     map_->setZoom(zoom);
     body()->addWidget(map_, 1);
+    connect(map_, &MapView::pinClicked, this, [this](int pin) {
+        if (pin >= 0 && pin < placeOfPin_.size()) emit pinOpened(placeOfPin_[pin]);
+    });
     readOwnPosition();
 }
 
-void PinMapScreen::setPins(const QList<MapPin> &pins) { map_->setPins(pins); }
+void PinMapScreen::setPins(const QList<MapPin> &pins, const QString &one, const QString &many) {
+    // A place whose coordinates could not be read would stand at 0, 0 and pull the framing
+    // across half a continent: it stays in the list as it is, and off the map.
+    QList<MapPin> placed;
+    placeOfPin_.clear();
+    for (int i = 0; i < pins.size(); ++i) {
+        if (!mapMath::hasCoordinates(pins[i].latitude, pins[i].longitude)) continue;
+        placed.append(pins[i]);
+        placeOfPin_.append(i);
+    }
+    map_->setPins(placed);
+    const qsizetype off = pins.size() - placed.size();
+    unplaced_->setText(off == 1 ? QStringLiteral("1 %1 senza coordinate non è sulla mappa").arg(one)
+                                : QStringLiteral("%1 %2 senza coordinate non sono sulla mappa").arg(off).arg(many));
+    unplaced_->setAccessibleName(unplaced_->text());
+    unplaced_->setVisible(off > 0);
+}
 
 QList<GeoPosition> PinMapScreen::framedPoints() const {
     QList<GeoPosition> points;
@@ -71,7 +98,7 @@ QCoro::Task<void> PinMapScreen::openPinDialog(QString name, QString title, QList
     navigate->setIcon(symbolIcon(QStringLiteral("navigation"), Qt::white));
     navigate->setFixedSize(230, 55);
     navigate->setFocus();
-    dialog->cardLayout()->addWidget(navigate, 0, Qt::AlignHCenter);
+    dialog->actionsLayout()->addWidget(navigate, 0, Qt::AlignHCenter);
     connect(navigate, &QPushButton::clicked, this, [this, index] { navigateTo(index); });
     co_await dialog->exec();
 }

@@ -50,14 +50,22 @@ QCoro::Task<void> ProductScanScreen::onCode(QString text) {
     }
     loading->finish();
     Product product;
+    // Only an answer can say there is no such article: a look-up that got none says that it
+    // failed, and the scanner goes on either way.
+    QString failure;
     try {
         product = co_await productModel::fetchProductByBarcode(text);
-    } catch (const std::exception &e) {
-        // A failed look-up is a code without an article, not a frozen scanner.
+    } catch (const NetworkError &e) {
         logError(e);
+        failure = QStringLiteral("Ricerca non riuscita: controlla la connessione.");
+    } catch (const std::exception &e) {
+        logError(e);
+        failure = QStringLiteral("Ricerca non riuscita: risposta del server non valida.");
     }
     if (!self) co_return;
-    if (!product.codart.isEmpty()) {
+    if (!failure.isEmpty()) {
+        co_await CustomAlertDialog::show(this, failure, false, QStringLiteral("OK"));
+    } else if (!product.codart.isEmpty()) {
         if (Navigator *nav = Navigator::of(this)) {
             auto *detail = new ProductDetail(context_, std::make_shared<Product>(product));
             co_await nav->push(detail, createRouteBTT());

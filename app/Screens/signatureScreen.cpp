@@ -65,7 +65,6 @@ SignatureScreen::SignatureScreen(const QString &title, QWidget *parent) : AppScr
         signed_ = false;
     });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
-    connect(name_, &CustomTextField::submitted, this, [this] { save(); });
 }
 
 QString SignatureScreen::writeSignature() {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -97,6 +98,56 @@ int workUnderWay() { return underWay.load(); }
 
 void beginWork() { ++underWay; }
 void endWork() { --underWay; }
+
+namespace {
+
+struct WorkerGate {
+    QMutex mutex;
+    QWaitCondition opened;
+    bool held = false;
+    int waiting = 0;
+};
+
+WorkerGate &workerGate() {
+    static WorkerGate gate;
+    return gate;
+}
+
+std::atomic<bool> gateHeld{false};
+std::atomic<bool> finishFirst{false};
+
+}  // namespace
+
+void passWorkerGate() {
+    if (!gateHeld.load()) return;
+    WorkerGate &g = workerGate();
+    QMutexLocker lock(&g.mutex);
+    ++g.waiting;
+    while (g.held) g.opened.wait(&g.mutex);
+    --g.waiting;
+}
+
+bool workerFinishesBeforeAwait() { return finishFirst.load(); }
+
+namespace workerTesting {
+
+void setHeld(bool held) {
+    WorkerGate &g = workerGate();
+    QMutexLocker lock(&g.mutex);
+    g.held = held;
+    gateHeld.store(held);
+    if (!held) g.opened.wakeAll();
+}
+
+int held() {
+    WorkerGate &g = workerGate();
+    QMutexLocker lock(&g.mutex);
+    return g.waiting;
+}
+
+void setFinishBeforeAwait(bool finish) { finishFirst.store(finish); }
+
+}  // namespace workerTesting
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -154,6 +155,37 @@ struct FirstRows {
     }
 };
 
+// Worker jobs pass this at their start; it returns at once unless a test holds the workers.
+CORE_EXPORT void passWorkerGate();
+// Whether the caller waits for a job to end before awaiting it (tests only: the order a UI thread
+// busy with something else meets when the job is quicker than it).
+CORE_EXPORT bool workerFinishesBeforeAwait();
+
+// Test seams of the worker pool: hold every job at its start (so a test sees the work handed over
+// and chooses when it ends), or let every job end before its caller awaits it.
+namespace workerTesting {
+CORE_EXPORT void setHeld(bool held);
+// Jobs waiting at the gate now.
+CORE_EXPORT int held();
+CORE_EXPORT void setFinishBeforeAwait(bool finish);
+}  // namespace workerTesting
+
+// Resumes a coroutine from its thread's event queue, behind every event already posted there.
+// Used after a worker job: first rows a reader posted during the job are then always handled
+// before the job's result, whether or not the job had ended when its caller came to await it.
+struct ResumeFromEventQueue {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const {
+        QObject *queue = QCoreApplication::instance();
+        if (!queue || queue->thread() != QThread::currentThread()) {
+            h.resume();
+            return;
+        }
+        QMetaObject::invokeMethod(queue, [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
 // Runs a pure function on the worker pool and hands back its result, or rethrows its error on
 // the caller's thread.
 template <typename F>
@@ -174,6 +206,7 @@ QCoro::Task<std::invoke_result_t<F>> onWorker(F f) {
     const Counted counted;
     QFuture<Outcome> future = QtConcurrent::run([fn = std::move(f)]() mutable {
         Outcome o;
+        passWorkerGate();
         try {
             o.value.emplace(fn());
         } catch (...) {
@@ -181,7 +214,10 @@ QCoro::Task<std::invoke_result_t<F>> onWorker(F f) {
         }
         return o;
     });
+    if (workerFinishesBeforeAwait()) future.waitForFinished();
     Outcome o = co_await future;
+    const ResumeFromEventQueue behindPostedEvents;
+    co_await behindPostedEvents;
     if (o.error) std::rethrow_exception(o.error);
     co_return std::move(*o.value);
 }

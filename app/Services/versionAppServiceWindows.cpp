@@ -22,7 +22,7 @@ UpdateDialog::UpdateDialog(QWidget *context, const QString &serverVersion) : Ove
     update->setObjectName(QStringLiteral("update"));
     cardLayout()->addWidget(title);
     cardLayout()->addWidget(text);
-    cardLayout()->addWidget(update, 0, Qt::AlignHCenter);
+    actionsLayout()->addWidget(update, 0, Qt::AlignHCenter);
     connect(update, &QPushButton::clicked, this, [this] {
         const QUrl link = versionAppServiceWindows::installerUrl();
         UrlOpener &opener = urlOpener();

@@ -1222,15 +1222,18 @@ struct DemoApi::Impl {
         reply(res, 404, {{"detail", "Not found"}});
     }
 
-    void answer(const Scripted &scripted, httplib::Response &res)
+    // generation: the release count when the request was recorded, so a release that follows
+    // the record ends its stall even before this handler has started waiting.
+    void answer(const Scripted &scripted, std::uint64_t generation, httplib::Response &res)
     {
         {
             std::unique_lock lock(m);
-            if (scripted.stall) {
-                const auto generation = stallGeneration;
+            if (scripted.stall || scripted.hold) {
                 cv.wait(lock, [&] { return stopping || stallGeneration != generation; });
-                lock.unlock();
-                return reply(res, 503, {{"detail", "Servizio non disponibile"}});
+                if (scripted.stall) {
+                    lock.unlock();
+                    return reply(res, 503, {{"detail", "Servizio non disponibile"}});
+                }
             }
             if (scripted.delay.count() > 0)
                 cv.wait_for(lock, scripted.delay, [&] { return stopping; });
@@ -1313,8 +1316,9 @@ struct DemoApi::Impl {
         picturePort = -1;
     }
 
-    // Files the request with the others; the scripted answer for its route, if there is one.
-    std::optional<Scripted> record(const httplib::Request &req, RecordedRequest &r)
+    // Files the request with the others; the scripted answer for its route, if there is one, and
+    // the release count at its arrival.
+    std::optional<Scripted> record(const httplib::Request &req, RecordedRequest &r, std::uint64_t &generation)
     {
         r.method = req.method;
         r.target = req.target;
@@ -1330,6 +1334,7 @@ struct DemoApi::Impl {
 
         std::lock_guard lock(m);
         records.push_back(r);
+        generation = stallGeneration;
         if (const auto it = scripts.find({r.method, r.path}); it != scripts.end())
             return it->second;
         return std::nullopt;
@@ -1338,8 +1343,9 @@ struct DemoApi::Impl {
     void handlePicture(const httplib::Request &req, httplib::Response &res)
     {
         RecordedRequest r;
-        if (const auto scripted = record(req, r))
-            return answer(*scripted, res);
+        std::uint64_t generation = 0;
+        if (const auto scripted = record(req, r, generation))
+            return answer(*scripted, generation, res);
         try {
             picture(r.path, res);
         } catch (const std::exception &) {
@@ -1351,8 +1357,10 @@ struct DemoApi::Impl {
     void handle(const httplib::Request &req, httplib::Response &res)
     {
         RecordedRequest r;
-        if (const auto scripted = record(req, r))
-            return answer(*scripted, res);
+        std::uint64_t generation = 0;
+        const auto scripted = record(req, r, generation);
+        if (scripted && !scripted->applied)
+            return answer(*scripted, generation, res);
 
         Call call{r, {}, parseForm(r.rawQuery())};
         if (isMultipart(r)) {
@@ -1367,6 +1375,12 @@ struct DemoApi::Impl {
             route(call, res);
         } catch (const std::exception &) {
             reply(res, 500, {{"detail", "Errore interno"}});
+        }
+        if (scripted) {
+            // What the handler stored stays; the client gets the scripted answer instead.
+            res.headers.clear();
+            res.body.clear();
+            answer(*scripted, generation, res);
         }
     }
 };

@@ -205,7 +205,9 @@ private slots:
     }
 
     void validAccessIsUsedAsStored() {
-        const std::string access = api().issueAccessToken(kCustomer.toStdString(), nowSeconds() + 2);
+        // Ten minutes of validity, which no run outlives; where exactly a token expires is
+        // expiryTest's subject, with the instant given.
+        const std::string access = api().issueAccessToken(kCustomer.toStdString(), nowSeconds() + 600);
         storeSession(access, "r");
         const Token t = await(userModel::refreshToken());
         QCOMPARE(t.access.toStdString(), access);

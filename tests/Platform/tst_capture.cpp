@@ -5,7 +5,9 @@
 #include "screenfixture.h"
 
 #include <QImageReader>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace screentesting;
@@ -30,6 +32,39 @@ class TestCapture : public QObject {
         return win->show(new TakePictureScreen(std::move(files)));
     }
 
+    // Over another screen, as a record's screen opens it, so that its back button closes it.
+    TakePictureScreen *openOverAnother(std::shared_ptr<QStringList> files) {
+        win = &fx.openWindow();
+        auto *below = new QWidget;
+        below->setObjectName(QStringLiteral("below"));
+        win->show(below);
+        auto *screen = new TakePictureScreen(std::move(files));
+        win->nav()->open(screen);
+        return screen;
+    }
+
+    // A pool of one worker that waits behind a gate: what is queued on it runs when the test says.
+    class HeldPool {
+    public:
+        HeldPool() {
+            pool_.setMaxThreadCount(1);
+            pool_.start([this] { gate_.acquire(); });
+        }
+        ~HeldPool() { finish(); }
+        QThreadPool *pool() { return &pool_; }
+        // Opens the gate and returns once everything queued has run.
+        void finish() {
+            if (!open_) gate_.release();
+            open_ = true;
+            pool_.waitForDone();
+        }
+
+    private:
+        QSemaphore gate_;
+        QThreadPool pool_;
+        bool open_ = false;
+    };
+
 private slots:
     void initTestCase() {
         fx.startSuite();
@@ -37,6 +72,7 @@ private slots:
     }
     void init() { fx.startCase(); }
     void cleanup() {
+        TakePictureScreen::setConversionPool(nullptr);
         fx.endCase();
         win = nullptr;
     }
@@ -96,16 +132,30 @@ private slots:
         QVERIFY(!LogCapture::lines().filter(QStringLiteral("ERRORE ")).isEmpty());
     }
 
+    void nothingArrivesAfterClosing_data() {
+        QTest::addColumn<bool>("convertedBeforeClosing");
+        QTest::newRow("still converting when closed") << false;
+        // The pictures are ready, their hand-over still waits in the event queue at the close.
+        QTest::newRow("converted, not yet handed over") << true;
+    }
     void nothingArrivesAfterClosing() {
+        QFETCH(bool, convertedBeforeClosing);
+        HeldPool held;
+        TakePictureScreen::setConversionPool(held.pool());
         auto files = std::make_shared<QStringList>();
-        TakePictureScreen *screen = openScreen(files);
+        TakePictureScreen *screen = openOverAnother(files);
         QStringList many;
         for (int i = 0; i < 6; ++i) many << picture(QStringLiteral("p%1.png").arg(i), Qt::darkCyan, "PNG");
-        screen->addFromFiles(many);
-        // Closed before the pictures are ready: the caller's list stays as it was.
-        fx.openWindow();
-        win = nullptr;
-        QTest::qWait(500);
+        QCoro::Task<void> adding = screen->addFromFiles(many);
+        if (convertedBeforeClosing) held.finish();
+        auto *back = screen->findChild<QToolButton *>(QStringLiteral("back"));
+        QVERIFY(back);
+        click(back);
+        QCOMPARE(win->topName(), QStringLiteral("below"));
+        held.finish();
+        // The conversions have run and the screen has had their result: the caller's list stays
+        // as it was at the close.
+        await(std::move(adding));
         QVERIFY(files->isEmpty());
     }
 

@@ -71,14 +71,15 @@ class TestDownloads : public QObject {
 
     HeaderList bearer() const { return {{QByteArrayLiteral("authorization"), "Bearer " + access.toUtf8()}}; }
 
-    void scriptDocument(const std::string &disposition, std::chrono::milliseconds delay = {}) {
+    // held: the server keeps the answer until the test releases it (releaseStalls()).
+    void scriptDocument(const std::string &disposition, bool held = false) {
         demoapi::Scripted s;
         s.status = 200;
         s.headers = {{"Content-Type", "application/pdf"}};
         if (!disposition.empty())
             s.headers.push_back({"Content-Disposition", "attachment; filename=\"" + disposition + "\""});
         s.body = kPdf;
-        s.delay = delay;
+        s.hold = held;
         api().script("GET", "/app/download/", s);
     }
 
@@ -281,18 +282,21 @@ private slots:
     // --- the download manager ----------------------------------------------------------------
 
     void walksThroughRunningPausedComplete() {
-        scriptDocument(std::string(), std::chrono::milliseconds(1500));
+        scriptDocument(std::string(), true);
         auto manager = newManager();
         const QString link = productModel::documentLink("SDS", QStringLiteral("SDS_DET0012.pdf"));
         const QString first = manager->enqueue(link, bearer(), folder);
         QVERIFY(!first.isEmpty());
         QTRY_VERIFY(reported(first, DownloadTaskStatus::Running));
+        // The server holds its answer: the pause comes while the transfer is under way.
+        QTRY_COMPARE(api().requestsTo("GET", "/app/download/").size(), size_t(1));
         manager->pause(first);
         QTRY_VERIFY(reported(first, DownloadTaskStatus::Paused));
         QCOMPARE(manager->task(first)->status, DownloadTaskStatus::Paused);
         QVERIFY(!reported(first, DownloadTaskStatus::Complete));
         // Only a paused download can be resumed, and it comes back under a new identifier.
         QCOMPARE(manager->retry(first), QString());
+        scriptDocument(std::string());
         const QString second = manager->resume(first);
         QVERIFY(!second.isEmpty());
         QVERIFY(second != first);
@@ -374,9 +378,10 @@ private slots:
             auto manager = newManager();
             doneId = manager->enqueue(done, bearer(), folder);
             QTRY_VERIFY_WITH_TIMEOUT(reported(doneId, DownloadTaskStatus::Complete), 10000);
-            scriptDocument(std::string(), std::chrono::milliseconds(3000));
+            scriptDocument(std::string(), true);
             cutId = manager->enqueue(cut, bearer(), folder);
             QTRY_VERIFY(reported(cutId, DownloadTaskStatus::Running));
+            QTRY_COMPARE(api().requestsTo("GET", "/app/download/").size(), size_t(2));
         }  // closed while the second one is under way
         const QByteArray table = contentOf(root->filePath(QStringLiteral("tasks.ini")));
         QVERIFY(!table.isEmpty());
@@ -401,16 +406,24 @@ private slots:
     }
 
     void queueRunsThreeAtATime() {
-        scriptDocument(std::string(), std::chrono::milliseconds(1200));
+        scriptDocument(std::string(), true);
         auto manager = newManager();
         QStringList ids;
         for (int i = 0; i < 4; ++i)
             ids << manager->enqueue(productModel::documentLink("SDS", QStringLiteral("doc%1.pdf").arg(i)), bearer(),
                                     folder);
-        QTRY_VERIFY(reported(ids[2], DownloadTaskStatus::Running));
-        QCOMPARE(manager->task(ids[3])->status, DownloadTaskStatus::Enqueued);
-        QTRY_VERIFY_WITH_TIMEOUT(reported(ids[3], DownloadTaskStatus::Complete), 10000);
+        // Three requests reach the server, which holds them; the fourth waits its turn.
+        QTRY_COMPARE(api().requestsTo("GET", "/app/download/").size(), size_t(3));
+        for (int i = 0; i < 3; ++i) QVERIFY(reported(ids[i], DownloadTaskStatus::Running));
+        const std::optional<DownloadTask> fourth = manager->task(ids[3]);
+        QVERIFY(fourth);
+        QCOMPARE(fourth->status, DownloadTaskStatus::Enqueued);
+        QVERIFY(!reported(ids[3], DownloadTaskStatus::Running));
+        scriptDocument(std::string());
+        api().releaseStalls();
+        for (const QString &id : ids) QTRY_VERIFY_WITH_TIMEOUT(reported(id, DownloadTaskStatus::Complete), 10000);
         QCOMPARE(filesUnder(folder).size(), 4);
+        QCOMPARE(api().requestsTo("GET", "/app/download/").size(), size_t(4));
     }
 
     // --- the progress relay ------------------------------------------------------------------
@@ -438,8 +451,14 @@ private slots:
         QCOMPARE(spy[0][2].toInt(), 100);
         QVERIFY(portRegistry::removePortNameMapping(name));
         downloadCallback(QStringLiteral("t3"), 2, 10);
-        QTest::qWait(50);
-        QCOMPARE(spy.size(), 1);
+        // A report sent once the port is back arrives after anything the one before could have
+        // posted: when it is there, the unregistered one had its chance.
+        QVERIFY(portRegistry::registerPortWithName(&port, name));
+        downloadCallback(QStringLiteral("t4"), 2, 20);
+        QTRY_VERIFY(!spy.isEmpty() && spy.last().at(0).toString() == QStringLiteral("t4"));
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy[0][0].toString(), QStringLiteral("t2"));
+        QVERIFY(portRegistry::removePortNameMapping(name));
     }
 
     void destroyedPortLeavesTheRegistry() {

@@ -260,7 +260,8 @@ private slots:
         win->nav()->open(screen);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->loading() && api().requestsTo("GET", "/users/get-user-data/").size() >= 2,
                                  10000);
-        QTest::qWait(100);
+        // Every answer the opening asked for has been handled.
+        server->quiesce();
         QVERIFY(!screen->saveButton()->isEnabled());
         QCOMPARE(screen->text(QStringLiteral("Nome")), QString());
         api().clearScripts();
@@ -375,7 +376,8 @@ private slots:
         typeKeys(dialog->findChild<QLineEdit *>(), QStringLiteral("chiudo l'attività"));
         click(dialogButton(QStringLiteral("confirm")));
         QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("POST", "/users/delete-user-data/").size(), size_t(1), 10000);
-        QTest::qWait(200);
+        // The refusal has been answered and handled.
+        server->quiesce();
         QVERIFY(visibleOverlay(window(), QStringLiteral("DeleteAccountDialog")));
         QVERIFY(!visibleSnackBar(window()));
         QVERIFY(!await(userModel::fetchTokenFromPref()).access.isEmpty());

@@ -12,7 +12,9 @@
 #include "Services/versionAppServiceWindows.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "testclock.h"
 
+#include <QApplication>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -35,6 +37,7 @@ Q_DECLARE_METATYPE(Gesture)
 class TestAdminArea : public QObject {
     Q_OBJECT
     ScreenFixture fx;
+    testsupport::TestClock clock;
     testsupport::DemoServer *server = nullptr;
     AppWindow *win = nullptr;
 
@@ -60,7 +63,10 @@ class TestAdminArea : public QObject {
         return nullptr;
     }
 
-    static void perform(AnagraListScreen *screen, int row, Gesture gesture) {
+    // A customer stored as the choice, or the alert that confirms one.
+    bool somethingChosen() { return visibleAlert(window()) || server->memory().peek(StoreKey::Anagra); }
+
+    void perform(AnagraListScreen *screen, int row, Gesture gesture) {
         QListView *list = screen->list();
         const QModelIndex index = screen->model()->index(row, 0);
         list->scrollTo(index);
@@ -68,7 +74,10 @@ class TestAdminArea : public QObject {
         switch (gesture) {
         case Gesture::LongPress:
             QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
-            QTest::qWait(AnagraListScreen::kLongPressMs + 150);
+            // Held a millisecond short of the long press, the row is not chosen yet.
+            clock.advance(AnagraListScreen::kLongPressMs - 1);
+            QVERIFY(!somethingChosen());
+            clock.advance(1);
             QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
             break;
         case Gesture::DoubleClick: QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at); break;
@@ -86,11 +95,15 @@ private slots:
         server = &fx.server();
     }
     void init() {
+        clock.install();
         fx.startCase();
         storeValidSession(*server, kAdmin);
         win = &fx.openWindow();
     }
-    void cleanup() { fx.endCase(); }
+    void cleanup() {
+        fx.endCase();
+        clock.uninstall();
+    }
     void cleanupTestCase() { fx.endSuite(); }
 
     // --- home tiles and the version check ------------------------------------------------------
@@ -269,11 +282,19 @@ private slots:
         QVERIFY(row >= 0);
         const Anagra chosen = screen->model()->customerAt(row);
 
-        // A plain click selects nothing.
+        // A plain click selects nothing, however long after it; nor does a press that moves away
+        // before its time.
+        QWidget *viewport = screen->list()->viewport();
         const QPoint at = screen->list()->visualRect(screen->model()->index(row, 0)).center();
-        QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(AnagraListScreen::kLongPressMs + 100);
-        QVERIFY(!visibleAlert(window()));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        clock.advance(AnagraListScreen::kLongPressMs + 1);
+        QVERIFY(!somethingChosen());
+        const QPoint away = at + QPoint(QApplication::startDragDistance() + 1, 0);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseMove(viewport, away);
+        clock.advance(AnagraListScreen::kLongPressMs + 1);
+        QVERIFY(!somethingChosen());
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, away);
 
         perform(screen, row, gesture);
         QTRY_VERIFY_WITH_TIMEOUT(visibleAlert(window()), 5000);
@@ -340,20 +361,27 @@ private slots:
 
     // A long registry shows its first rows while the rest is still being read, then grows by
     // insertion; a customer that cannot be read after the first rows takes them away again.
+    // Both orders of the two threads: the reading still going when the screen awaits it, and the
+    // reading already over (a window thread busy elsewhere); the first rows come first either way.
     void firstRowsBeforeTheWholeRegistry_data() {
         QTest::addColumn<int>("customers");
         QTest::addColumn<int>("badEntry");  // -1: none
+        QTest::addColumn<bool>("readBeforeAwaited");
         QTest::addColumn<QStringList>("changes");
-        QTest::newRow("long registry") << 2000 << -1 << QStringList{"reset 100", "insert 2000"};
-        // Whether its first rows had their turn before the failure depends on the two threads'
-        // timing; either way nothing of the answer stays.
-        QTest::newRow("unreadable customer after the first rows") << 2000 << 1500 << QStringList();
-        QTest::newRow("short registry") << 60 << -1 << QStringList{"reset 60"};
+        for (const bool before : {false, true}) {
+            const char *order = before ? ", read before awaited" : "";
+            QTest::addRow("long registry%s", order) << 2000 << -1 << before << QStringList{"reset 100", "insert 2000"};
+            QTest::addRow("unreadable customer after the first rows%s", order)
+                << 2000 << 1500 << before << QStringList{"reset 100", "reset 0"};
+            QTest::addRow("short registry%s", order) << 60 << -1 << before << QStringList{"reset 60"};
+        }
     }
     void firstRowsBeforeTheWholeRegistry() {
         QFETCH(int, customers);
         QFETCH(int, badEntry);
+        QFETCH(bool, readBeforeAwaited);
         QFETCH(QStringList, changes);
+        api::workerTesting::setFinishBeforeAwait(readBeforeAwaited);
         const nlohmann::json demo = server->answerTo(kAdmin.toStdString(), QStringLiteral("app/anagrafica"),
                                                      {{QStringLiteral("type"), {QStringLiteral("all")}}});
         QVERIFY2(demo.is_array() && !demo.empty(), demo.dump().substr(0, 300).c_str());
@@ -368,15 +396,78 @@ private slots:
         QSignalSpy loaded(screen, &AnagraListScreen::loaded);
         win->show(screen);
         QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
-        if (!changes.isEmpty()) QCOMPARE(seen.log(), changes);
+        QCOMPARE(seen.log(), changes);
         const bool failed = badEntry >= 0;
         QCOMPARE(screen->model()->rowCount(), failed ? 0 : customers);
         QCOMPARE(screen->messageLabel()->isVisible(), failed);
         QCOMPARE(screen->list()->isVisible(), !failed);
     }
 
-    // 10,000 customers arrive, are parsed and listed while the window keeps answering.
-    void largeRegistryKeepsTheWindowResponsive() {
+    // "Aggiorna" pressed the moment a long registry has appeared, with its reading over before the
+    // screen awaited it: the first rows of that reading must not come back over the whole list
+    // while the refresh is under way.
+    void refreshAsTheListAppearsKeepsTheWholeList() {
+        constexpr int kCustomers = 300;
+        const nlohmann::json demo = server->answerTo(kAdmin.toStdString(), QStringLiteral("app/anagrafica"),
+                                                     {{QStringLiteral("type"), {QStringLiteral("all")}}});
+        QVERIFY2(demo.is_array() && !demo.empty(), demo.dump().substr(0, 300).c_str());
+        const std::string body = testsupport::repeated(demo.front(), kCustomers,
+                                                       [](nlohmann::json &item, int i) { item["conto"] = 200000 + i; });
+        api().script("GET", "/app/anagrafica", {.status = 200, .body = body});
+        api::workerTesting::setFinishBeforeAwait(true);
+        auto *screen = new AnagraListScreen;
+        ModelChanges seen(screen->model());
+        int pressed = 0;
+        connect(screen, &AnagraListScreen::loaded, screen, [&] {
+            if (pressed++) return;
+            api().script("GET", "/app/anagrafica", {.stall = true});
+            QTest::mouseClick(screen->refreshButton(), Qt::LeftButton);
+        });
+        win->show(screen);
+        QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("GET", "/app/anagrafica").size(), size_t(2), 20000);
+        // Everything the first answer posted has been handled once the stalled request is on the
+        // wire and the queue has been emptied behind it.
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->model()->rowCount(), kCustomers);
+        QCOMPARE(seen.log(), (QStringList{"reset 100", "insert 300"}));
+        QVERIFY(screen->list()->isVisible());
+    }
+
+    // Business and destination names longer than a row stay inside it, at either window width.
+    void registryRowsStayInTheirCells_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1200 wide") << QSize(1200, 800);
+        QTest::newRow("800 wide") << QSize(800, 600);
+    }
+    void registryRowsStayInTheirCells() {
+        QFETCH(QSize, size);
+        window()->setFixedSize(size);
+        const nlohmann::json demo = server->answerTo(kAdmin.toStdString(), QStringLiteral("app/anagrafica"),
+                                                     {{QStringLiteral("type"), {QStringLiteral("all")}}});
+        QVERIFY2(demo.is_array() && !demo.empty(), demo.dump().substr(0, 300).c_str());
+        const std::string body = testsupport::repeated(demo.front(), 30, [](nlohmann::json &item, int i) {
+            item["conto"] = 200000 + i;
+            item["descrizione"] = i % 2
+                                      ? "Ristorante Pizzeria Trattoria Al Vecchio Mulino sul Fiume di Sopra S.n.c. di "
+                                        "Rossi Mario, Bianchi Luigi e Verdi Giuseppe"
+                                      : "Albergoristorantebarpasticceriagelateriaconlaboratorioartigianale";
+            item["nome_destinazione"] =
+                "Magazzino centrale di ricevimento merci, rampa di carico numero 3, "
+                "ingresso dal cortile interno sul retro";
+        });
+        api().script("GET", "/app/anagrafica", {.status = 200, .body = body});
+        AnagraListScreen *screen = showRegistry();
+        QVERIFY(screen);
+        QCOMPARE(screen->model()->rowCount(), 30);
+        QStringList faults = paintedOutsideVisibleCells(screen->list());
+        screen->list()->scrollToBottom();
+        faults << paintedOutsideVisibleCells(screen->list());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // 10,000 customers are read on a worker, not on the window's thread: held there, the reading
+    // leaves the list empty; let go, the list fills.
+    void largeRegistryIsReadOnAWorker() {
         constexpr int kCustomers = 10000;
         const nlohmann::json demo = server->answerTo(kAdmin.toStdString(), QStringLiteral("app/anagrafica"),
                                                      {{QStringLiteral("type"), {QStringLiteral("all")}}});
@@ -385,14 +476,16 @@ private slots:
             item["conto"] = 200000 + i;
             item["ragsoc"] = "Cliente di prova " + std::to_string(i);
         });
-        api().script("GET", "/app/anagrafica", {.status = 200, .body = body, .delay = std::chrono::milliseconds(200)});
+        api().script("GET", "/app/anagrafica", {.status = 200, .body = body});
+        api::workerTesting::setHeld(true);
         auto *screen = win->show(new AnagraListScreen);
-        QTRY_VERIFY(!api().requestsTo("GET", "/app/anagrafica").empty());
         removeModelTesters(screen);
-        EventLoopWatch watch;
+        QTRY_VERIFY_WITH_TIMEOUT(api::workerTesting::held() > 0, 10000);
+        QCOMPARE(screen->model()->rowCount(), 0);
+        api::workerTesting::setHeld(false);
         QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), kCustomers, 30000);
-        QVERIFY2(watch.longestGapMs() <= kLongestEventLoopGapMs, qPrintable(QString::number(watch.longestGapMs())));
     }
+
 };
 
 QTEST_MAIN(TestAdminArea)

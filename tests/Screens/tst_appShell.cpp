@@ -14,6 +14,7 @@
 #include "Services/versionAppServiceWindows.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "testclock.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -110,7 +111,8 @@ private slots:
         QCOMPARE(win->topName(), QString("LoginScreenWindows"));
         QCOMPARE(win->nav()->depth(), 1);
         QCOMPARE(tops.seen, (QStringList{"LoadingPage", "LoginScreenWindows"}));
-        QTest::qWait(50);
+        // A request the start had sent would be on record once nothing is under way.
+        server->quiesce();
         QCOMPARE(api().requests().size(), size_t(0));
     }
 
@@ -486,7 +488,7 @@ private slots:
         } else {
             QVERIFY(opener.launched.isEmpty());
             QCOMPARE(dialog->lastError(), "Could not launch " + link);
-            QTest::qWait(20);
+            QTest::qWait(0);  // whatever the click posted has run
             QCOMPARE(visibleUpdateDialog(), dialog);
         }
     }
@@ -545,6 +547,8 @@ private slots:
     // --- connectivity banner -------------------------------------------------------------
 
     void connectivityBanner() {
+        testsupport::TestClock clock;
+        clock.install();
         Connectivity &net = connectivity();
         net.setOnline(true);
         auto *banner = win->app()->findChild<QWidget *>(QStringLiteral("connectivityBanner"));
@@ -558,22 +562,26 @@ private slots:
         net.setOnline(true);
         QVERIFY(text->text().endsWith(QStringLiteral("Back Online")));
         QVERIFY(banner->isVisible());
-        // The notice of the return goes away by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 4000);
+        // The notice of the return goes away by itself, two seconds later.
+        clock.advance(OrderApp::kBackOnlineMs - 1);
+        QVERIFY(banner->isVisible());
+        clock.advance(1);
+        QVERIFY(!banner->isVisible());
         net.setOnline(true);
-        QTest::qWait(50);
+        clock.advance(OrderApp::kBackOnlineMs);
         QVERIFY(!banner->isVisible());
 
         // Lost again within the two seconds of "Back Online": "Retrying" stays until it is back.
         net.setOnline(false);
         net.setOnline(true);
-        QTest::qWait(500);
+        clock.advance(OrderApp::kBackOnlineMs / 4);
         net.setOnline(false);
-        QTest::qWait(2500);
+        clock.advance(2 * OrderApp::kBackOnlineMs);
         QVERIFY(banner->isVisible());
         QVERIFY(text->text().endsWith(QStringLiteral("Retrying")));
         net.setOnline(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 4000);
+        clock.advance(OrderApp::kBackOnlineMs);
+        QVERIFY(!banner->isVisible());
     }
 
     // A client that starts without a connection says so at once.

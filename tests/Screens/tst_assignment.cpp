@@ -6,8 +6,10 @@
 #include "Screens/4_Warehouse/WarehouseHomeScreen.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "testclock.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -27,6 +29,7 @@ const std::string kAssign = "/api/aggiorna-truck-no-auth/";
 class TestAssignment : public QObject {
     Q_OBJECT
     ScreenFixture fx;
+    testsupport::TestClock clock;
     AppWindow *win = nullptr;
 
     QWidget *window() { return win->window(); }
@@ -57,6 +60,32 @@ class TestAssignment : public QObject {
         emit screen->roundSelector()->activated(round - 1);
     }
 
+    // A USB reader typing code where the keyboard focus is: keys a few milliseconds apart, Shift
+    // held for capitals and "|", then Enter.
+    void readerTypes(const QString &code) {
+        for (qsizetype i = 0; i < code.size(); ++i) {
+            if (i > 0) clock.advance(4);
+            const QChar c = code.at(i);
+            const bool shifted = c.isUpper() || c == QLatin1Char('|');
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), shifted ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        clock.advance(4);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+
+    // Inside the window, and pressed by a click that finds it there as a user's would.
+    void clickThroughTheWindow(QWidget *w) {
+        const QRect inWindow(w->mapTo(window(), QPoint(0, 0)), w->size());
+        QVERIFY2(window()->rect().contains(inWindow),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside the window")
+                                .arg(w->objectName())
+                                .arg(inWindow.x())
+                                .arg(inWindow.y())
+                                .arg(inWindow.width())
+                                .arg(inWindow.height())));
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, inWindow.center());
+    }
+
     // The dialog a code leaves on screen: its title and text; closing it with its button.
     Overlay *dialogOnScreen() { return visibleOverlay(window(), QStringLiteral("assignmentDialog")); }
     void closeDialog(BarcodeScannerAssegnaDDT *screen) {
@@ -74,9 +103,13 @@ class TestAssignment : public QObject {
 
 private slots:
     void initTestCase() { fx.startSuite(); }
-    void init() { fx.startCase(); }
+    void init() {
+        clock.install();
+        fx.startCase();
+    }
     void cleanup() {
         fx.endCase();
+        clock.uninstall();
         win = nullptr;
     }
     void cleanupTestCase() { fx.endSuite(); }
@@ -160,7 +193,8 @@ private slots:
         QCOMPARE(clippedTextOf(dialog->findChild<QLabel *>(QStringLiteral("message"))), QString());
         // While the dialog is open another code does nothing.
         screen->onCode(QStringLiteral("B|2024|A|1533"));
-        QTest::qWait(100);
+        // A request it started would be under way now: once none is, it would be on record.
+        fx.server().quiesce();
         QCOMPARE(api().requestsTo("POST", kAssign).size(), 1u);
         closeDialog(screen);
         QCOMPARE(screen->lastAssignment().numDoc, std::int64_t(1532));
@@ -244,6 +278,150 @@ private slots:
         QTRY_VERIFY(dialogOnScreen());
         QCOMPARE(messageOf(dialogOnScreen()), QStringLiteral("Seleziona l'autista!"));
         closeDialog(screen);
+    }
+
+    // A driver chosen with the mouse leaves the focus on the selector (or on whatever the user
+    // touched last); a reader's first key must not search that control, nor Space press a button.
+    void readerKeysNeverReachTheSelectors_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("driver selector") << "drivers" << "G20241532";
+        QTest::newRow("round selector") << "rounds" << "G20241532";
+        QTest::newRow("date button") << "date" << "W 2024 B 77";
+    }
+    void readerKeysNeverReachTheSelectors() {
+        QFETCH(QString, focused);
+        QFETCH(QString, code);
+        // Another driver's name starts with the code's first letter.
+        api().script("GET", "/api/elenco-autisti/",
+                     demoapi::Scripted{200, {{"Content-Type", "application/json"}},
+                                       R"([{"codice":7,"autista":"ZOLI DAVIDE"},{"codice":31,"autista":"GUIDI MARCO"}])"});
+        BarcodeScannerAssegnaDDT *screen = openScreen();
+        chooseDriver(screen, 7);
+        chooseRound(screen, 3);
+        QWidget *target = focused == QLatin1String("drivers")  ? static_cast<QWidget *>(screen->driverSelector())
+                          : focused == QLatin1String("rounds") ? static_cast<QWidget *>(screen->roundSelector())
+                                                               : static_cast<QWidget *>(screen->dateButton());
+        target->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        readerTypes(code);
+        QTRY_VERIFY(dialogOnScreen());
+        QCOMPARE(messageOf(dialogOnScreen()), QStringLiteral("ERRORE AGGIORNAMENTO DOC. \ncodice non valido: ") + code);
+        QCOMPARE(screen->driver().codice, std::int64_t(7));
+        QCOMPARE(screen->driverSelector()->currentText(), QStringLiteral("ZOLI DAVIDE"));
+        QCOMPARE(screen->round(), QStringLiteral("Giro 3"));
+        QCOMPARE(screen->roundSelector()->currentText(), QStringLiteral("Giro 3"));
+        QVERIFY(!visibleOverlay(window(), QStringLiteral("DeliveryDatePicker")));
+        closeDialog(screen);
+    }
+
+    // The dialog tells what went to the server; while it goes, the selectors cannot change.
+    void dialogNamesTheAssignmentSent() {
+        api().script("POST", kAssign, {.status = 200, .headers = {}, .body = R"({"detail":"ok"})", .hold = true});
+        BarcodeScannerAssegnaDDT *screen = openScreen();
+        chooseDriver(screen, 7);
+        chooseRound(screen, 3);
+        screen->setDeliveryDate(QDate(2024, 6, 5));
+        screen->onCode(QStringLiteral("B|2024|A|1532"));
+        QTRY_COMPARE(api().requestsTo("POST", kAssign).size(), 1u);
+        for (QWidget *w : {static_cast<QWidget *>(screen->driverSelector()), static_cast<QWidget *>(screen->roundSelector()),
+                           static_cast<QWidget *>(screen->dateButton())})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        // What a user's keys would do to the selectors now.
+        QTest::keyClick(screen->driverSelector(), Qt::Key_Down);
+        QTest::keyClick(screen->roundSelector(), Qt::Key_Down);
+        api().releaseStalls();
+        QTRY_VERIFY(dialogOnScreen());
+        QCOMPARE(messageOf(dialogOnScreen()), QStringLiteral("AGGIORNAMENTO DOC. \nanno 2024 \nserie A \nnumero 1532 \nautista "
+                                                             "ZOLI DAVIDE \nNum. giro Giro 3 \ndata cons. 05-06-2024"));
+        const auto fields = api().requestsTo("POST", kAssign)[0].formFields();
+        QVERIFY(std::find(fields.cbegin(), fields.cend(), std::pair<std::string, std::string>{"autista", "7"}) != fields.cend());
+        QVERIFY(std::find(fields.cbegin(), fields.cend(), std::pair<std::string, std::string>{"ngiro", "Giro 3"}) !=
+                fields.cend());
+        closeDialog(screen);
+        for (QWidget *w : {static_cast<QWidget *>(screen->driverSelector()), static_cast<QWidget *>(screen->roundSelector()),
+                           static_cast<QWidget *>(screen->dateButton())})
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+    }
+
+    // A list that failed is asked for again when the screen shows again, after each dialog while
+    // there is no list, and when the user presses the error's text.
+    void driversReadAgain_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("shown again") << "shown again";
+        QTest::newRow("after a dialog") << "after a dialog";
+        QTest::newRow("pressing the error") << "pressing the error";
+    }
+    void driversReadAgain() {
+        QFETCH(QString, how);
+        api().script("GET", "/api/elenco-autisti/", demoapi::Scripted{200, {}, "<html>non disponibile</html>"});
+        BarcodeScannerAssegnaDDT *screen = openScreen();
+        QVERIFY(screen->driversMessage()->isVisible());
+        const size_t asked = api().requestsTo("GET", "/api/elenco-autisti/").size();
+        api().clearScripts();
+        QSignalSpy loaded(screen, &BarcodeScannerAssegnaDDT::driversLoaded);
+        if (how == QLatin1String("shown again")) {
+            auto *above = new AppScreen;
+            above->setObjectName(QStringLiteral("above"));
+            win->nav()->open(above);
+            QTRY_TOP_IS(*win, "above");
+            win->nav()->pop();
+        } else if (how == QLatin1String("after a dialog")) {
+            screen->onCode(QStringLiteral("B|2024|A|1532"));
+            QTRY_VERIFY(dialogOnScreen());
+            QCOMPARE(messageOf(dialogOnScreen()), QStringLiteral("Seleziona l'autista!"));
+            closeDialog(screen);
+        } else {
+            // The error's text is a control of its own, named for whoever cannot see it.
+            auto *retry = screen->findChild<QPushButton *>(QStringLiteral("driversRetry"));
+            QVERIFY(retry);
+            QVERIFY(retry->isVisible());
+            QVERIFY(retry->isAncestorOf(screen->driversMessage()));
+            QVERIFY(!retry->accessibleName().isEmpty());
+            click(retry);
+        }
+        QTRY_VERIFY(loaded.count() > 0);
+        QCOMPARE(api().requestsTo("GET", "/api/elenco-autisti/").size(), asked + 1);
+        QVERIFY(screen->driverSelector()->isVisible());
+        QCOMPARE(screen->driverSelector()->itemText(1), QStringLiteral("ZOLI DAVIDE"));
+        // And the next code goes through.
+        chooseDriver(screen, 7);
+        screen->onCode(QStringLiteral("B|2024|A|1532"));
+        QTRY_COMPARE(api().requestsTo("POST", kAssign).size(), 1u);
+        QTRY_VERIFY(dialogOnScreen());
+        closeDialog(screen);
+    }
+
+    // A long scanned text (a web address, a parcel's label) in the rejection: the message keeps
+    // to the card, shortened, the whole text goes to the log, and the button can be pressed.
+    void longScannedTextInTheRejection_data() {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("800 x 600") << QSize(800, 600);
+        QTest::newRow("1200 x 800") << QSize(1200, 800);
+    }
+    void longScannedTextInTheRejection() {
+        QFETCH(QSize, windowSize);
+        const QString code = QStringLiteral("https://www.fieldora.it/consegne/") + QString(267, QLatin1Char('A'));
+        QCOMPARE(code.size(), 300);
+        LogCapture log;
+        BarcodeScannerAssegnaDDT *screen = openScreen();
+        window()->setFixedSize(windowSize);
+        chooseDriver(screen, 7);
+        screen->onCode(code);
+        QTRY_VERIFY(dialogOnScreen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto *message = dialogOnScreen()->findChild<QLabel *>(QStringLiteral("message"));
+        // The beginning and the end of the code, its middle left out.
+        QVERIFY2(message->text().startsWith(QStringLiteral("ERRORE AGGIORNAMENTO DOC. \ncodice non valido: https://")),
+                 qPrintable(message->text()));
+        QVERIFY2(message->text().endsWith(QStringLiteral("AAA")), qPrintable(message->text()));
+        QVERIFY(message->text().contains(QChar(0x2026)));
+        QVERIFY(message->text().size() < code.size());
+        QCOMPARE(clippedTextOf(message), QString());
+        QVERIFY(LogCapture::lines().contains(code));
+        QSignalSpy ready(screen, &BarcodeScannerAssegnaDDT::ready);
+        clickThroughTheWindow(dialogOnScreen()->findChild<QPushButton *>(QStringLiteral("close")));
+        QTRY_COMPARE(ready.count(), 1);
     }
 
     void assignedFromAPictureFile() {

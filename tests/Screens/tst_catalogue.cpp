@@ -5,11 +5,14 @@
 #include "Models/orderModel.h"
 #include "Models/productModel.h"
 #include "Platform/imageCache.h"
+#include "Screens/3_Clients/Artico/ProductDetail.h"
 #include "Screens/3_Clients/Artico/catalogueModels.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
 #include "Screens/3_Clients/Order/ProcessBillWindows.h"
+#include "constants.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "testclock.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +57,50 @@ QPushButton *buttonWithText(QWidget *in, const QString &text) {
     for (QPushButton *b : in->findChildren<QPushButton *>())
         if (b->text() == text) return b;
     return nullptr;
+}
+
+const demoapi::HeaderList kUtf8Json{{"Content-Type", "application/json; charset=utf-8"}};
+
+// Names as long as a real catalogue holds, a few without a blank to break at, between short ones:
+// a tile shows two lines of a name and cuts the rest.
+const std::vector<std::string> kLongNames = {
+    "Detergenti professionali concentrati per superfici dure, pavimenti e sanitari",
+    "Panni",
+    "Igienizzantiperlemaniedellesuperficisenzarisciacquoadaltaconcentrazionealcolica",
+    "Carta, tovaglioli, tovagliette e bobine asciugatutto in pura cellulosa riciclata",
+    "Caffè e bar",
+    "Stoviglie monouso compostabili per asporto, catering, feste ed eventi all'aperto",
+    "Sacchi rifiuti",
+    "Attrezzature per la pulizia professionale: carrelli, mop, secchi, tergivetri e ricambi",
+    "Bicchieri",
+    "Lavastovigliebrillantanteneutralizzanteanticalcareperacquedurissime12kg",
+    "Guanti monouso in nitrile senza polvere, idonei al contatto con alimenti, taglia M",
+    "Offerte stagionali",
+};
+
+// The categories with those names and counts of every kind (none, one, many, very many).
+std::string longCategoryList() {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    const std::int64_t counts[] = {0, 1, 12, 1234567};
+    for (std::size_t i = 0; i < kLongNames.size(); ++i)
+        list.push_back({{"codcat", "C" + std::to_string(i)},
+                        {"position", int(i) + 1},
+                        {"descrizione", kLongNames[i]},
+                        {"image_url", nullptr},
+                        {"active", true},
+                        {"totale_articoli", counts[i % 4]}});
+    return list.dump();
+}
+
+// Ten articles of one category with those names, three rows of tiles at four to a row.
+std::string longProductList() {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (int i = 0; i < 10; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "PAN%04d", i + 1);
+        list.push_back(entry(code, kLongNames[std::size_t(i)], "1234.50", i % 3 == 0 ? nlohmann::json() : "x.jpg"));
+    }
+    return list.dump();
 }
 
 }  // namespace
@@ -109,6 +156,22 @@ class TestCatalogue : public QObject {
 
     qlonglong shownQuantity(const ProductListModel *model, int row) {
         return model->index(row).data(ProductListModel::QuantityRole).toLongLong();
+    }
+
+    // A window of this size, then one of the two grids full of long names, opened as a customer
+    // opens it: the categories through the full catalogue's view switch, the products of one
+    // category on their own screen.
+    QListView *openGridWithLongNames(const QSize &window, bool products) {
+        win->window()->setFixedSize(window);
+        api().script("GET", "/app/categorie", {.status = 200, .headers = kUtf8Json, .body = longCategoryList()});
+        api().script("GET", "/app/articoli",
+                     {.status = 200, .headers = kUtf8Json, .body = products ? longProductList() : kSmallList});
+        if (products) return openAndWait(new ProductBuyList(win->context(), panni()))->grid();
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
+        QSignalSpy loaded(screen, &AllArticoScreen::loaded);
+        click(screen->findChild<QToolButton *>(QStringLiteral("switchView")));
+        if (!QTest::qWaitFor([&] { return loaded.size() >= 1; }, 10000)) qWarning("categories did not load");
+        return screen->categoryGrid();
     }
 
 private slots:
@@ -211,6 +274,41 @@ private slots:
         QCOMPARE(cart().lineCount(), 0);
         QCOMPARE(screen->totalLabel()->text(), QString("€0.00"));
         QVERIFY(!screen->proceedButton()->isEnabled());
+    }
+
+    // A press on a product's name held for the long press opens the product when it is released
+    // there; a shorter one, or one released on another row, opens nothing.
+    void nameHeldOpensTheProduct_data() {
+        QTest::addColumn<int>("heldMs");
+        QTest::addColumn<bool>("releasedOnNextRow");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("held its time") << ProductRowDelegate::kLongPressMs << false << true;
+        QTest::newRow("held longer") << 10 * ProductRowDelegate::kLongPressMs << false << true;
+        QTest::newRow("a millisecond short") << ProductRowDelegate::kLongPressMs - 1 << false << false;
+        QTest::newRow("a click") << 0 << false << false;
+        QTest::newRow("released on the next row") << ProductRowDelegate::kLongPressMs << true << false;
+    }
+    void nameHeldOpensTheProduct() {
+        QFETCH(int, heldMs);
+        QFETCH(bool, releasedOnNextRow);
+        QFETCH(bool, opens);
+        testsupport::TestClock clock;
+        clock.install();
+        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
+        QCOMPARE(screen->model()->rowCount(), 2);
+        auto *delegate = qobject_cast<ProductRowDelegate *>(screen->list()->itemDelegate());
+        QVERIFY(delegate);
+        QSignalSpy opened(screen, &AllArticoScreen::openDetail);
+        QWidget *viewport = screen->list()->viewport();
+        const QPoint name = delegate->nameRect(screen->list()->visualRect(screen->model()->index(0))).center();
+        const QPoint nextName = delegate->nameRect(screen->list()->visualRect(screen->model()->index(1))).center();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, name);
+        clock.advance(heldMs);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, releasedOnNextRow ? nextName : name);
+        QCOMPARE(opened.size(), opens ? 1 : 0);
+        if (opens) QCOMPARE(opened[0][0].value<ProductPtr>().get(), screen->model()->productAt(0).get());
+        QCOMPARE(cart().lineCount(), 0);
     }
 
     // A screen has the cart from the moment it is built, before anything places it (a home or a
@@ -465,7 +563,10 @@ private slots:
         // The picture server answers again.
         api().clearScripts();
         if (reconnect) {
-            QTest::qWait(300);
+            // Within the retry delay and without a reconnection, asking again fetches nothing.
+            QCOMPARE(loader.request(url), ImageLoader::State::Failed);
+            server->quiesce();
+            QCOMPARE(api().requestsTo("GET", "/ipad/" + image).size(), size_t(1));
             QCOMPARE(loader.request(url), ImageLoader::State::Failed);
             connectivity().setOnline(false);
             connectivity().setOnline(true);
@@ -581,27 +682,228 @@ private slots:
         QVERIFY(std::any_of(log.begin(), log.end(), [](const QString &l) { return l.startsWith("ERRORE "); }));
     }
 
+    // --- tiles of the grids -------------------------------------------------------------------
+
+    // Each tile takes one cell of the grid, as many to a row as the width asks for, and paints
+    // nothing beyond its cell, however long its name: a view does not clip its items, so a
+    // tile that overflows draws over its neighbours (and the view finds it in the wrong place).
+    void gridTilesStayInTheirCells_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("products");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("categories, 1200 wide") << QSize(1200, 800) << false << 5;
+        QTest::newRow("categories, 800 wide") << QSize(800, 600) << false << 5;
+        QTest::newRow("products, 1200 wide") << QSize(1200, 800) << true << 4;
+        QTest::newRow("products, 800 wide") << QSize(800, 600) << true << 4;
+    }
+    void gridTilesStayInTheirCells() {
+        QFETCH(QSize, window);
+        QFETCH(bool, products);
+        QFETCH(int, columns);
+        QListView *grid = openGridWithLongNames(window, products);
+        QVERIFY(grid->isVisible());
+        const int tiles = grid->model()->rowCount();
+        QCOMPARE(tiles, products ? 10 : int(kLongNames.size()));
+
+        QList<QRect> cells;
+        for (int i = 0; i < tiles; ++i) cells << grid->visualRect(grid->model()->index(i, 0));
+        // One grid cell per tile, the whole width used by the columns the screen has.
+        const int viewportWidth = grid->viewport()->width();
+        const QSize cell = cells[0].size();
+        QVERIFY2(cell.width() * columns <= viewportWidth && cell.width() * (columns + 1) > viewportWidth,
+                 qPrintable(QStringLiteral("%1 wide cells in a %2 wide view").arg(cell.width()).arg(viewportWidth)));
+        // Product tiles 260 high, category tiles square; either 10 apart.
+        QCOMPARE(cell.height(), products ? 260 + 10 : cell.width());
+        for (int i = 0; i < tiles; ++i) {
+            QCOMPARE(cells[i].size(), cell);
+            QCOMPARE(cells[i].left(), cells[0].left() + (i % columns) * cell.width());
+            QCOMPARE(cells[i].top(), cells[0].top() + (i / columns) * cell.height());
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!cells[i].intersects(cells[j]),
+                         qPrintable(QStringLiteral("tiles %1 and %2 overlap").arg(j).arg(i)));
+        }
+        // What every tile paints stays in its cell, at the top of the grid and at its end.
+        QStringList faults = paintedOutsideVisibleCells(grid);
+        grid->scrollToBottom();
+        faults << paintedOutsideVisibleCells(grid);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The rows of both list screens paint inside their rows too, with long names, long category
+    // names, large prices and quantities.
+    void listRowsStayInTheirCells_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("recurring");
+        QTest::newRow("full catalogue, 1200 wide") << QSize(1200, 800) << false;
+        QTest::newRow("full catalogue, 800 wide") << QSize(800, 600) << false;
+        QTest::newRow("regularly bought, 1200 wide") << QSize(1200, 800) << true;
+        QTest::newRow("regularly bought, 800 wide") << QSize(800, 600) << true;
+    }
+    void listRowsStayInTheirCells() {
+        QFETCH(QSize, window);
+        QFETCH(bool, recurring);
+        win->window()->setFixedSize(window);
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < kLongNames.size(); ++i) {
+            auto item = entry("PAN" + std::to_string(1000 + i), kLongNames[i], i % 2 ? "1234567.89" : "0.5", nullptr);
+            item["desccla"] = kLongNames[kLongNames.size() - 1 - i];
+            list.push_back(item);
+        }
+        api().script("GET", "/app/articoli", {.status = 200, .headers = kUtf8Json, .body = list.dump()});
+        auto line = std::make_shared<Product>();
+        line->codart = QStringLiteral("PAN1001");
+        line->quantita = 1234567;
+        cart().addProductQuantity(line);
+        auto *screen = openAndWait(recurring ? new ArticoScreen(win->context()) : new AllArticoScreen(win->context()));
+        QCOMPARE(screen->model()->rowCount(), int(kLongNames.size()));
+        QStringList faults = paintedOutsideVisibleCells(screen->list());
+        screen->list()->scrollToBottom();
+        faults << paintedOutsideVisibleCells(screen->list());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // The tiles answer where they are painted: a click anywhere on a category tile opens that
+    // category; on a product tile "+" and "-" change that article only, and a double click opens
+    // it once.
+    void gridTileClicks_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("products");
+        QTest::newRow("categories, 1200 wide") << QSize(1200, 800) << false;
+        QTest::newRow("categories, 800 wide") << QSize(800, 600) << false;
+        QTest::newRow("products, 1200 wide") << QSize(1200, 800) << true;
+        QTest::newRow("products, 800 wide") << QSize(800, 600) << true;
+    }
+    void gridTileClicks() {
+        QFETCH(QSize, window);
+        QFETCH(bool, products);
+        QListView *grid = openGridWithLongNames(window, products);
+        QWidget *viewport = grid->viewport();
+        // A tile in the second row and the second column, away from every edge of the grid.
+        const int chosen = products ? 5 : 6;
+        const QModelIndex index = grid->model()->index(chosen, 0);
+        grid->scrollTo(index);
+        // The tile's cell in the grid, wherever the view itself takes the item to be.
+        const QRect cell(grid->visualRect(index).topLeft(), grid->gridSize());
+        QVERIFY(viewport->rect().contains(cell));
+
+        // As the system delivers a double click: a click, then a second press that comes as the
+        // double click, and its release.
+        auto doubleClick = [&](const QPoint &at) {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        };
+
+        if (!products) {
+            // Near the corners of the tile, where its article count is, not in its middle; a
+            // double click opens the category once.
+            const int depth = win->nav()->depth();
+            auto *screen = qobject_cast<AllArticoScreen *>(win->top());
+            QVERIFY(screen);
+            for (const QPoint at : {cell.bottomLeft() + QPoint(20, -20), cell.topRight() + QPoint(-20, 20)}) {
+                const bool twice = at.y() < cell.center().y();
+                if (twice)
+                    doubleClick(at);
+                else
+                    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+                QTRY_VERIFY(qobject_cast<ProductBuyList *>(win->top()));
+                QCOMPARE(win->nav()->depth(), depth + 1);
+                QCOMPARE(win->top()->findChild<QLabel *>(QStringLiteral("appbarTitle"))->text(),
+                         QString::fromStdString(kLongNames[chosen]));
+                // Back on the grid, once it has read the categories again.
+                QSignalSpy reloaded(screen, &AllArticoScreen::loaded);
+                win->nav()->pop();
+                QTRY_COMPARE(win->nav()->depth(), depth);
+                QTRY_VERIFY(reloaded.size() >= 1);
+                QVERIFY(grid->isVisible());
+            }
+            return;
+        }
+
+        auto *tiles = qobject_cast<ProductTileDelegate *>(grid->itemDelegate());
+        QVERIFY(tiles);
+        auto *screen = qobject_cast<ProductBuyList *>(win->top());
+        QVERIFY(screen);
+        ProductGridModel *model = screen->model();
+        // A button is where the window shows it: its grey face at its edge, inside the tile's cell.
+        auto buttonShown = [&](const QRect &button) {
+            const QImage shown = viewport->grab().toImage();
+            return cell.contains(button) && shown.pixelColor(button.left() + 3, button.center().y()) == greyLogo;
+        };
+        auto quantities = [&] {
+            QList<qlonglong> q;
+            for (int r = 0; r < model->rowCount(); ++r) q << shownQuantity(model, r);
+            return q;
+        };
+        QList<qlonglong> expected(model->rowCount(), 0);
+
+        const QRect plus = tiles->plusRect(cell);
+        QVERIFY(buttonShown(plus));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, plus.center());
+        expected[chosen] = 1;
+        QCOMPARE(quantities(), expected);
+        QCOMPARE(cart().lineCount(), 1);
+        QCOMPARE(cart().productList->at(0).get(), model->productAt(chosen).get());
+
+        const QRect minus = tiles->minusRect(cell);
+        QVERIFY(buttonShown(minus));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, minus.center());
+        expected[chosen] = 0;
+        QCOMPARE(quantities(), expected);
+        QCOMPARE(cart().lineCount(), 0);
+
+        // Two quick clicks count twice, though the second comes as a double click.
+        doubleClick(plus.center());
+        expected[chosen] = 2;
+        QCOMPARE(quantities(), expected);
+        doubleClick(minus.center());
+        expected[chosen] = 0;
+        QCOMPARE(quantities(), expected);
+        QCOMPARE(cart().lineCount(), 0);
+
+        // A double click on the tile, on its name or on its picture, opens its article once.
+        QSignalSpy opened(screen, &ProductBuyList::openDetail);
+        doubleClick(tiles->nameRect(cell).center());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0][0].value<ProductPtr>().get(), model->productAt(chosen).get());
+        QTRY_VERIFY(qobject_cast<ProductDetail *>(win->top()));
+        win->nav()->pop();
+        QTRY_COMPARE(win->top(), static_cast<QWidget *>(screen));
+        doubleClick(tiles->pictureRect(cell).center());
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(opened[1][0].value<ProductPtr>().get(), model->productAt(chosen).get());
+        QCOMPARE(quantities(), expected);
+    }
+
     // --- a large catalogue --------------------------------------------------------------------
 
     // A long answer shows its first rows while the rest is still being read, then grows to the
     // whole list by insertion (what is on screen stays); an entry that cannot be read after the
     // first rows takes them away again; a short answer arrives in one step.
+    // Both orders of the two threads: the reading still going when the screen awaits it, and the
+    // reading already over (a window thread busy elsewhere); the first rows come first either way.
     void firstRowsBeforeTheWholeList_data() {
         QTest::addColumn<int>("articles");
         QTest::addColumn<int>("badEntry");  // -1: none
+        QTest::addColumn<bool>("readBeforeAwaited");
         QTest::addColumn<QStringList>("changes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("long answer") << 3000 << -1 << QStringList{"reset 100", "insert 3000"} << QString();
-        // Whether its first rows had their turn before the failure depends on the two threads'
-        // timing; either way nothing of the answer stays.
-        QTest::newRow("unreadable entry after the first rows") << 3000 << 2500 << QStringList() << QString("errore");
-        QTest::newRow("short answer") << 80 << -1 << QStringList{"reset 80"} << QString();
+        for (const bool before : {false, true}) {
+            const char *order = before ? ", read before awaited" : "";
+            QTest::addRow("long answer%s", order)
+                << 3000 << -1 << before << QStringList{"reset 100", "insert 3000"} << QString();
+            QTest::addRow("unreadable entry after the first rows%s", order)
+                << 3000 << 2500 << before << QStringList{"reset 100", "reset 0"} << QString("errore");
+            QTest::addRow("short answer%s", order) << 80 << -1 << before << QStringList{"reset 80"} << QString();
+        }
     }
     void firstRowsBeforeTheWholeList() {
         QFETCH(int, articles);
         QFETCH(int, badEntry);
+        QFETCH(bool, readBeforeAwaited);
         QFETCH(QStringList, changes);
         QFETCH(QString, message);
+        api::workerTesting::setFinishBeforeAwait(readBeforeAwaited);
         const std::string body = testsupport::repeated(
             entry("ART00000", "Articolo di prova", "12.50", nullptr), articles, [badEntry](nlohmann::json &item, int i) {
                 item["codart"] = "ART" + std::to_string(100000 + i);
@@ -610,40 +912,40 @@ private slots:
         api().script("GET", "/app/articoli", {.status = 200, .body = body});
         auto *screen = new AllArticoScreen(win->context());
         ModelChanges seen(screen->model());
+        // When the rest of the answer is added, the first rows are already what shows: the list,
+        // not the loader.
         bool listShownEarly = false;
-        QObject::connect(screen->model(), &QAbstractItemModel::modelReset, screen, [&] {
-            // Once the screen has handled the rows: the list, not the loader, is what shows.
-            if (screen->model()->rowCount() == 100)
-                QTimer::singleShot(0, screen, [&] { listShownEarly = screen->currentPage() == screen->list(); });
-        });
+        QObject::connect(screen->model(), &QAbstractItemModel::rowsInserted, screen,
+                         [&] { listShownEarly = screen->currentPage() == screen->list(); });
         QSignalSpy loaded(screen, &AllArticoScreen::loaded);
         win->nav()->open(screen);
         QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
-        if (!changes.isEmpty()) {
-            QCOMPARE(seen.log(), changes);
-            QCOMPARE(listShownEarly, changes.front() == "reset 100");
-        }
+        QCOMPARE(seen.log(), changes);
+        // The rows an answer then takes back may have gone before the screen could show them.
+        if (message.isEmpty()) QCOMPARE(listShownEarly, changes.front() == "reset 100");
         QCOMPARE(screen->messageLabel()->text(), message);
         QCOMPARE(screen->currentPage(), message.isEmpty() ? static_cast<QWidget *>(screen->list())
                                                           : static_cast<QWidget *>(screen->messageLabel()));
         QCOMPARE(screen->model()->rowCount(), message.isEmpty() ? articles : 0);
     }
 
-    // 20,000 articles arrive, are parsed and become rows while the window keeps answering: the
-    // event loop never stops for longer than a frame or two.
-    void largeCatalogueKeepsTheWindowResponsive() {
+    // 20,000 articles are read on a worker, not on the window's thread: held there, the reading
+    // leaves the list empty and the loader up; let go, the rows come.
+    void largeCatalogueIsReadOnAWorker() {
         constexpr int kArticles = 20000;
         const std::string body = testsupport::repeated(
             entry("ART00000", "Articolo di prova con un nome lungo", "12.50", nullptr), kArticles,
             [](nlohmann::json &item, int i) { item["codart"] = "ART" + std::to_string(100000 + i); });
-        api().script("GET", "/app/articoli", {.status = 200, .body = body, .delay = std::chrono::milliseconds(200)});
+        api().script("GET", "/app/articoli", {.status = 200, .body = body});
+        api::workerTesting::setHeld(true);
         auto *screen = new AllArticoScreen(win->context());
         win->nav()->open(screen);
-        QTRY_VERIFY(!api().requestsTo("GET", "/app/articoli").empty());
         removeModelTesters(screen);
-        EventLoopWatch watch;
+        QTRY_VERIFY_WITH_TIMEOUT(api::workerTesting::held() > 0, 10000);
+        QCOMPARE(screen->model()->rowCount(), 0);
+        QVERIFY(screen->currentPage() != screen->list());
+        api::workerTesting::setHeld(false);
         QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), kArticles, 30000);
-        QVERIFY2(watch.longestGapMs() <= kLongestEventLoopGapMs, qPrintable(QString::number(watch.longestGapMs())));
     }
 };
 

@@ -13,7 +13,8 @@
 #include "main.h"
 #include "screenfixture.h"
 
-#include <QElapsedTimer>
+#include <QAbstractAnimation>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -61,6 +62,46 @@ QString messageIn(const QWidget *area) {
     const auto *label = area->findChild<QLabel *>(QStringLiteral("message"));
     return label ? label->text() : QString();
 }
+
+// Qt's animations on a clock the case moves: time passes only in advanceBy(), so a glide can be
+// looked at half way however busy the machine is. Installed before the animations it drives start.
+class ManualAnimations : public QAnimationDriver {
+public:
+    ManualAnimations() { install(); }
+    ~ManualAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return now_ - startedAt_; }
+    void advanceBy(qint64 ms) {
+        now_ += ms;
+        advance();
+    }
+    // An animation just started waits for the event loop to hand it to the timer: one step at a
+    // time until it has begun to move. False when it never does.
+    bool startMoving(const QAbstractAnimation *animation) {
+        for (int step = 0; step < 1000 && animation->currentTime() == 0; ++step) {
+            QCoreApplication::processEvents();
+            advanceBy(1);
+        }
+        return animation->currentTime() > 0;
+    }
+    // Runs the animation to its end. False when it never ends.
+    bool finish(const QAbstractAnimation *animation) {
+        for (int step = 0; step < 1000 && animation->state() != QAbstractAnimation::Stopped; ++step) {
+            QCoreApplication::processEvents();
+            advanceBy(10);
+        }
+        return animation->state() == QAbstractAnimation::Stopped;
+    }
+
+protected:
+    void start() override {
+        startedAt_ = now_;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 now_ = 0;
+    qint64 startedAt_ = 0;
+};
 
 }  // namespace
 
@@ -157,7 +198,8 @@ private slots:
             QVERIFY(dialog);
             QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(),
                      QString("Nuova versione disponibile " + published));
-            QTest::qWait(100);
+            // Whatever the press started has run its course: the home stays while the dialog is up.
+            server->quiesce();
             QCOMPARE(win->top(), home);
             QCOMPARE(cart().conto, qint64(0));
             // Dismissed by a click outside, the home is usable again.
@@ -289,6 +331,7 @@ private slots:
     }
 
     void stripArrowsScrollByAStep() {
+        ManualAnimations animations;
         ClientHomeScreenWindows *home = showHome();
         QSignalSpy settled(home, &ClientHomeScreenWindows::mostSoldSettled);
         QTRY_COMPARE(settled.size(), 1);
@@ -298,22 +341,31 @@ private slots:
 
         auto *forward = home->findChild<QToolButton *>(QStringLiteral("mostSoldStripForward"));
         auto *back = home->findChild<QToolButton *>(QStringLiteral("mostSoldStripBack"));
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY(forward && back);
         click(forward);
-        // It glides there over half a second rather than jumping.
+        // It glides there over half a second rather than jumping: half way through it is between
+        // the two places, a little after the half second it has arrived.
         QCOMPARE(bar->value(), 100);
-        QTRY_COMPARE(bar->value(), 400);
-        QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+        auto *glide = home->mostSoldStrip()->findChild<QPropertyAnimation *>(QStringLiteral("stripAnimation"));
+        QVERIFY(glide);
+        QVERIFY(animations.startMoving(glide));
+        animations.advanceBy(250);
+        QVERIFY2(bar->value() > 100 && bar->value() < 400, qPrintable(QString::number(bar->value())));
+        animations.advanceBy(260);
+        QCOMPARE(bar->value(), 400);
+        QCOMPARE(glide->state(), QAbstractAnimation::Stopped);
         click(back);
-        QTRY_COMPARE(bar->value(), 100);
+        QVERIFY(animations.finish(glide));
+        QCOMPARE(bar->value(), 100);
         // Back stops at the first entry instead of overshooting.
         click(back);
-        QTRY_COMPARE(bar->value(), 0);
+        QVERIFY(animations.finish(glide));
+        QCOMPARE(bar->value(), 0);
         // Two quick presses add up.
         click(forward);
         click(forward);
-        QTRY_COMPARE(bar->value(), 600);
+        QVERIFY(animations.finish(glide));
+        QCOMPARE(bar->value(), 600);
     }
 
     void categoryTileOpensItsGrid() {

@@ -13,12 +13,11 @@
 #include "constants.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "testclock.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QStyleHints>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -80,6 +79,7 @@ Q_DECLARE_METATYPE(Kind)
 class TestDocumentScreens : public QObject {
     Q_OBJECT
     ScreenFixture fx;
+    testsupport::TestClock clock;
     testsupport::DemoServer *server = nullptr;
     AppWindow *win = nullptr;
     QString downloadsPath;
@@ -127,16 +127,13 @@ class TestDocumentScreens : public QObject {
         return true;
     }
 
-    // Clicks the cell, as the user clicks an action icon.
-    static void clickCell(QTableView *table, int row, int column) {
+    // Clicks the cell, as the user clicks an action icon: the double-click time after any click
+    // before it, so that the two are never taken for the halves of one double click.
+    void clickCell(QTableView *table, int row, int column) {
         const QModelIndex index = table->model()->index(row, column);
         table->scrollTo(index);
-        // Two clicks on one spot within the double-click interval would make a double click.
-        static QElapsedTimer last;
-        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
-        if (last.isValid() && last.elapsed() < interval) QTest::qWait(int(interval - last.elapsed()));
+        clock.advance(QApplication::doubleClickInterval());
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
-        last.start();
     }
 
     static QColor colorOf(const QAbstractItemModel *m, int row, int column) {
@@ -149,6 +146,7 @@ private slots:
         server = &fx.server();
     }
     void init() {
+        clock.install();
         fx.startCase();
         storeValidSession(*server, kCustomer);
         fx.storeCustomer(demoCustomer());
@@ -156,7 +154,10 @@ private slots:
         win = &fx.openWindow();
         win->show(new ClientHomeScreenWindows(win->context()));
     }
-    void cleanup() { fx.endCase(); }
+    void cleanup() {
+        fx.endCase();
+        clock.uninstall();
+    }
     void cleanupTestCase() { fx.endSuite(); }
 
     // --- what every table screen does ----------------------------------------------------------
@@ -334,6 +335,8 @@ private slots:
             QStringLiteral("Could not launch ") + ddtModel::unsignedDocumentUrl(screen->documents().at(9).keydoc);
         // Written as it is: a line of its own, not an "ERRORE " of a request.
         QVERIFY2(log.lines().count(expected) == 1, qPrintable(log.lines().join('\n')));
+        // And the customer is told.
+        QCOMPARE(snackText(window()), QStringLiteral("Nessun browser disponibile: impossibile aprire il documento."));
 
         // Without a session nothing opens and nothing is said.
         QVERIFY(await(userModel::logout()));
@@ -353,14 +356,26 @@ private slots:
         QVERIFY(screen);
         QSignalSpy done(screen, &DDTListScreen::documentActionDone);
         // Two clicks in a row on the print icon, as a double click delivers them.
-        const QModelIndex index = screen->model()->index(9, 4);
-        const QPoint at = screen->table()->visualRect(index).center();
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, at);
+        QWidget *viewport = screen->table()->viewport();
+        const QPoint at = screen->table()->visualRect(screen->model()->index(9, 4)).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         QTRY_VERIFY_WITH_TIMEOUT(done.size() >= 1, 10000);
-        QTest::qWait(300);
+        // Every request either click started has been answered and handled.
+        server->quiesce();
+        QCOMPARE(done.size(), 1);
         QCOMPARE(opener.launched.size(), 1);
+        // A second click that comes after the document has opened, but within the double-click
+        // time of the first, opens nothing either; a click at that time opens it again.
+        clock.advance(QApplication::doubleClickInterval() - 1);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        server->quiesce();
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(opener.launched.size(), 1);
+        clock.advance(1);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
+        QCOMPARE(opener.launched.size(), 2);
     }
 
     // Whatever the server's link or key holds (blanks, "#", "%", quotes), the print icon opens
@@ -469,6 +484,18 @@ private slots:
                  QStringLiteral("https://%1/app/ddt/get/periodo/%2/%3/1001")
                      .arg(config().apiHost, start.toString(Qt::ISODate), end.toString(Qt::ISODate)));
         QCOMPARE(opener.offered.size(), 1);
+
+        // Pressed again within the double-click time of the first press, after it has finished,
+        // it prints nothing more; pressed at that time, it prints again.
+        clock.advance(QApplication::doubleClickInterval() - 1);
+        click(screen->printButton());
+        server->quiesce();
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(opener.launched.size(), 1);
+        clock.advance(1);
+        click(screen->printButton());
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
+        QCOMPARE(opener.launched.size(), 2);
     }
 
     void datePickers() {
@@ -557,6 +584,65 @@ private slots:
 
     // --- product documents --------------------------------------------------------------------------
 
+    // Cells with long texts and large amounts paint inside their cells, action icons included,
+    // at either window width.
+    void tableCellsStayInTheirCells_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1200, 800), QSize(800, 600)}) {
+            const QByteArray wide = QByteArray::number(size.width()) + " wide";
+            QTest::newRow("delivery notes, " + wide) << Kind::Ddt << size;
+            QTest::newRow("invoices, " + wide) << Kind::Invoices << size;
+            QTest::newRow("loans, " + wide) << Kind::Loans << size;
+            QTest::newRow("product documents, " + wide) << Kind::ProductDocs << size;
+        }
+    }
+    void tableCellsStayInTheirCells() {
+        QFETCH(Kind, kind);
+        QFETCH(QSize, size);
+        window()->setFixedSize(size);
+        nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+        for (int i = 0; i < 20; ++i) {
+            const std::string n = std::to_string(i);
+            switch (kind) {
+            case Kind::Ddt:
+                rows.push_back(ddt("B-2026-0000" + n, i % 2 ? "firma " + n + ".png" : "",
+                                   "2026-05-0" + std::to_string(1 + i % 9) + "T00:00:00", "123456789012.99"));
+                break;
+            case Kind::Invoices: {
+                auto row = invoice("123456789012.99", "-98765432109.01");
+                row["tipodoc"] = "Fattura differita di fine mese con riepilogo dei documenti di trasporto";
+                row["numdoc"] = 2140 + i;
+                rows.push_back(row);
+                break;
+            }
+            case Kind::Loans:
+                rows.push_back({{"codart", "MACCHINACAFFEESPRESSO" + n},
+                                {"descrizione",
+                                 "MACCHINA CAFFÈ ESPRESSO 2 GRUPPI CON MACINADOSATORE, ADDOLCITORE E "
+                                 "LAVATAZZINE IN COMODATO D'USO GRATUITO"},
+                                {"quantita", 1234567890},
+                                {"ultagg", "2026-03-14T00:00:00"}});
+                break;
+            case Kind::ProductDocs:
+                rows.push_back(product("DETERGENTEPROFESSIONALE" + n,
+                                       i % 2 ? "DETERGENTE PROFESSIONALE CONCENTRATO PER SUPERFICI DURE E PAVIMENTI "
+                                               "IN GRES PORCELLANATO, TANICA DA 5 KG"
+                                             : "SGRASSATOREUNIVERSALEALCALINOPERCAPPEFILTRIFORNIEPIASTRE",
+                                       "sds " + n + ".pdf", i % 3 ? "tds " + n + ".pdf" : "", "moca " + n + ".pdf"));
+                break;
+            }
+        }
+        api().script("GET", pathOf(kind), {.status = 200, .headers = kJson, .body = rows.dump()});
+        CustomerTableScreen *screen = open(kind);
+        QVERIFY(screen);
+        QTRY_COMPARE(screen->model()->rowCount(), 20);
+        QStringList faults = paintedOutsideVisibleCells(screen->table());
+        screen->table()->scrollToBottom();
+        faults << paintedOutsideVisibleCells(screen->table());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
     void productSearch_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("codes");
@@ -609,7 +695,7 @@ private slots:
         RecordingUrlOpener &opener = installUrlOpener(true);
         api().clearRequests();
         clickCell(screen->table(), 0, ProductsDocsListWindows::Tds);
-        QTest::qWait(500);
+        server->quiesce();
         QVERIFY(opener.launched.isEmpty());
         QVERIFY(api().requestsTo("GET", "/app/download/").empty());
     }
@@ -620,7 +706,7 @@ private slots:
         QTest::addColumn<QString>("snack");
         QTest::newRow("saved and opened") << 200 << true << "Download in corso..";
         QTest::newRow("error status") << 404 << true << "Errore durante il download";
-        QTest::newRow("no application opens it") << 200 << false << "Errore durante il download";
+        QTest::newRow("no application opens it") << 200 << false << "File salvato in %1\nNessun programma disponibile per aprirlo.";
     }
     void productDownload() {
         QFETCH(int, status);
@@ -639,8 +725,8 @@ private slots:
         QSignalSpy finished(screen, &ProductsDocsListWindows::downloadFinished);
         clickCell(screen->table(), row, ProductsDocsListWindows::Sds);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-        QCOMPARE(snackText(window()), snack);
         const QString file = QDir(downloadsPath).filePath(p->sds);
+        QCOMPARE(snackText(window()), snack.contains(QStringLiteral("%1")) ? snack.arg(QDir::toNativeSeparators(file)) : snack);
         if (status == 200) {
             // The file stays even when no application opens it.
             QVERIFY(QFile::exists(file));

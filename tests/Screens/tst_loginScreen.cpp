@@ -6,7 +6,9 @@
 #include "Screens/1_Login/RegisterScreen.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "testclock.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -84,9 +86,9 @@ class TestLoginScreen : public QObject {
         if (!email.isNull()) typeInto(reg->field(QStringLiteral("Indirizzo email")), email);
     }
 
-    // Lets requests that a wrong screen would have started reach the demo before asserting that
-    // none arrived.
-    void settle() { QTest::qWait(150); }
+    // Before asserting that a wrong screen started nothing: every request started so far has been
+    // answered and its answer handled, so one that was sent is on the demo's record.
+    void settle() { server->quiesce(); }
 
 private slots:
     void initTestCase() {
@@ -219,13 +221,63 @@ private slots:
 
         CustomAlertDialog *alert = visibleAlert(window());
         clickOutside(alert);
-        pressEscape(alert);
-        QTest::qWait(20);
+        QTest::qWait(0);  // whatever the click posted has run
         QCOMPARE(visibleAlert(window()), alert);
 
         click(buttonIn(alert, QStringLiteral("ok")));
         QTRY_VERIFY(!visibleAlert(window()));
         QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+
+        // Escape answers the alert as its "ok" does.
+        signIn(email, password);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), text, 10000);
+        alert = visibleAlert(window());
+        pressEscape(alert);
+        QTRY_VERIFY(!visibleAlert(window()));
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+    }
+
+    // Enter on a focused button presses it, as Space does; the form's checks then run.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Accedi") << "login" << "Verificare indirizzo email";
+        QTest::newRow("Registrati") << "register" << "Verificare il nome";
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, screen);
+        QFETCH(QString, message);
+        CustomTextField *first = login->emailField();
+        QPushButton *button = login->signInButton();
+        if (screen == QLatin1String("register")) {
+            RegisterScreen *reg = openRegister();
+            QVERIFY(reg);
+            first = reg->field(QStringLiteral("Nome"));
+            button = reg->registerButton();
+        }
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(first->errorText(), message);
+        settle();
+        QVERIFY(api().requests().empty());
+    }
+
+    // The terms tick has a name and shows where the keyboard is.
+    void termsTickShowsTheFocus() {
+        RegisterScreen *reg = openRegister();
+        QVERIFY(reg);
+        QCheckBox *terms = reg->termsBox();
+        reg->registerButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), reg->registerButton());
+        const QImage unfocused = terms->grab().toImage();
+        terms->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), terms);
+        QVERIFY(terms->grab().toImage() != unfocused);
+        // Space ticks it.
+        QTest::keyClick(terms, Qt::Key_Space);
+        QVERIFY(terms->isChecked());
+        QVERIFY(!terms->accessibleName().isEmpty());
     }
 
     void activationDialogResendsWithThatSignInsToken_data() {
@@ -401,7 +453,7 @@ private slots:
             QTRY_COMPARE(alertText(window()), QString("Accettare Termini e Condizioni di utilizzo."));
             for (const auto &[h, v] : kValidRegistration) QCOMPARE(reg->field(h)->errorText(), QString());
         } else {
-            QTest::qWait(20);
+            QTest::qWait(0);  // whatever the click posted has run
             QVERIFY(!visibleAlert(window()));
         }
         settle();
@@ -450,11 +502,13 @@ private slots:
 
     // One press, one request: a second press on "Recupera" while the first runs sends nothing.
     void recoveryPressedTwiceSendsOnce() {
-        api().script("POST", "/users/reset-password/",
-                     {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(400)});
+        api().script("POST", "/users/reset-password/", {.status = 200, .body = "{}", .hold = true});
         typeInto(login->emailField(), kCustomer);
         activateLink(login, QStringLiteral("Recupera"));
+        // The second press comes while the server holds the first request.
+        QTRY_COMPARE(api().requestsTo("POST", "/users/reset-password/").size(), size_t(1));
         activateLink(login, QStringLiteral("Recupera"));
+        api().releaseStalls();
         QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), QString("Email di richiesta inviata. Controlla la posta."),
                                   10000);
         settle();
@@ -476,35 +530,39 @@ private slots:
         QTRY_VERIFY(!visibleLoader(window()));
         QTest::mouseClick(login->signInButton(), Qt::LeftButton);
         QTest::keyClick(login->passwordField()->edit(), Qt::Key_Return);
-        settle();
-        QCOMPARE(api().requestsTo("POST", "/users/login/").size(), size_t(1));
         api().clearScripts();
         api().releaseStalls();
         QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+        // A sign-in the press or Enter had started would have been sent and answered by now.
         settle();
         QCOMPARE(api().requestsTo("POST", "/users/login/").size(), size_t(1));
     }
 
     void recoveryLoaderCannotBeDismissed() {
-        api().script("POST", "/users/reset-password/",
-                     {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(400)});
+        api().script("POST", "/users/reset-password/", {.status = 200, .body = "{}", .hold = true});
         typeInto(login->emailField(), kCustomer);
         activateLink(login, QStringLiteral("Recupera"));
         QTRY_COMPARE(messageOf(visibleLoader(window())), QString("Attendere..."));
         CustomLoader *loader = visibleLoader(window());
         clickOutside(loader);
         QCOMPARE(visibleLoader(window()), loader);
+        QTRY_COMPARE(api().requestsTo("POST", "/users/reset-password/").size(), size_t(1));
+        api().releaseStalls();
         QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), QString("Email di richiesta inviata. Controlla la posta."),
                                   10000);
         QVERIFY(!visibleLoader(window()));
     }
 
     void noticeStaysForItsDuration() {
+        testsupport::TestClock clock;
+        clock.install();
         activateLink(login, QStringLiteral("Recupera"));
         QTRY_VERIFY(visibleSnackBar(window()));
-        QTest::qWait(1300);
+        // On screen for a second and a half: still there a millisecond before, gone at it.
+        clock.advance(1499);
         QCOMPARE(snackText(window()), QString("Compilare il campo Indirizzo email."));
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleSnackBar(window()), 800);
+        clock.advance(1);
+        QVERIFY(!visibleSnackBar(window()));
     }
 
     // --- registration ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "Platform/mapView.h"
 #include "Screens/4_Warehouse/DeliveryList.h"
 #include "Screens/4_Warehouse/MapsDelivery.h"
+#include "Screens/5_Service/MapsService.h"
 #include "main.h"
 #include "screenfixture.h"
 
@@ -47,6 +48,7 @@ class TestMaps : public QObject {
         fx.storeSession(kDriver);
         win = &fx.openWindow();
         auto *screen = win->show(new MapsDelivery(kDepot, std::move(stops)));
+        // The framing is posted once the screen shows: one pass over the event queue runs it.
         QTest::qWait(0);
         return screen;
     }
@@ -106,7 +108,7 @@ private slots:
         QTest::newRow("a round around the depot") << QList<DeliveryPtr>{stopAt("A", 44.20, 12.00, false),
                                                                         stopAt("B", 44.26, 12.09, true),
                                                                         stopAt("C", 44.23, 12.05, false)};
-        // Unreadable coordinates become 0,0: that pin is framed too, far as it is.
+        // Unreadable coordinates become 0,0: that stop is left off, and the framing stays on the rest.
         QTest::newRow("a stop at 0,0") << QList<DeliveryPtr>{stopAt("A", 44.20, 12.00, false),
                                                              stopAt("Senza coordinate", 0, 0, false)};
         QTest::newRow("only the depot") << QList<DeliveryPtr>{};
@@ -122,6 +124,84 @@ private slots:
             QVERIFY2(at.x() >= 59 && at.x() <= map->width() - 59, qPrintable(QString::number(at.x())));
             // The pin stands above its point: its top must be inside the margin too.
             QVERIFY2(at.y() - 40 >= 59 && at.y() <= map->height() - 59, qPrintable(QString::number(at.y())));
+        }
+    }
+
+    // A place whose coordinates could not be read (0 as written) is not put in the Gulf of
+    // Guinea: it is left off the map, which frames the rest, and a notice says how many are off.
+    // The data keeps its 0.
+    void placesWithoutCoordinatesStayOffTheMap_data() {
+        QTest::addColumn<QString>("map");  // "delivery" or "service"
+        QTest::addColumn<QList<QPointF>>("places");  // latitude, longitude
+        QTest::addColumn<QString>("notice");  // "" : none shown
+        const QPointF a(44.20, 12.00);
+        const QPointF b(44.26, 12.09);
+        QTest::newRow("round, two without") << "delivery" << QList<QPointF>{a, QPointF(0, 0), b, QPointF(0, 0)}
+                                            << "2 consegne senza coordinate non sono sulla mappa";
+        QTest::newRow("round, one without") << "delivery" << QList<QPointF>{QPointF(0, 0), a}
+                                            << "1 consegna senza coordinate non è sulla mappa";
+        QTest::newRow("round, only a latitude read") << "delivery" << QList<QPointF>{a, QPointF(44.2, 0)}
+                                                     << "1 consegna senza coordinate non è sulla mappa";
+        QTest::newRow("round, every stop placed") << "delivery" << QList<QPointF>{a, b} << "";
+        QTest::newRow("calls, one without") << "service" << QList<QPointF>{a, QPointF(0, 0), b}
+                                            << "1 assistenza senza coordinate non è sulla mappa";
+        QTest::newRow("calls, all without") << "service" << QList<QPointF>{QPointF(0, 0), QPointF(0, 0)}
+                                            << "2 assistenze senza coordinate non sono sulla mappa";
+    }
+    void placesWithoutCoordinatesStayOffTheMap() {
+        QFETCH(QString, map);
+        QFETCH(QList<QPointF>, places);
+        QFETCH(QString, notice);
+        useDemoTiles(false);
+        fx.storeSession(kDriver);
+        win = &fx.openWindow();
+        PinMapScreen *screen = nullptr;
+        QList<int> placed;  // indexes of the places with coordinates
+        for (int i = 0; i < places.size(); ++i)
+            if (places[i].x() != 0 && places[i].y() != 0) placed << i;
+        QList<DeliveryPtr> stops;
+        QList<ServiceCsPtr> calls;
+        for (int i = 0; i < places.size(); ++i) {
+            const QString name = QStringLiteral("Luogo %1").arg(i);
+            stops << stopAt(name, places[i].x(), places[i].y(), false);
+            auto call = std::make_shared<ServiceCs>();
+            call->nomedest = name;
+            call->latitudine = places[i].x();
+            call->longitudine = places[i].y();
+            calls << call;
+        }
+        if (map == QLatin1String("delivery"))
+            screen = win->show(new MapsDelivery(kDepot, stops));
+        else
+            screen = win->show(new MapsService(kDepot, calls));
+        QTest::qWait(0);
+        MapView *view = screen->map();
+        QCOMPARE(view->pins().size(), placed.size());
+        for (const GeoPosition &p : screen->framedPoints()) QVERIFY(p.latitude != 0 && p.longitude != 0);
+        // Framed on what is there: the round around the depot, not half a continent.
+        QTRY_VERIFY(view->zoom() >= 10);
+        auto *label = screen->findChild<QLabel *>(QStringLiteral("unplaced"));
+        if (notice.isEmpty()) {
+            QVERIFY(!label || !label->isVisible());
+        } else {
+            QVERIFY(label && label->isVisible());
+            QCOMPARE(label->text(), notice);
+            QCOMPARE(clippedTextOf(label), QString());
+        }
+        // The data keeps its 0.
+        for (int i = 0; i < places.size(); ++i) {
+            QCOMPARE(stops[i]->latitudine, places[i].x());
+            QCOMPARE(calls[i]->longitudine, places[i].y());
+        }
+        // A pin still opens its own place.
+        if (!placed.isEmpty()) {
+            const GeoPosition p{places[placed.last()].x(), places[placed.last()].y()};
+            QTest::mouseClick(view, Qt::LeftButton, {}, (view->screenPoint(p) - QPointF(0, 20)).toPoint());
+            Overlay *dialog = nullptr;
+            QTRY_VERIFY((dialog = visibleOverlay(window(), map == QLatin1String("delivery") ? QStringLiteral("stopDialog")
+                                                                                           : QStringLiteral("callDialog"))));
+            QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("title"))->text().startsWith(
+                QStringLiteral("Luogo %1").arg(placed.last())));
         }
     }
 

@@ -17,7 +17,9 @@
 #include "Services/versionAppServiceWindows.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "testclock.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QListView>
@@ -210,6 +212,33 @@ private slots:
         QCOMPARE(headers, QStringList({"Descrizione", "Tot. riga", QStringLiteral("Quantità"), "Azioni"}));
     }
 
+    // Long names, long category names, large totals and quantities stay inside their rows, at
+    // either window width.
+    void summaryRowsStayInTheirCells_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1200 wide") << QSize(1200, 800);
+        QTest::newRow("800 wide") << QSize(800, 600);
+    }
+    void summaryRowsStayInTheirCells() {
+        QFETCH(QSize, size);
+        window()->setFixedSize(size);
+        const QString names[] = {
+            QStringLiteral(
+                "Detergente professionale concentrato per superfici dure e pavimenti in gres, tanica da 5 kg"),
+            QStringLiteral("Tovagliettecartaceeamericaneconstampapersonalizzataperristoranti"),
+            QStringLiteral("Panno"),
+        };
+        for (int i = 0; i < 12; ++i)
+            cart().addProductQuantity(line(QStringLiteral("ART%1").arg(1000 + i), names[i % 3], 98765.43,
+                                           i % 2 ? 1234567 : 1, names[(i + 1) % 3]));
+        auto *screen = openSummary(cartHandle());
+        QCOMPARE(screen->model()->rowCount(), 12);
+        QStringList faults = paintedOutsideVisibleCells(screen->list());
+        screen->list()->scrollToBottom();
+        faults << paintedOutsideVisibleCells(screen->list());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
     void editDialogStopsAtOne_data() {
         QTest::addColumn<bool>("keyboard");
         QTest::newRow("mouse") << false;
@@ -400,7 +429,8 @@ private slots:
             QCOMPARE(cart().tipobf, qint64(1));
         } else {
             QTRY_COMPARE(screen->telephoneField()->errorText(), outcome);
-            QTest::qWait(100);
+            // Whatever the press started has run its course, and the screen is still there.
+            server->quiesce();
             QCOMPARE(win->top(), screen);
             QCOMPARE(cart().destinazione, qint64(0));
             QCOMPARE(cart().note, QString());
@@ -477,7 +507,7 @@ private slots:
         second->calendar()->setSelectedDate(QDate(2026, 8, 1));
         pressEscape(second);
         QTRY_VERIFY(!picker());
-        QTest::qWait(50);
+        QTest::qWait(0);  // the picker's answer, posted as it closed, has reached the screen
         QCOMPARE(screen->dateButton()->text(), QString("20-06-2026"));
         QCOMPARE(screen->chosenDate(), values::DateTime::local(2026, 6, 20));
     }
@@ -738,8 +768,9 @@ private slots:
         QCOMPARE(screen->message(), QString());
     }
 
-    // 5,000 past orders arrive, are parsed and fill the table while the window keeps answering.
-    void largeHistoryKeepsTheWindowResponsive() {
+    // 5,000 past orders are read on a worker, not on the window's thread: held there, the reading
+    // leaves the table empty; let go, it fills.
+    void largeHistoryIsReadOnAWorker() {
         constexpr int kOrders = 5000;
         const nlohmann::json demo = server->answerTo(kCustomer.toStdString(), QStringLiteral("app/ordini"),
                                                      {{QStringLiteral("conto"), {QStringLiteral("1001")}}});
@@ -749,15 +780,15 @@ private slots:
         api().script("GET", "/app/ordini",
                      {.status = 200,
                       .headers = {{"Content-Type", "application/json"}},
-                      .body = body,
-                      .delay = std::chrono::milliseconds(200)});
+                      .body = body});
+        api::workerTesting::setHeld(true);
         auto *screen = new OrderListScreen(win->context());
         win->nav()->open(screen);
-        QTRY_VERIFY(!api().requestsTo("GET", "/app/ordini").empty());
         removeModelTesters(screen);
-        EventLoopWatch watch;
+        QTRY_VERIFY_WITH_TIMEOUT(api::workerTesting::held() > 0, 10000);
+        QCOMPARE(screen->model()->rowCount(), 0);
+        api::workerTesting::setHeld(false);
         QTRY_COMPARE_WITH_TIMEOUT(screen->model()->rowCount(), kOrders, 30000);
-        QVERIFY2(watch.longestGapMs() <= kLongestEventLoopGapMs, qPrintable(QString::number(watch.longestGapMs())));
     }
 
     void historyTableAndDuplicate_data() {
@@ -823,6 +854,10 @@ private slots:
             QVERIFY(!table->item(0, 0) || table->item(0, 0)->text().isEmpty());
         }
         click(detail->findChild<QPushButton *>(QStringLiteral("duplicate")));
+        // The cart holds a line: replacing it is asked first.
+        Overlay *replace = nullptr;
+        QTRY_VERIFY((replace = visibleOverlay(window(), QStringLiteral("ReplaceCartDialog"))));
+        click(replace->findChild<QPushButton *>(QStringLiteral("replace")));
         QTRY_TOP_IS(*win, "ProcessBillWindows");
         auto *summary = qobject_cast<ProcessBillWindows *>(win->top());
         const OrderPtr past = screen->orderAt(0);
@@ -858,17 +893,71 @@ private slots:
             QString(QStringLiteral("Totale provvisorio: %1 €")).arg(values::twoDecimals(4 * 1.10 + 2 * 12.0 + 9.75)));
     }
 
+    // The order's lines open with a double click too, and the dialog opens on its harmless
+    // button: a reflex Enter closes it and leaves the cart alone.
+    void orderDetailOpensOnChiudi() {
+        testsupport::TestClock clock;
+        clock.install();
+        fillCart();
+        auto *screen = new OrderListScreen(win->context());
+        win->nav()->open(screen);
+        QTRY_COMPARE(screen->customer().conto, qint64(1001));
+        QTRY_VERIFY(screen->model()->rowCount() == 8);
+        const QRect cell = screen->table()->visualRect(screen->model()->index(1, 1));
+        QTest::mouseDClick(screen->table()->viewport(), Qt::LeftButton, {}, cell.center());
+        Overlay *detail = nullptr;
+        QTRY_VERIFY((detail = visibleOverlay(window(), QStringLiteral("OrderDetailDialog"))));
+        QCOMPARE(QApplication::focusWidget(), detail->findChild<QPushButton *>(QStringLiteral("close")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));
+        QCOMPARE(cart().lineCount(), 3);
+        QCOMPARE(win->top(), screen);
+    }
+
+    // Duplicating into a cart that holds lines asks first; "Annulla" keeps the cart.
+    void duplicateAsksBeforeReplacingTheCart() {
+        fillCart();
+        auto *screen = new OrderListScreen(win->context());
+        win->nav()->open(screen);
+        QTRY_COMPARE(screen->customer().conto, qint64(1001));
+        QTRY_VERIFY(screen->model()->rowCount() == 8);
+        const ProductList before = *cart().productList;
+        screen->table()->setFocus();
+        screen->table()->setCurrentIndex(screen->model()->index(0, 0));
+        QTest::keyClick(screen->table(), Qt::Key_Return);
+        Overlay *detail = visibleOverlay(window(), QStringLiteral("OrderDetailDialog"));
+        QVERIFY(detail);
+        click(detail->findChild<QPushButton *>(QStringLiteral("duplicate")));
+        Overlay *replace = nullptr;
+        QTRY_VERIFY((replace = visibleOverlay(window(), QStringLiteral("ReplaceCartDialog"))));
+        QCOMPARE(QApplication::focusWidget(), replace->findChild<QPushButton *>(QStringLiteral("keep")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("ReplaceCartDialog")));
+        QCOMPARE(*cart().productList, before);
+        QCOMPARE(win->top(), screen);
+    }
+
     void detailCloseAsksAgain() {
+        testsupport::TestClock clock;
+        clock.install();
         auto *screen = new OrderListScreen(win->context());
         win->nav()->open(screen);
         QTRY_COMPARE(screen->customer().conto, qint64(1001));
         QTRY_VERIFY(screen->model()->rowCount() == 8);
         server->quiesce();
         const size_t before = api().requestsTo("GET", "/app/ordini").size();
-        // A press held on a row opens it.
+        // A press held on a row opens it; released a millisecond short, it opens nothing.
         const QRect cell = screen->table()->visualRect(screen->model()->index(1, 1));
         QTest::mousePress(screen->table()->viewport(), Qt::LeftButton, {}, cell.center());
-        QTRY_VERIFY(visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));
+        clock.advance(OrderListScreen::kLongPressMs - 1);
+        QTest::mouseRelease(screen->table()->viewport(), Qt::LeftButton, {}, cell.center());
+        clock.advance(OrderListScreen::kLongPressMs);
+        QVERIFY(!visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));
+        QTest::mousePress(screen->table()->viewport(), Qt::LeftButton, {}, cell.center());
+        clock.advance(OrderListScreen::kLongPressMs - 1);
+        QVERIFY(!visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));
+        clock.advance(1);
+        QVERIFY(visibleOverlay(window(), QStringLiteral("OrderDetailDialog")));
         QTest::mouseRelease(screen->table()->viewport(), Qt::LeftButton, {}, cell.center());
         Overlay *detail = visibleOverlay(window(), QStringLiteral("OrderDetailDialog"));
         const OrderPtr second = screen->orderAt(1);

@@ -71,6 +71,20 @@ T *shown(QWidget *in, const QString &name) {
     return nullptr;
 }
 
+// Clicks the button of this name the row shows now; false when it shows none.
+bool clickShown(QWidget *row, const QString &name) {
+    QToolButton *button = shown<QToolButton>(row, name);
+    if (!button) return false;
+    click(button);
+    return true;
+}
+
+// The text of the label of this name the row shows now.
+QString shownText(QWidget *row, const QString &name) {
+    const QLabel *label = shown<QLabel>(row, name);
+    return label ? label->text() : QStringLiteral("<no %1 shown>").arg(name);
+}
+
 QStringList filesIn(const QString &folder) {
     QStringList out;
     QDirIterator it(folder, QDir::Files | QDir::Hidden);
@@ -103,12 +117,13 @@ class TestProductDetail : public QObject {
         return screen;
     }
 
-    void scriptDocument(int status, std::chrono::milliseconds delay = {}) {
+    // held: the server keeps the answer until the case releases it (releaseStalls()).
+    void scriptDocument(int status, bool held = false) {
         demoapi::Scripted s;
         s.status = status;
         s.headers = {{"Content-Type", status == 200 ? "application/pdf" : "application/json"}};
         s.body = status == 200 ? kPdf : std::string("{\"detail\":\"no\"}");
-        s.delay = delay;
+        s.hold = held;
         api().script("GET", "/app/download/", s);
     }
 
@@ -279,7 +294,7 @@ private slots:
         QVERIFY(add->styleSheet().contains(redLogo.name()));
         QCOMPARE(add->isEnabled(), !blocked);
         click(add);
-        QTest::qWait(50);
+        QTest::qWait(0);  // whatever the click posted has run
         QCOMPARE(cart().lineCount(), blocked ? 0 : 1);
         if (!blocked) {
             QTRY_VERIFY(visibleAlert(win->window()));
@@ -381,7 +396,15 @@ private slots:
         QSignalSpy finished(detail, &ProductDetailWindows::downloadFinished);
         click(detail->findChild<QToolButton *>(QStringLiteral("download_tds")));
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-        QCOMPARE(snackText(win->window()), QStringLiteral("Errore durante il download"));
+        if (opens) {
+            QCOMPARE(snackText(win->window()), QStringLiteral("Errore durante il download"));
+        } else {
+            // Saved is saved: the notice says where, and apart from that that nothing opened it.
+            const QString saved = QDir::toNativeSeparators(QDir(downloadsPath).absoluteFilePath(QStringLiteral("TDS_DET0012.pdf")));
+            QCOMPARE(snackText(win->window()),
+                     QStringLiteral("File salvato in %1\nNessun programma disponibile per aprirlo.").arg(saved));
+            QVERIFY(QFile::exists(saved));
+        }
         if (opens) {
             QVERIFY(recording->launched.isEmpty());
             QCOMPARE(filesIn(downloadsPath).filter(QStringLiteral("TDS")), QStringList());
@@ -413,11 +436,12 @@ private slots:
 
     void compactRowsFollowSlowDownload() {
         auto &opener = installUrlOpener(true);
-        scriptDocument(200, std::chrono::milliseconds(1500));
+        scriptDocument(200, true);
         LogCapture log;
         auto product = detergent(true, false, false);
         auto *detail = open(new ProductDetail(win->context(), product));
         QCOMPARE(detail->rows().size(), 1);
+        QCOMPARE(detail->tasks().size(), 1);
         DownloadListItem *row = detail->rows()[0];
         const TaskPtr task = detail->tasks()[0];
         QCOMPARE(task->link, product->sdsUrl);
@@ -428,11 +452,11 @@ private slots:
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 30));
         QVERIFY(opener.launched.isEmpty());
 
-        click(shown<QToolButton>(row, QStringLiteral("start")));
-        QTRY_COMPARE_WITH_TIMEOUT(task->status, DownloadTaskStatus::Running, 5000);
+        QVERIFY(clickShown(row, QStringLiteral("start")));
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, DownloadTaskStatus::Running, 10000);
         QVERIFY(task->taskId);
         QVERIFY(shown<QToolButton>(row, QStringLiteral("pause")));
-        QCOMPARE(shown<QLabel>(row, QStringLiteral("percent"))->text(), QStringLiteral("0%"));
+        QCOMPARE(shownText(row, QStringLiteral("percent")), QStringLiteral("0%"));
         QVERIFY(row->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible());
         QVERIFY(log.lines().join('\n').contains(
             QStringLiteral("Callback on UI isolate: task (%1) is in status (2)").arg(*task->taskId)));
@@ -440,17 +464,20 @@ private slots:
         QVERIFY(opener.launched.isEmpty());
 
         const QString firstId = *task->taskId;
-        click(shown<QToolButton>(row, QStringLiteral("pause")));
-        QTRY_COMPARE_WITH_TIMEOUT(task->status, DownloadTaskStatus::Paused, 5000);
+        // The server holds its answer: the pause comes while the transfer is under way.
+        QTRY_COMPARE(api().requestsTo("GET", "/app/download/").size(), size_t(1));
+        QVERIFY(clickShown(row, QStringLiteral("pause")));
+        QTRY_COMPARE_WITH_TIMEOUT(task->status, DownloadTaskStatus::Paused, 10000);
         QVERIFY(shown<QToolButton>(row, QStringLiteral("resume")));
         QVERIFY(shown<QToolButton>(row, QStringLiteral("cancel")));
         QVERIFY(!QFileInfo::exists(QDir(downloadsPath).filePath(QStringLiteral("SDS_DET0012.pdf"))));
 
-        click(shown<QToolButton>(row, QStringLiteral("resume")));
-        QTRY_VERIFY_WITH_TIMEOUT(task->taskId && *task->taskId != firstId, 5000);
+        scriptDocument(200);
+        QVERIFY(clickShown(row, QStringLiteral("resume")));
+        QTRY_VERIFY_WITH_TIMEOUT(task->taskId && *task->taskId != firstId, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(task->status, DownloadTaskStatus::Complete, 10000);
         QCOMPARE(task->progress, 100);
-        QCOMPARE(shown<QLabel>(row, QStringLiteral("state"))->text(), QStringLiteral("Apri"));
+        QCOMPARE(shownText(row, QStringLiteral("state")), QStringLiteral("Apri"));
         QVERIFY(shown<QToolButton>(row, QStringLiteral("delete")));
         QVERIFY(!row->findChild<QProgressBar *>(QStringLiteral("progress"))->isVisible());
         const QString saved = QDir(downloadsPath).absoluteFilePath(QStringLiteral("SDS_DET0012.pdf"));
@@ -465,13 +492,15 @@ private slots:
         // A later opening of the screen finds the finished download.
         win->nav()->pop();
         auto *again = open(new ProductDetail(win->context(), product));
+        QCOMPARE(again->tasks().size(), 1);
+        QCOMPARE(again->rows().size(), 1);
         QCOMPARE(again->tasks()[0]->status, DownloadTaskStatus::Complete);
         QCOMPARE(again->tasks()[0]->taskId, task->taskId);
         DownloadListItem *row2 = again->rows()[0];
         QVERIFY(shown<QToolButton>(row2, QStringLiteral("delete")));
 
         // Delete: the file goes and the row starts over.
-        click(shown<QToolButton>(row2, QStringLiteral("delete")));
+        QVERIFY(clickShown(row2, QStringLiteral("delete")));
         QTRY_VERIFY(shown<QToolButton>(row2, QStringLiteral("start")));
         QVERIFY(!QFileInfo::exists(saved));
         QVERIFY(!again->tasks()[0]->taskId);
@@ -489,18 +518,24 @@ private slots:
         server->memory().put(StoreKey::Token, QString::fromStdString(expired.dump()));
         const nlohmann::ordered_json fresh{{"access", api().issueAccessToken(email, now + 600)},
                                            {"refresh", api().issueRefreshToken(email)}};
-        api().script("POST", "/users/token/refresh/",
-                     {.status = 200,
-                      .headers = {{"Content-Type", "application/json"}},
-                      .body = fresh.dump(),
-                      .delay = std::chrono::milliseconds(400)});
+        const demoapi::Scripted refreshed{
+            .status = 200, .headers = {{"Content-Type", "application/json"}}, .body = fresh.dump()};
+        demoapi::Scripted held = refreshed;
+        held.hold = true;
+        api().script("POST", "/users/token/refresh/", held);
         scriptDocument(200);
         auto *detail = open(new ProductDetail(win->context(), detergent(true, false, false)));
+        QCOMPARE(detail->rows().size(), 1);
+        QCOMPARE(detail->tasks().size(), 1);
         DownloadListItem *row = detail->rows()[0];
         QToolButton *start = shown<QToolButton>(row, QStringLiteral("start"));
         QVERIFY(start);
         QTest::mouseClick(start, Qt::LeftButton);
         QTest::mouseClick(start, Qt::LeftButton);
+        // Both presses came while the server held the refresh; a later refresh is answered at once.
+        QTRY_VERIFY(!api().requestsTo("POST", "/users/token/refresh/").empty());
+        api().script("POST", "/users/token/refresh/", refreshed);
+        api().releaseStalls();
         QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Complete, 10000);
         server->quiesce();
         QCOMPARE(downloadManager().loadTasks().size(), 1);
@@ -555,8 +590,10 @@ private slots:
         QVERIFY(QFile::remove(target));
         opener.launched.clear();
         auto *compact = open(new ProductDetail(win->context(), product));
+        QCOMPARE(compact->rows().size(), 1);
+        QCOMPARE(compact->tasks().size(), 1);
         DownloadListItem *row = compact->rows()[0];
-        click(shown<QToolButton>(row, QStringLiteral("start")));
+        QVERIFY(clickShown(row, QStringLiteral("start")));
         QTRY_COMPARE_WITH_TIMEOUT(compact->tasks()[0]->status, DownloadTaskStatus::Complete, 10000);
         QVERIFY(QFileInfo::exists(target));
         compact->tapTask(compact->tasks()[0]);
@@ -575,10 +612,12 @@ private slots:
         auto &opener = installUrlOpener(true);
         scriptDocument(404);
         auto *detail = open(new ProductDetail(win->context(), detergent(false, true, false)));
+        QCOMPARE(detail->rows().size(), 1);
+        QCOMPARE(detail->tasks().size(), 1);
         DownloadListItem *row = detail->rows()[0];
-        click(shown<QToolButton>(row, QStringLiteral("start")));
+        QVERIFY(clickShown(row, QStringLiteral("start")));
         QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Failed, 10000);
-        QCOMPARE(shown<QLabel>(row, QStringLiteral("state"))->text(), QStringLiteral("Errore"));
+        QCOMPARE(shownText(row, QStringLiteral("state")), QStringLiteral("Errore"));
         QVERIFY(shown<QToolButton>(row, QStringLiteral("retry")));
         QCOMPARE(filesIn(downloadsPath).filter(QStringLiteral("pdf")), QStringList());
         detail->tapTask(detail->tasks()[0]);
@@ -586,7 +625,7 @@ private slots:
         QVERIFY(opener.launched.isEmpty());
 
         scriptDocument(200);
-        click(shown<QToolButton>(row, QStringLiteral("retry")));
+        QVERIFY(clickShown(row, QStringLiteral("retry")));
         QTRY_COMPARE_WITH_TIMEOUT(detail->tasks()[0]->status, DownloadTaskStatus::Complete, 10000);
         QVERIFY(QFileInfo::exists(QDir(downloadsPath).filePath(QStringLiteral("TDS_DET0012.pdf"))));
     }

@@ -11,6 +11,7 @@
 #include "Platform/signaturePad.h"
 #include "Screens/5_Service/DetailService.h"
 #include "Screens/5_Service/MapsService.h"
+#include "Screens/5_Service/ScanService.h"
 #include "Screens/5_Service/ServiceHomeScreen.h"
 #include "Screens/5_Service/ServiceNavDrawer.h"
 #include "Screens/5_Service/ServiceOpenList.h"
@@ -22,8 +23,10 @@
 #include "servicetesting.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -261,6 +264,8 @@ private slots:
         }
         QCOMPARE(list->bodyState(), state);
         if (state == QLatin1String("message")) QCOMPARE(list->messageLabel()->text(), message);
+        // The technician's lists write "errore" in bold.
+        if (message == QLatin1String("errore")) QCOMPARE(list->messageLabel()->font().weight(), QFont::Bold);
         // "aggiorna" asks again and shows the new answer.
         api().clearScripts();
         QSignalSpy loaded(list, &ServiceOpenList::loaded);
@@ -288,6 +293,28 @@ private slots:
                           list->list()->visualRect(list->model()->index(1, 0)).center());
         QTRY_TOP_IS(*win, "DetailService");
         QCOMPARE(static_cast<DetailService *>(win->top())->call(), list->model()->callAt(1));
+    }
+
+    // Cards of calls with long texts paint inside their rows, in every status and at either
+    // window width.
+    void cardsStayInTheirCells_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1200 wide") << QSize(1200, 800);
+        QTest::newRow("800 wide") << QSize(800, 600);
+    }
+    void cardsStayInTheirCells() {
+        QFETCH(QSize, size);
+        nlohmann::json calls = nlohmann::json::array();
+        for (int n = 0; n < 9; ++n) calls.push_back(longCall(n, n % 3 == 0 ? "A" : n % 3 == 1 ? "E" : "C"));
+        scriptList(calls);
+        ServiceOpenList *list = openList();
+        window()->setFixedSize(size);
+        QTRY_COMPARE(list->width(), size.width());
+        QCOMPARE(list->model()->rowCount(), 9);
+        QStringList faults = paintedOutsideVisibleCells(list->list());
+        list->list()->scrollToBottom();
+        faults << paintedOutsideVisibleCells(list->list());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
     void offlineShowsNoConnection() {
@@ -318,8 +345,9 @@ private slots:
         if (positionKnown) location.position = GeoPosition{44.2225, 12.0408};
         scriptList(nlohmann::json::array({openCall(0, "A"), openCall(1, "E"), openCall(2, "C")}));
         ServiceOpenList *list = openList();
+        // The list's own requests are over: a broken answer scripted now meets only the map's.
+        fx.server().quiesce();
         if (!listAnswers) api().script("GET", kOpenPath, demoapi::Scripted{200, kJson, "<html>"});
-        QTest::qWait(0);
         list->openMap();
         if (!notice.isEmpty()) {
             QTRY_COMPARE(snackText(window()), notice);
@@ -349,7 +377,8 @@ private slots:
         QCOMPARE(detail->readOnlyField("ragsoc")->toPlainText(), QStringLiteral("Bar Centrale Srl"));
         QCOMPARE(detail->readOnlyField("contoDest")->toPlainText(), QStringLiteral("1001 - 1"));
         QCOMPARE(detail->readOnlyField("indirizzo")->toPlainText(), QStringLiteral("Piazza Aurelio Saffi 12, Forlì, "));
-        QCOMPARE(detail->readOnlyField("dataChiamata")->toPlainText(), QStringLiteral("3/5/2024"));
+        // Day first, like every other date of the application.
+        QCOMPARE(detail->readOnlyField("dataChiamata")->toPlainText(), QStringLiteral("05-03-2024"));
         QCOMPARE(detail->readOnlyField("oggetto")->toPlainText(), QStringLiteral("LAVASTOVIGLIE: RISCIACQUO NON CALDO"));
         QVERIFY(detail->readOnlyField("ragsoc")->isReadOnly());
         QCOMPARE(detail->coordinateLines()[0]->text(), QStringLiteral("Lat: 0.00000000"));
@@ -483,7 +512,6 @@ private slots:
         QTest::newRow("accepted") << 0 << "" << true << "SignatureService";
         QTest::newRow("accepted without a body") << 201 << "" << true << "SignatureService";
         QTest::newRow("accepted with text") << 201 << "ok" << true << "SignatureService";
-        QTest::newRow("200 is not a new report") << 200 << "{}" << false << "DetailService";
         QTest::newRow("refused") << 500 << "{}" << false << "DetailService";
     }
     void reportThenPhotos() {
@@ -533,7 +561,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
         QTRY_COMPARE(alertText(window()),
                      QStringLiteral("Il rapporto è stato salvato, ma l'invio delle foto non è riuscito.\n"
-                                    "Premere \"Procedi\" per inviare solo le foto."));
+                                    "Premere \"Procedi\" per inviare le foto."));
         QVERIFY(detail->photosPending());
         visibleAlert(window())->finish(true);
         QTRY_VERIFY(!visibleAlert(window()));
@@ -610,6 +638,350 @@ private slots:
         QVERIFY(detail->monitor()->showsContent());
         QCOMPARE(detail->kitchenField()->choices(), QStringList{"Dosatori"});
         QCOMPARE(detail->customerNotes()->toPlainText(), QStringLiteral("Cliente soddisfatto"));
+    }
+
+    // The report's fate is open when no answer came or the answer is not the one of a new
+    // report: the technician is told just that, and the next "Procedi" reads the call back
+    // first, so a report the server stored is never inserted a second time.
+    void anUnconfirmedReportIsCheckedBeforeItIsSentAgain_data() {
+        QTest::addColumn<int>("status");  // the save's answer; 0: none in time
+        QTest::addColumn<bool>("stored");  // the server stored the report all the same
+        QTest::addColumn<QString>("alert");
+        QTest::addColumn<int>("inserts");  // reports posted in all, the second "Procedi" included
+        const QString noAnswer = QStringLiteral(
+            "La risposta non è arrivata: il rapporto potrebbe essere stato salvato.\n"
+            "Premere \"Procedi\" per controllare e completare l'invio.");
+        const QString unexpected = QStringLiteral(
+            "Risposta inattesa dal server: il rapporto potrebbe essere stato salvato.\n"
+            "Premere \"Procedi\" per controllare e completare l'invio.");
+        const QString refused = QStringLiteral("Invio del rapporto non riuscito.\nNessun dato è stato salvato: riprovare.");
+        QTest::newRow("no answer, stored") << 0 << true << noAnswer << 1;
+        QTest::newRow("no answer, not stored") << 0 << false << noAnswer << 2;
+        QTest::newRow("200, stored") << 200 << true << unexpected << 1;
+        QTest::newRow("200, not stored") << 200 << false << unexpected << 2;
+        QTest::newRow("refused") << 500 << false << refused << 2;
+    }
+    void anUnconfirmedReportIsCheckedBeforeItIsSentAgain() {
+        QFETCH(int, status);
+        QFETCH(bool, stored);
+        QFETCH(QString, alert);
+        QFETCH(int, inserts);
+        demoapi::Scripted answer{status ? status : 200, kJson, "{\"detail\":\"ok\"}"};
+        answer.applied = stored;
+        if (!status) {
+            Config c = config();
+            c.requestTimeoutMs = 400;
+            setConfig(c);
+            answer.stall = true;
+        }
+        api().script("POST", kSavePath, answer);
+        ServiceCsPtr call = serverCall();
+        DetailService *detail = openDetail(call);
+        fillReport(detail);
+        QSignalSpy proceeded(detail, &DetailService::proceeded);
+        click(detail->proceedButton());
+        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
+        QTRY_COMPARE(alertText(window()), alert);
+        QCOMPARE(win->topName(), QStringLiteral("DetailService"));
+        visibleAlert(window())->finish(true);
+        QTRY_VERIFY(!visibleAlert(window()));
+
+        // The server answers as usual from here on.
+        api().clearScripts();
+        api().releaseStalls();
+        setConfig(fx.suiteConfig());
+        fx.server().quiesce();
+        const size_t readsBefore = api().requestsTo("GET", kOpenPath).size();
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        QCOMPARE(int(api().requestsTo("POST", kSavePath).size()), inserts);
+        // An open fate is looked up before anything is sent again; a refusal needs no look-up.
+        QCOMPARE(api().requestsTo("GET", kOpenPath).size() > readsBefore, status != 500);
+    }
+
+    // When the call cannot be read back, nothing is sent: a second insert could duplicate it.
+    void aReportThatCannotBeCheckedIsNotSentAgain() {
+        Config c = config();
+        c.requestTimeoutMs = 400;
+        setConfig(c);
+        demoapi::Scripted lost{200, kJson, "{}"};
+        lost.stall = true;
+        lost.applied = true;
+        api().script("POST", kSavePath, lost);
+        ServiceCsPtr call = serverCall();
+        DetailService *detail = openDetail(call);
+        fillReport(detail);
+        QSignalSpy proceeded(detail, &DetailService::proceeded);
+        click(detail->proceedButton());
+        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
+        QTRY_VERIFY(visibleAlert(window()));
+        visibleAlert(window())->finish(true);
+        QTRY_VERIFY(!visibleAlert(window()));
+        api().clearScripts();
+        api().releaseStalls();
+        setConfig(fx.suiteConfig());
+        api().script("GET", kOpenPath, demoapi::Scripted{500, kJson, "{}"});
+        click(detail->proceedButton());
+        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 2, 10000);
+        QTRY_COMPARE(alertText(window()),
+                     QStringLiteral("Impossibile verificare se il rapporto è stato salvato: non è stato inviato di "
+                                    "nuovo.\nRiprovare più tardi."));
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
+        QCOMPARE(win->topName(), QStringLiteral("DetailService"));
+        QVERIFY(detail->proceedButton()->isEnabled());
+    }
+
+    // After "report saved, photos refused" the form stays the technician's: what changes
+    // meanwhile goes as an update together with the photos, the report is never inserted again,
+    // and the call remembers it when its detail is opened anew.
+    void aSavedReportIsUpdatedNeverInsertedAgain_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("notes changed on the same screen") << "edit";
+        QTest::newRow("detail opened again") << "reopen";
+        QTest::newRow("calls read again, detail opened") << "reload";
+    }
+    void aSavedReportIsUpdatedNeverInsertedAgain() {
+        QFETCH(QString, then);
+        api().script("POST", kPhotosPath, demoapi::Scripted{500, kJson, "{}"});
+        ServiceCsPtr call = serverCall();
+        call->immagini = {photo(QStringLiteral("quadro.jpg"))};
+        DetailService *detail = openDetail(call);
+        fillReport(detail);
+        QSignalSpy proceeded(detail, &DetailService::proceeded);
+        click(detail->proceedButton());
+        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
+        QTRY_VERIFY(visibleAlert(window()));
+        visibleAlert(window())->finish(true);
+        QTRY_VERIFY(!visibleAlert(window()));
+        api().clearScripts();
+        const QString notes = QStringLiteral("Cliente assente, firma il titolare");
+        if (then == QLatin1String("edit")) {
+            QVERIFY(!detail->customerNotes()->isReadOnly());
+            detail->customerNotes()->setPlainText(notes);
+        } else {
+            const ServiceCsPtr again = then == QLatin1String("reopen") ? call : serverCall();
+            detail = openDetail(again);
+            // The form shows the report the server holds, photos still to send included.
+            QCOMPARE(detail->kitchenField()->choices(), QStringList{"Lavastoviglie"});
+            QCOMPARE(detail->minutesField()->text(), QStringLiteral("45"));
+            QCOMPARE(detail->photoLines().size(), 1);
+        }
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
+        const auto updates = api().requestsTo("PUT", kSavePath);
+        if (then == QLatin1String("edit")) {
+            QCOMPARE(updates.size(), 1u);
+            const auto body = nlohmann::json::parse(updates[0].body);
+            QCOMPARE(QString::fromStdString(body["note"].get<std::string>()), notes);
+        } else {
+            // Nothing changed: nothing to update.
+            QCOMPARE(updates.size(), 0u);
+        }
+        QCOMPARE(api().requestsTo("POST", kPhotosPath).size(), 2u);
+    }
+
+    // Enter typed in a field moves on and never sends: the report and the signature leave only
+    // by their buttons (which Enter presses once they have the focus).
+    void enterInAFieldSendsNothing_data() {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("minutes of the report") << "minutes";
+        QTest::newRow("name of the signer") << "signer";
+    }
+    void enterInAFieldSendsNothing() {
+        QFETCH(QString, field);
+        if (field == QLatin1String("minutes")) {
+            DetailService *detail = openDetail(serverCall());
+            choose(detail->kitchenField(), QStringLiteral("Lavastoviglie"));
+            detail->kitchenField()->menu()->close();
+            QTRY_VERIFY(!detail->kitchenField()->menu());
+            // The menu had the keyboard; the window takes it back.
+            window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window()));
+            QLineEdit *minutes = detail->minutesField();
+            minutes->setFocus(Qt::MouseFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), minutes);
+            QTest::keyClicks(minutes, QStringLiteral("45"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!visibleLoader(window()));
+            fx.server().quiesce();
+            QVERIFY(api().requestsTo("POST", kSavePath).empty());
+            QCOMPARE(win->topName(), QStringLiteral("DetailService"));
+            QVERIFY(detail->proceedButton()->isEnabled());
+            return;
+        }
+        fx.storeSession(kTechnician);
+        win = &fx.openWindow();
+        win->show(new ServiceHomeScreen(win->context()));
+        auto *screen = new SignatureService(win->context(), serverCall());
+        win->nav()->open(screen);
+        QTRY_TOP_IS(*win, "SignatureService");
+        drawStroke(screen->pad());
+        QLineEdit *name = screen->nameField()->edit();
+        name->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), name);
+        QTest::keyClicks(name, QStringLiteral("Mario Rossi"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // On to the button, nothing sent.
+        QCOMPARE(QApplication::focusWidget(), screen->saveButton());
+        fx.server().quiesce();
+        QVERIFY(api().requestsTo("POST", kSignaturePath).empty());
+        QCOMPARE(win->topName(), QStringLiteral("SignatureService"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_TOP_IS(*win, "ServiceHomeScreen");
+        QCOMPARE(api().requestsTo("POST", kSignaturePath).size(), 1u);
+    }
+
+    // A "&" of the server's text is shown, not taken for a shortcut marker, wherever server text
+    // meets a menu, a button or a tick; the report carries the text as the server wrote it.
+    void ampersandsShowAsWritten() {
+        api().script("GET", "/service/elenco-cucina",
+                     demoapi::Scripted{200, kJson,
+                                       R"([{"descrizione":"Forno & piastre"},{"descrizione":"Lavastoviglie"}])"});
+        ServiceCsPtr call = serverCall();
+        DetailService *detail = openDetail(call);
+        MultiSelectField *kitchen = detail->kitchenField();
+        choose(kitchen, QStringLiteral("Forno & piastre"));
+        QStringList menuTexts;
+        for (QAction *a : kitchen->menu()->actions()) menuTexts << shownText(a->text());
+        QCOMPARE(menuTexts, (QStringList{"Forno & piastre", "Lavastoviglie"}));
+        kitchen->menu()->close();
+        QTRY_VERIFY(!kitchen->menu());
+        QCOMPARE(shownText(kitchen->button()->text()), QStringLiteral("Forno & piastre"));
+        QCOMPARE(kitchen->button()->accessibleName(), QStringLiteral("Forno & piastre"));
+        QCOMPARE(kitchen->choices(), QStringList{"Forno & piastre"});
+
+        auto *dialog = new TickDialog(detail, QStringLiteral("Autisti"), [] { return std::optional<QString>(); });
+        QCheckBox *tick = dialog->addTick(QStringLiteral("Rossi & Figli"), false);
+        QCOMPARE(shownText(tick->text()), QStringLiteral("Rossi & Figli"));
+        dialog->finish();
+
+        detail->minutesField()->setText(QStringLiteral("30"));
+        QSignalSpy proceeded(detail, &DetailService::proceeded);
+        click(detail->proceedButton());
+        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
+        const auto saved = api().requestsTo("POST", kSavePath);
+        QCOMPARE(saved.size(), 1u);
+        QCOMPARE(QString::fromStdString(nlohmann::json::parse(saved[0].body)["cucina"].get<std::string>()),
+                 QStringLiteral("Forno & piastre"));
+    }
+
+    // The floating buttons carry their word under the icon, whole.
+    void floatingButtonsShowTheirWords() {
+        DetailService *detail = openDetail(callFrom(openCall(0, "A")));
+        const QList<QPair<QToolButton *, QString>> buttons{
+            {detail->inProgressButton(), QStringLiteral("In corso")},
+            {detail->navigateButton(), QStringLiteral("naviga")},
+            {detail->callButton(), QStringLiteral("chiama")}};
+        for (const auto &[button, word] : buttons) {
+            QCOMPARE(button->text(), word);
+            QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+            QVERIFY2(button->fontMetrics().horizontalAdvance(word) <= button->width() - 8, qPrintable(word));
+            QCOMPARE(button->accessibleName(), word);
+        }
+        ServiceOpenList *list = openList();
+        QCOMPARE(list->refreshButton()->text(), QStringLiteral("aggiorna"));
+        QCOMPARE(list->refreshButton()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+
+    // With "Aperte" chosen, a call set in progress in its detail is gone from the list on return.
+    void aCallThatChangesStatusLeavesTheFilteredList() {
+        ServiceOpenList *list = openList();
+        click(list->filterButton());
+        TickDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleTickDialog(window())));
+        click(dialog->findChild<QCheckBox *>(QStringLiteral("chiuse")));
+        QSignalSpy loaded(list, &ServiceOpenList::loaded);
+        click(dialog->closeButton());
+        QTRY_COMPARE(loaded.count(), 1);
+        QVERIFY(list->model()->rowCount() > 0);
+        const ServiceCsPtr call = list->model()->callAt(0);
+        QCOMPARE(call->status, serviceStatus::kOpen);
+        QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {},
+                          list->list()->visualRect(list->model()->index(0, 0)).center());
+        QTRY_TOP_IS(*win, "DetailService");
+        auto *detail = static_cast<DetailService *>(win->top());
+        QSignalSpy changed(detail, &DetailService::statusChanged);
+        click(detail->inProgressButton());
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() == 1, 10000);
+        QCOMPARE(call->status, serviceStatus::kInProgress);
+        click(detail->findChild<QToolButton *>(QStringLiteral("back")));
+        QTRY_TOP_IS(*win, "ServiceOpenList");
+        const auto listed = [&] {
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (list->model()->callAt(row) == call) return true;
+            return false;
+        };
+        QTRY_VERIFY(!listed());
+        // Still among the calls, ready for "Chiuse" or every call.
+        QVERIFY(list->model()->calls().contains(call));
+    }
+
+    // A look-up that got no answer says so; only an answer without an article means none.
+    void aFailedLookUpIsNotAMissingArticle_data() {
+        QTest::addColumn<bool>("networkDown");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("no such article") << false << "Nessun articolo trovato.";
+        QTest::newRow("network down") << true << "Ricerca non riuscita: controlla la connessione.";
+    }
+    void aFailedLookUpIsNotAMissingArticle() {
+        QFETCH(bool, networkDown);
+        QFETCH(QString, alert);
+        fx.storeSession(kTechnician);
+        win = &fx.openWindow();
+        auto *scan = win->show(new ScanService(win->context()));
+        if (networkDown) {
+            Config c = config();
+            c.apiHost = QStringLiteral("127.0.0.1:1");
+            setConfig(c);
+        }
+        QSignalSpy handled(scan, &ProductScanScreen::handled);
+        emit scan->scanner()->codeScanned(QStringLiteral("8000000000001"), CodeScannerView::Source::Typed);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), alert, 10000);
+        click(visibleAlert(window())->findChild<QPushButton *>());
+        QTRY_COMPARE(handled.count(), 1);
+    }
+
+    // --- look of the technician's screens -------------------------------------------------------
+
+    void drawerStartsEightyBelowTheTop() {
+        ServiceOpenList *list = openList();
+        list->serviceDrawer()->openDrawer();
+        QPushButton *home = list->serviceDrawer()->entry(QStringLiteral("Home"));
+        QVERIFY(home);
+        QTRY_VERIFY(home->isVisible());
+        QCOMPARE(home->geometry().top(), 80);
+    }
+
+    void homeTilesAreSpacedEvenly() {
+        fx.storeSession(kTechnician);
+        win = &fx.openWindow();
+        auto *home = win->show(new ServiceHomeScreen(win->context()));
+        QTRY_COMPARE(home->openTile()->size(), QSize(230, 230));
+        const QRect a = home->openTile()->geometry();
+        const QRect b = home->closedTile()->geometry();
+        const QRect c = home->scanTile()->geometry();
+        const int width = home->openTile()->parentWidget()->width();
+        const QList<int> gaps{a.left(), b.left() - a.right() - 1, c.left() - b.right() - 1, width - c.right() - 1};
+        for (int gap : gaps) QVERIFY2(std::abs(gap - gaps[1]) <= 30, qPrintable(QString::number(gap)));
+        QVERIFY(std::abs(gaps[1] - gaps[2]) <= 1);
+    }
+
+    void filterDialogTitleCentredTicksBoldGrey() {
+        ServiceOpenList *list = openList();
+        click(list->filterButton());
+        TickDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleTickDialog(window())));
+        auto *title = dialog->findChild<QLabel *>(QStringLiteral("title"));
+        QVERIFY(title->alignment() & Qt::AlignHCenter);
+        const int centre = title->mapTo(dialog->card(), title->rect().center()).x();
+        QVERIFY2(std::abs(centre - dialog->card()->width() / 2) <= 2, qPrintable(QString::number(centre)));
+        for (QCheckBox *tick : dialog->ticks()) {
+            tick->ensurePolished();
+            QCOMPARE(tick->font().weight(), QFont::Bold);
+            QCOMPARE(tick->palette().color(QPalette::WindowText), greyLogo);
+        }
+        dialog->finish();
     }
 
     // --- signature --------------------------------------------------------------------------------

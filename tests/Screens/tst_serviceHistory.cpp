@@ -17,6 +17,8 @@
 #include "screenfixture.h"
 #include "servicetesting.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDate>
 #include <QLabel>
@@ -37,6 +39,23 @@ const QString kTechnician = QStringLiteral("tecnico@fieldora.demo");
 const std::string kClosedPath = "/service/elenco-chiamate-chiuse/";
 const std::string kSavePath = "/service/salva-service/";
 const std::string kArticlesPath = "/service/elenco-articoli";
+
+// How many lines of dark (value) text the band of image holds: runs of rows with dark pixels,
+// apart from one another by rows without any.
+int darkLines(const QImage &image) {
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool dark = false;
+        for (int x = 0; x < image.width() && !dark; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            dark = c.red() < 0x50 && c.green() < 0x50 && c.blue() < 0x50;
+        }
+        if (dark && !inLine) ++lines;
+        inLine = dark;
+    }
+    return lines;
+}
 
 QStringList shownDestinations(const ServiceClosedList *list) {
     QStringList names;
@@ -185,7 +204,8 @@ private slots:
         QTRY_VERIFY((dialog = visibleOverlay<TickDialog>(window(), "TickDialog")));
         clickOutside(dialog);
         QTRY_VERIFY(!visibleOverlay<TickDialog>(window(), "TickDialog"));
-        QTest::qWait(50);
+        // A request the closing had started would be on record once nothing is under way.
+        fx.server().quiesce();
         QVERIFY(api().requestsTo("GET", kClosedPath).empty());
     }
 
@@ -206,6 +226,49 @@ private slots:
         QVERIFY(api().requestsTo("GET", kClosedPath).empty());
         list->searchField()->clear();
         QCOMPARE(shownDestinations(list).size(), 3);
+    }
+
+    // Closed calls' cards, with their date and technician lines, paint inside their rows with
+    // long texts, at either window width.
+    void closedCardsStayInTheirCells_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1200 wide") << QSize(1200, 800);
+        QTest::newRow("800 wide") << QSize(800, 600);
+    }
+    void closedCardsStayInTheirCells() {
+        QFETCH(QSize, size);
+        nlohmann::json calls = nlohmann::json::array();
+        for (int n = 0; n < 8; ++n) {
+            nlohmann::json c = longCall(n, "C");
+            c["datachia_chiusura"] = "2024-03-05T23:59:00";
+            calls.push_back(c);
+        }
+        api().script("GET", kClosedPath, demoapi::Scripted{200, kJson, calls.dump()});
+        ServiceClosedList *list = openClosedList();
+        window()->setFixedSize(size);
+        QTRY_COMPARE(list->width(), size.width());
+        QCOMPARE(list->model()->rowCount(), 8);
+        QStringList faults = paintedOutsideVisibleCells(list->list());
+        list->list()->scrollToBottom();
+        faults << paintedOutsideVisibleCells(list->list());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    // A closed card has room for all its lines: the subject gets the three it may take.
+    void closedCardShowsThreeLinesOfSubject() {
+        nlohmann::json c = openCall(0, "C");
+        c["nomedest"] = "BAR CENTRALE";
+        c["citta"] = "CESENA";  // no accent: an accent above a line would count as a line of its own
+        c["oggetto"] = std::string(40, 'M') + " " + std::string(40, 'W') + " " + std::string(40, 'H') + " " +
+                       std::string(40, 'N') + " " + std::string(40, 'E');
+        c["datachia_chiusura"] = "2024-03-05T10:00:00";
+        api().script("GET", kClosedPath, demoapi::Scripted{200, kJson, nlohmann::json::array({c}).dump()});
+        ServiceClosedList *list = openClosedList();
+        QCOMPARE(list->model()->rowCount(), 1);
+        const QRect cell = list->list()->visualRect(list->model()->index(0, 0));
+        const QImage card = list->list()->viewport()->grab(cell).toImage();
+        // Destination, two of address, three of subject, date, technician.
+        QCOMPARE(darkLines(card), 8);
     }
 
     void closedListStates_data() {
@@ -338,6 +401,42 @@ private slots:
         }
     }
 
+    // A picture is shown whole, fitted to the screen: a portrait photo keeps its top and bottom.
+    void picturesShowWhole() {
+        QImage portrait(300, 600, QImage::Format_RGB32);
+        portrait.fill(Qt::white);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 300; ++x) {
+                portrait.setPixelColor(x, y, Qt::red);
+                portrait.setPixelColor(x, 599 - y, Qt::blue);
+            }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        portrait.save(&buffer, "PNG");
+        api().script("GET", "/media/service/31000/verticale.png",
+                     demoapi::Scripted{200, {{"Content-Type", "image/png"}}, png.toStdString()});
+        ServiceCsPtr call = callFrom(openCall(0, "C"));
+        call->urlallegati = {QStringLiteral("service/31000/verticale.png")};
+        startAsTechnician();
+        auto *screen = win->show(new ViewPictureScreen(call));
+        QCOMPARE(screen->pictures().size(), 1);
+        NetworkImage *picture = screen->pictures().first();
+        QTRY_COMPARE_WITH_TIMEOUT(picture->state(), ImageLoader::State::Ready, 10000);
+        const QImage shown = picture->grab().toImage();
+        int red = 0;
+        int blue = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor p = shown.pixelColor(x, y);
+                if (p.red() > 200 && p.green() < 60 && p.blue() < 60) ++red;
+                if (p.blue() > 200 && p.red() < 60 && p.green() < 60) ++blue;
+            }
+        QVERIFY2(red > 0 && blue > 0, qPrintable(QStringLiteral("red %1, blue %2").arg(red).arg(blue)));
+        // Whole on screen, not taller than what the screen shows.
+        QVERIFY(picture->height() <= screen->height());
+    }
+
     void pictureAddressesKeepTheirText() {
         const QUrl url = serivceModel::pictureUrl(QStringLiteral("service/24010/foto 1#a?.jpg"));
         QCOMPARE(url.path(), QStringLiteral("/media/service/24010/foto 1#a?.jpg"));
@@ -382,6 +481,37 @@ private slots:
         QCOMPARE(call->matricole, QString());
         QCOMPARE(call->duracqua, QStringLiteral("12 °f"));
         QTRY_TOP_IS(*win, "DetailService");
+    }
+
+    // Escape and the window's back keys leave "Dati tecnici" without keeping what was typed.
+    void technicalReadingsLeftByTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Back key") << int(Qt::Key_Back) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+    void technicalReadingsLeftByTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        nlohmann::json j = openCall(0, "A");
+        j["matricole"] = "LV-2291";
+        ServiceCsPtr call = callFrom(j);
+        startAsTechnician();
+        win->show(new DetailService(win->context(), call));
+        auto *screen = new TecnicalInfoService(call);
+        QSignalSpy popped(win->nav(), &Navigator::popped);
+        win->nav()->open(screen);
+        QTRY_TOP_IS(*win, "TecnicalInfoService");
+        QPlainTextEdit *serial = screen->field(QStringLiteral("matricole"));
+        serial->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), serial);
+        QTest::keyClicks(serial, QStringLiteral("-B"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_TOP_IS(*win, "DetailService");
+        QCOMPARE(popped.count(), 1);
+        QVERIFY(!popped[0][1].value<QVariant>().isValid());
+        QCOMPARE(call->matricole, QStringLiteral("LV-2291"));
     }
 
     // --- articles ----------------------------------------------------------------------------------
@@ -442,6 +572,10 @@ private slots:
         click(screen->rows()[0]->findChild<QToolButton *>(QStringLiteral("meno")));
         QCOMPARE(call->articoli.size(), 2);
         QCOMPARE(screen->totalLabel()->text(), QStringLiteral("€1,248.50"));
+        // The quantities are the call's already: the cancel icon closes without handing the call
+        // back, and says no more than that.
+        QVERIFY(!screen->cancelButton()->accessibleName().contains(QStringLiteral("senza salvare")));
+        QVERIFY(!screen->cancelButton()->toolTip().contains(QStringLiteral("senza salvare")));
     }
 
     void saveButtonFollowsTheWidth_data() {

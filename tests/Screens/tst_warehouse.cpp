@@ -1,6 +1,7 @@
 // The driver's screens against the demo API: the warehouse home and its drawer, the round with
 // its status and carrier filters and counters, and one stop's detail with its confirmation,
 // note, calls, signed document and route.
+#include "GlobalWidgets/cardList.h"
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
 #include "Platform/routeHandOff.h"
@@ -162,6 +163,19 @@ class TestWarehouse : public QObject {
     // The deliveries as the server holds them now.
     QList<DeliveryPtr> serverRound() { return await(deliveryModel::fetchDeliveries()); }
 
+    // Where w is in the window; a click there is found by the window as a user's would be.
+    QPoint inWindow(QWidget *w) const { return w->mapTo(win->window(), w->rect().center()); }
+    void clickThroughTheWindow(QWidget *w) {
+        const QRect at(w->mapTo(window(), QPoint(0, 0)), w->size());
+        QVERIFY2(window()->rect().contains(at), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside the window")
+                                                             .arg(w->objectName())
+                                                             .arg(at.x())
+                                                             .arg(at.y())
+                                                             .arg(at.width())
+                                                             .arg(at.height())));
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, at.center());
+    }
+
 private slots:
     void initTestCase() { fx.startSuite(); }
     void init() { fx.startCase(); }
@@ -273,7 +287,7 @@ private slots:
         if (done->isChecked() != consegnate) click(done);
         click(dialog->closeButton());
         if (filter.isEmpty()) {
-            QTest::qWait(50);
+            QTest::qWait(0);  // whatever the click posted has run
             QVERIFY2(visibleTickDialog(window()) == dialog, "chiudi closed the dialog with neither status ticked");
             QCOMPARE(list->statusFilter(), deliveryList::kInConsegna);
             // A click outside closes it and keeps the filter in force, with the ticks as left.
@@ -377,6 +391,42 @@ private slots:
         }
     }
 
+    // Cards with long destinations, addresses, documents and notes paint inside their rows, at
+    // either window width.
+    void cardsStayInTheirCells_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1200 wide") << QSize(1200, 800);
+        QTest::newRow("800 wide") << QSize(800, 600);
+    }
+    void cardsStayInTheirCells() {
+        QFETCH(QSize, size);
+        nlohmann::json round = nlohmann::json::array();
+        for (int n = 0; n < 10; ++n) {
+            nlohmann::json s = stop(n, 7, "ZOLI DAVIDE", false, n % 2 ? "Consegnare dal retro, suonare due volte" : "");
+            const std::string restaurant =
+                "Ristorante Pizzeria Trattoria Al Vecchio Mulino sul Fiume, sede distaccata per banchetti ed eventi "
+                "numero " +
+                std::to_string(n);
+            s["nomeDestinazione"] =
+                n % 3 ? restaurant : "Albergoristorantebarpasticceriagelateriaconlaboratorioartigianale";
+            s["indirizzo"] =
+                "Via del Lungofiume Vecchio Mulino angolo Strada Provinciale per San Martino in Strada, "
+                "capannone 14, piano terra\nIngresso merci dal cortile interno";
+            s["citta"] = "San Martino in Strada di Forlì e Cesena";
+            s["ddt"] = "DDT 2024/000123456789/ABCDEFGHIJKLMNOPQRSTUVWXYZ/" + std::to_string(n);
+            round.push_back(s);
+        }
+        scriptRound(round);
+        DeliveryList *list = openList();
+        window()->setFixedSize(size);
+        QTRY_COMPARE(list->width(), size.width());
+        QCOMPARE(list->model()->rowCount(), 10);
+        QStringList faults = paintedOutsideVisibleCells(list->list());
+        list->list()->scrollToBottom();
+        faults << paintedOutsideVisibleCells(list->list());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
     void everyListMovesTheCounters() {
         scriptRound(twoCarriers());
         DeliveryList *list = openList();
@@ -391,23 +441,126 @@ private slots:
         QCOMPARE(shownDestinations(list), QStringList({"Bar Centrale 2", "Bar Centrale 3", "Bar Centrale 5"}));
     }
 
+    // Twenty carriers in "Autisti": the dialog keeps to the window, its ticks scroll inside it
+    // and "chiudi" stays where it can be pressed.
+    void twentyCarriersFitTheWindow_data() {
+        QTest::addColumn<QSize>("windowSize");
+        QTest::newRow("800 x 600") << QSize(800, 600);
+        QTest::newRow("1200 x 800") << QSize(1200, 800);
+    }
+    void twentyCarriersFitTheWindow() {
+        QFETCH(QSize, windowSize);
+        nlohmann::json round = nlohmann::json::array();
+        for (int n = 0; n < 20; ++n) round.push_back(stop(n, 100 + n, "FURGONE " + std::to_string(n + 1), false));
+        scriptRound(round);
+        DeliveryList *list = openList(kAdminEmail);
+        window()->setFixedSize(windowSize);
+        QTRY_VERIFY(list->carriersButton()->isVisible());
+        click(list->carriersButton());
+        TickDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleTickDialog(window())));
+        QCOMPARE(dialog->ticks().size(), 20);
+        const QRect card(dialog->card()->mapTo(window(), QPoint(0, 0)), dialog->card()->size());
+        QVERIFY(window()->rect().contains(card));
+        // The last carrier can be reached: the focus brings it into sight.
+        QCheckBox *last = dialog->ticks().last();
+        last->setFocus(Qt::TabFocusReason);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        clickThroughTheWindow(last);
+        QVERIFY(!last->isChecked());
+        clickThroughTheWindow(dialog->closeButton());
+        QTRY_VERIFY(!visibleTickDialog(window()));
+        QCOMPARE(list->counters().total, 19);
+    }
+
     void anOlderAnswerIsDropped() {
         scriptRound(twoCarriers());
         DeliveryList *list = openList();
         nlohmann::json slow = nlohmann::json::array({stop(0, 7, "ZOLI DAVIDE", false)});
         api().script("GET", kRoundPath.toStdString(),
-                     demoapi::Scripted{200, kJson, slow.dump(), false, std::chrono::milliseconds(1500)});
+                     {.status = 200, .headers = kJson, .body = slow.dump(), .hold = true});
+        const size_t before = api().requestsTo("GET", kRoundPath.toStdString()).size();
         list->redraw();
-        QTest::qWait(200);
+        // The server holds this answer until the newer one has been shown.
+        QTRY_COMPARE(api().requestsTo("GET", kRoundPath.toStdString()).size(), before + 1);
         nlohmann::json fresh = twoCarriers();
         fresh.push_back(stop(5, 7, "ZOLI DAVIDE", false));
         scriptRound(fresh);
         QVERIFY(reloadAfter(list, [&] { list->redraw(); }));
         QCOMPARE(list->model()->rowCount(), 4);
-        // The slow answer arrives after the newer one and changes nothing.
-        QTest::qWait(1800);
+        // The older answer arrives after the newer one and changes nothing.
+        api().releaseStalls();
+        fx.server().quiesce();
         QCOMPARE(list->model()->rowCount(), 4);
         QCOMPARE(counterTexts(list), counterTexts(6, 2));
+    }
+
+    // "aggiorna" shows that it works: the rows stay with a sign of the refresh over them; after a
+    // failure the loader takes the place of "errore" while the list is asked again.
+    void refreshShowsItsWork_data() {
+        QTest::addColumn<QString>("firstBody");
+        QTest::addColumn<QString>("whileLoading");  // the list's state while the refresh runs
+        QTest::newRow("rows shown") << "" << "list";
+        QTest::newRow("after an error") << "<html>" << "loader";
+    }
+    void refreshShowsItsWork() {
+        QFETCH(QString, firstBody);
+        QFETCH(QString, whileLoading);
+        scriptRound(twoCarriers());
+        if (!firstBody.isEmpty())
+            api().script("GET", kRoundPath.toStdString(), demoapi::Scripted{200, kJson, firstBody.toStdString()});
+        DeliveryList *list = openList();
+        auto *pages = list->findChild<CardList *>();
+        QVERIFY(pages);
+        QCOMPARE(pages->state(), firstBody.isEmpty() ? QStringLiteral("list") : QStringLiteral("message"));
+        // The sign of a refresh under way: "caricamento..." over the rows.
+        auto *refreshing = pages->findChild<QWidget *>(QStringLiteral("refreshing"));
+        QVERIFY(refreshing);
+        QVERIFY(!refreshing->isVisible());
+        const int rows = list->model()->rowCount();
+        api().script("GET", kRoundPath.toStdString(),
+                     {.status = 200, .headers = kJson, .body = twoCarriers().dump(), .hold = true});
+        const size_t before = api().requestsTo("GET", kRoundPath.toStdString()).size();
+        QSignalSpy loaded(list, &DeliveryList::loaded);
+        click(list->refreshButton());
+        QTRY_COMPARE(api().requestsTo("GET", kRoundPath.toStdString()).size(), before + 1);
+        QCOMPARE(pages->state(), whileLoading);
+        if (whileLoading == QLatin1String("list")) {
+            QCOMPARE(list->model()->rowCount(), rows);
+            QVERIFY(refreshing->isVisible());
+            QVERIFY(!refreshing->accessibleName().isEmpty());
+        } else {
+            QVERIFY(!list->messageLabel()->isVisible());
+        }
+        api().releaseStalls();
+        QTRY_COMPARE(loaded.count(), 1);
+        QCOMPARE(pages->state(), QStringLiteral("list"));
+        QVERIFY(!refreshing->isVisible());
+        QCOMPARE(list->model()->rowCount(), 3);
+    }
+
+    // With the drawer open the round stays readable beside it, dimmed.
+    void drawerKeepsTheRoundInSight() {
+        scriptRound(twoCarriers());
+        DeliveryList *list = openList();
+        click(list->findChild<QToolButton *>(QStringLiteral("menu")));
+        QTRY_VERIFY(list->drawer()->isVisible());
+        auto *panel = list->drawer()->findChild<QWidget *>(QStringLiteral("drawerPanel"));
+        QVERIFY(panel);
+        const int panelRight = panel->mapTo(window(), QPoint(panel->width(), 0)).x();
+        // The first card's lines, as painted under the dimming, right of the panel.
+        const QRect card = list->list()->visualRect(list->model()->index(0, 0));
+        const QRect lines(list->list()->viewport()->mapTo(window(), card.topLeft()), card.size());
+        const QImage shot = window()->grab().toImage();
+        int ink = 0;
+        for (int y = lines.top(); y <= lines.bottom(); ++y)
+            for (int x = std::max(lines.left(), panelRight + 1); x <= lines.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 50) ++ink;
+        QVERIFY2(ink > 200, qPrintable(QString::number(ink)));
+        // Closed, the round takes the whole window again.
+        pressEscape(list->drawer());
+        QTRY_VERIFY(!list->drawer()->isVisible());
+        QCOMPARE(list->list()->viewport()->mapTo(window(), QPoint(0, 0)).x(), 0);
     }
 
     void listStates_data() {
@@ -440,6 +593,8 @@ private slots:
         QCOMPARE(list->messageLabel()->text(), message);
         if (message == QLatin1String("errore")) {
             QVERIFY(!LogCapture::lines().filter(QStringLiteral("ERRORE ")).isEmpty());
+            // Semi-bold, as the round's list writes it.
+            QCOMPARE(list->messageLabel()->font().weight(), QFont::DemiBold);
             // A failed list leaves the counters as they were.
             QCOMPARE(counterTexts(list), counterTexts(5, 2));
         } else {
@@ -447,7 +602,9 @@ private slots:
         }
     }
 
-    void largeRoundKeepsTheWindowResponsive() {
+    // 2,000 stops are read on a worker, not on the window's thread: held there, the reading leaves
+    // the round empty; let go, it fills.
+    void largeRoundIsReadOnAWorker() {
         constexpr int kStops = 2000;
         const std::string body = testsupport::repeated(stop(0, 7, "ZOLI DAVIDE", false), kStops,
                                                        [](nlohmann::json &item, int i) {
@@ -456,16 +613,17 @@ private slots:
                                                            item["consegnato"] = i % 4 == 0;
                                                        });
         api().script("GET", kRoundPath.toStdString(),
-                     {.status = 200, .headers = kJson, .body = body, .delay = std::chrono::milliseconds(200)});
+                     {.status = 200, .headers = kJson, .body = body});
         fx.storeSession(kDriver);
         win = &fx.openWindow();
+        api::workerTesting::setHeld(true);
         auto *list = win->show(new DeliveryList(win->context()));
-        QTRY_VERIFY(!api().requestsTo("GET", kRoundPath.toStdString()).empty());
         removeModelTesters(list);
-        EventLoopWatch watch;
+        QTRY_VERIFY_WITH_TIMEOUT(api::workerTesting::held() > 0, 10000);
+        QCOMPARE(list->model()->rowCount(), 0);
+        api::workerTesting::setHeld(false);
         QTRY_COMPARE_WITH_TIMEOUT(list->counters().total, kStops, 30000);
         QCOMPARE(list->model()->rowCount(), kStops - kStops / 4);
-        QVERIFY2(watch.longestGapMs() <= kLongestEventLoopGapMs, qPrintable(QString::number(watch.longestGapMs())));
     }
 
     // --- one stop -------------------------------------------------------------------------------
@@ -671,7 +829,9 @@ private slots:
         const std::string path = "/api/aggiorna-info-consegna/";
         if (status) api().script("POST", path, demoapi::Scripted{status, kJson, "false"});
         fx.storeSession(kDriver);
-        const DeliveryPtr chosen = serverRound().first();
+        const QList<DeliveryPtr> round = serverRound();
+        QVERIFY(!round.isEmpty());
+        const DeliveryPtr chosen = round.first();
         DetailDelivery *detail = openDetail(chosen);
         const QString typed = QStringLiteral("Lasciato al bar + 2 casse & vuoti");
 
@@ -703,6 +863,95 @@ private slots:
         for (const auto &[key, value] : sent[0].formFields())
             if (key == "noteCorriere") found = (value == typed.toUpper().toStdString());
         QVERIFY2(found, sent[0].body.c_str());
+    }
+
+    // What "Salva" sends is what the field shows: after a saved note the field is empty, and
+    // saving it empty clears the note instead of sending the old one again.
+    void noteIsWhatTheFieldShows() {
+        const std::string path = "/api/aggiorna-info-consegna/";
+        fx.storeSession(kDriver);
+        const DeliveryPtr chosen = serverRound().first();
+        DetailDelivery *detail = openDetail(chosen);
+        for (const QString &typed : {QStringLiteral("Prima nota"), QString()}) {
+            click(detail->addNoteButton());
+            Overlay *dialog = nullptr;
+            QTRY_VERIFY((dialog = visibleOverlay(window(), QStringLiteral("noteDialog"))));
+            auto *field = dialog->findChild<QPlainTextEdit *>(QStringLiteral("noteField"));
+            QCOMPARE(field->toPlainText(), QString());
+            QCOMPARE(chosen->noteCorriere, field->toPlainText());
+            QTRY_COMPARE(QApplication::focusWidget(), field);
+            QTest::keyClicks(field, typed);
+            click(dialog->findChild<QPushButton *>(QStringLiteral("salva")));
+            QTRY_COMPARE(snackText(window()), QStringLiteral("Nota consegna aggiornata."));
+            QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("noteDialog")));
+            const auto sent = api().requestsTo("POST", path);
+            std::string note = "(none)";
+            for (const auto &[key, value] : sent.back().formFields())
+                if (key == "noteCorriere") note = value;
+            QCOMPARE(QString::fromStdString(note), typed.toUpper());
+            QCOMPARE(chosen->noteCorriere, QString());
+            // The notice goes before the next save, so the next one is its own.
+            for (CustomSnackBar *s : window()->findChildren<CustomSnackBar *>()) delete s;
+        }
+        QCOMPARE(api().requestsTo("POST", path).size(), 2u);
+    }
+
+    // A double click opens one thing: a home tile or a card slides one screen in, whose second
+    // click the screen below must not take while it is still in sight; "Visualizza DDT" asks
+    // for one link and opens one page.
+    void doubleClickOpensOnce_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("home tile") << "tile" << "DeliveryList";
+        QTest::newRow("card of the round") << "card" << "DetailDelivery";
+    }
+    void doubleClickOpensOnce() {
+        QFETCH(QString, what);
+        QFETCH(QString, opens);
+        QWidget *first = nullptr;
+        QPoint at;
+        if (what == QLatin1String("tile")) {
+            fx.storeSession(kDriver);
+            win = &fx.openWindow();
+            auto *home = win->show(new WarehouseHomeScreen(win->context()));
+            first = home;
+            at = inWindow(home->deliveriesTile());
+        } else {
+            scriptRound(twoCarriers());
+            DeliveryList *list = openList();
+            first = list;
+            const QRect card = list->list()->visualRect(list->model()->index(0, 0));
+            at = list->list()->viewport()->mapTo(window(), card.center());
+        }
+        win->nav()->setAnimationsEnabled(true);
+        QTest::mouseDClick(window()->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(win->nav()->depth(), 2);
+        QCOMPARE(win->topName(), opens);
+        // The screen below is still on show while the new one slides over it; it is hidden once
+        // the slide has ended.
+        QVERIFY(first->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!first->isVisible(), 10000);
+        QCOMPARE(win->nav()->depth(), 2);
+        QCOMPARE(win->topName(), opens);
+        fx.server().quiesce();
+        QCOMPARE(win->nav()->depth(), 2);
+    }
+
+    void viewDocumentOnceForADoubleClick() {
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        fx.storeSession(kDriver);
+        DeliveryPtr chosen;
+        for (const DeliveryPtr &d : serverRound())
+            if (!d->nomeFileFirma.isEmpty()) chosen = d;
+        QVERIFY(chosen);
+        DetailDelivery *detail = openDetail(chosen);
+        detail->scrollArea()->ensureWidgetVisible(detail->viewDocumentButton());
+        QTest::mouseDClick(window()->windowHandle(), Qt::LeftButton, {}, inWindow(detail->viewDocumentButton()));
+        QTRY_COMPARE(opener.launched.size(), 1);
+        fx.server().quiesce();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(api().requestsTo("GET", "/api/documenti").size(), 1u);
+        QCOMPARE(opener.launched.size(), 1);
     }
 
     void route_data() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Models/anagraModel.h"
+#include "Models/serivceModel.h"
 #include "Platform/downloads.h"
 #include "Platform/imageCache.h"
 #include "Platform/platform.h"
@@ -54,12 +55,13 @@ public:
     }
 
     // From init(): the server's sample data, no scripts or records, an empty store, the suite's
-    // configuration and no cached pictures. The window is opened by openWindow(), after whatever
-    // the case needs stored first.
+    // configuration, no cached pictures and no service report remembered as sent, as at the start
+    // of a run. The window is opened by openWindow(), after whatever the case needs stored first.
     void startCase() {
         server_->reset();
         setConfig(suiteConfig_);
         imageCache::clear();
+        serviceReports::forgetAll();
     }
 
     // A session of this account as a sign-in leaves it.
@@ -90,6 +92,8 @@ public:
         // Scripts off before the release: a request still on its way must not stall after it.
         server_->api().clearScripts();
         server_->api().releaseStalls();
+        api::workerTesting::setHeld(false);
+        api::workerTesting::setFinishBeforeAwait(false);
         server_->quiesce();
         setDownloadManager(nullptr);
         setDownloadsFolder(QString());

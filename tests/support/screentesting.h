@@ -14,9 +14,12 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -164,6 +167,83 @@ inline QString clippedTextOf(const QLabel *label) {
     return {};
 }
 
+// What a delegate paints outside the cell of one item ("" when nothing). A view clips nothing per
+// item, so whatever a delegate draws beyond its option.rect lands on the neighbours, and an
+// offscreen test that only reads models never sees it. The item is painted alone, with the
+// options the view itself would use, into a transparent image with a margin round the cell:
+// once plain and once current, selected and under the mouse (focus frames, hover fills). Any
+// touched pixel in the margin is reported with the area it covers.
+inline QString paintedOutsideCell(QAbstractItemView *view, const QModelIndex &index, int margin = 64) {
+    // The view's own option set-up is protected; a pointer to it taken through a derived class
+    // is the legal way to call it from outside.
+    struct Options : QAbstractItemView {
+        using QAbstractItemView::initViewItemOption;
+    };
+    const QRect cell = view->visualRect(index);
+    if (cell.isEmpty())
+        return QStringLiteral("row %1: empty cell %2x%3").arg(index.row()).arg(cell.width()).arg(cell.height());
+    QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index);
+    const QRect inside(margin, margin, cell.width(), cell.height());
+    const QStyle::State states[] = {QStyle::State_None, QStyle::State_Selected | QStyle::State_MouseOver |
+                                                            QStyle::State_HasFocus | QStyle::State_Active};
+    for (const QStyle::State extra : states) {
+        QStyleOptionViewItem option;
+        (view->*(&Options::initViewItemOption))(&option);
+        option.rect = cell;
+        option.state |= extra;
+        QImage image(cell.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.translate(margin - cell.left(), margin - cell.top());
+            delegate->paint(&painter, option, index);
+        }
+        QRect outside;
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) == 0 || inside.contains(x, y)) continue;
+                ++pixels;
+                outside |= QRect(x, y, 1, 1);
+            }
+        }
+        if (pixels > 0) {
+            return QStringLiteral(
+                       "row %1 column %2%3: %4 pixels painted outside its %5x%6 cell, over x %7..%8, y %9..%10 "
+                       "of the cell")
+                .arg(index.row())
+                .arg(index.column())
+                .arg(extra == QStyle::State_None ? QString() : QStringLiteral(" (selected)"))
+                .arg(pixels)
+                .arg(cell.width())
+                .arg(cell.height())
+                .arg(outside.left() - margin)
+                .arg(outside.right() - margin)
+                .arg(outside.top() - margin)
+                .arg(outside.bottom() - margin);
+        }
+    }
+    return {};
+}
+
+// paintedOutsideCell() for every item of the view's top level whose cell is at least partly on
+// screen; one line per item that paints outside its cell.
+inline QStringList paintedOutsideVisibleCells(QAbstractItemView *view) {
+    QStringList faults;
+    QAbstractItemModel *model = view->model();
+    const QRect shown = view->viewport()->rect();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            if (!view->visualRect(index).intersects(shown)) continue;
+            const QString fault = paintedOutsideCell(view, index);
+            if (!fault.isEmpty()) faults << fault;
+        }
+    }
+    return faults;
+}
+
 // Location service and permissions as the test sets them; remembers every request.
 class FakeLocation : public LocationServices {
 public:
@@ -252,51 +332,12 @@ private:
     QStringList log_;
 };
 
-// The longest time the UI thread's event loop went without turning while this watch lives: a
-// timer due every 2 ms notes the gaps between its firings. Parsing on a worker keeps the gaps
-// short; parsing on the UI thread shows as one long gap.
-class EventLoopWatch {
-public:
-    EventLoopWatch() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-        clock_.start();
-        timer_.start();
-    }
-    qint64 longestGapMs() {
-        tick();
-        return longest_ / 1000000;
-    }
-
-private:
-    void tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
-
 // Takes the model checks off the screen's models: they walk every row on each reset, which is
-// right for correctness and wrong for a timing.
+// right for correctness and too slow for lists of thousands of rows.
 inline void removeModelTesters(QWidget *screen) {
     for (QAbstractItemModel *model : screen->findChildren<QAbstractItemModel *>())
         qDeleteAll(model->findChildren<QAbstractItemModelTester *>(Qt::FindDirectChildrenOnly));
 }
-
-// The limit a list screen keeps the event loop under while a large answer arrives and is parsed.
-// The sanitizer build runs unoptimised code several times slower (the same loads measure about
-// 18 ms optimised and 60 to 90 ms there); parsing 20,000 articles on the UI thread would still
-// exceed its limit many times over.
-#ifdef FIELDORA_SANITIZED
-inline constexpr qint64 kLongestEventLoopGapMs = 200;
-#else
-inline constexpr qint64 kLongestEventLoopGapMs = 50;
-#endif
 
 // Collects the diagnostic lines written while it lives.
 class LogCapture {

@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
+#include <QSslSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +60,24 @@ inline void await(QCoro::Task<void> task, int limitMs = 20000) {
     await(wrapped(std::move(task)), limitMs);
 }
 
+// Warnings Qt prints for what is a fault in the program, not in its input: a connection to a
+// null object or to a missing signal, an object or timer touched from the wrong thread, a model
+// breaking the rules its views rely on. Each fails the case that prints it (from init(): Qt drops
+// the patterns after each test function).
+inline void failOnFaultWarnings() {
+    static const char *const patterns[] = {
+        R"(^QObject::connect.*(invalid nullptr parameter|No such (signal|slot)|Cannot connect|Cannot queue))",
+        R"(^QObject: Cannot create children for a parent that is in a different thread)",
+        R"(^QObject::(startTimer|killTimer): Timers cannot be (started|stopped) from another thread)",
+        R"(^QObject::setParent: Cannot set parent, new parent is in a different thread)",
+        R"(^QSocketNotifier: Socket notifiers cannot be enabled or disabled from another thread)",
+        R"(^QBasicTimer::start: QBasicTimer can only be used with threads started with QThread)",
+        R"(^QAbstractItemModelTester)",
+        R"(^QWidget::setParent.*different thread)",
+    };
+    for (const char *p : patterns) QTest::failOnWarning(QRegularExpression(QString::fromLatin1(p)));
+}
+
 // The demo API started once per test executable, with the client configured to reach it.
 class DemoServer {
 public:
@@ -65,6 +85,9 @@ public:
         demoapi::Options o;
         o.certFile = demoapi::bundledCertFile();
         o.keyFile = demoapi::bundledKeyFile();
+        // Qt loads its TLS backend once per process and warns from inside that loading about a
+        // connection of its own; loaded here, before any case, the warning counts against none.
+        QSslSocket::supportsSsl();
         api_ = std::make_unique<demoapi::DemoApi>(o);
         port_ = api_->start();
         Config c;
@@ -122,11 +145,16 @@ public:
         }
     }
 
-    // Between test functions: no scripts, no records, sample data back, empty store.
+    // Between test functions (from init()): no scripts, no records, sample data back, empty
+    // store, the worker pool as it runs for users, and the warnings that mean a fault failing the
+    // case that prints them.
     void reset() {
+        failOnFaultWarnings();
         // Scripts first: a request still on its way would otherwise stall after the release.
         api_->clearScripts();
         api_->releaseStalls();
+        api::workerTesting::setHeld(false);
+        api::workerTesting::setFinishBeforeAwait(false);
         quiesce();
         api_->resetData();
         api_->clearRequests();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -50,7 +51,7 @@ public:
         row->addStretch();
         row->addWidget(again);
         row->addWidget(close);
-        cardLayout()->addLayout(row);
+        actionsLayout()->addLayout(row);
         connect(close, &QPushButton::clicked, this, [this] { finish(); });
         connect(again, &QPushButton::clicked, this, [this] { resend(); });
     }
@@ -69,6 +70,33 @@ private:
     }
     QString token_;
 };
+
+// Escape on an alert whose one answer is "ok" gives that answer. The keys of its button come up
+// to the alert, which sees Escape here before its own handling drops it.
+class EscapeAcknowledges : public QObject {
+public:
+    explicit EscapeAcknowledges(CustomAlertDialog *alert) : QObject(alert), alert_(alert) {
+        alert->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape) return false;
+        alert_->finish(true);
+        return true;
+    }
+
+private:
+    CustomAlertDialog *alert_;
+};
+
+// The alert of a refused sign-in. A click outside does not close it, but Escape answers it as its
+// "ok" does: the one thing to do with it is to acknowledge it, from the keyboard as well.
+void showRefusal(QWidget *context, const QString &text) {
+    auto *alert = new CustomAlertDialog(context, text, false);
+    new EscapeAcknowledges(alert);
+    alert->open();
+}
 
 }  // namespace
 
@@ -117,7 +145,10 @@ LoginScreenWindows::LoginScreenWindows(const AppContext &context, QWidget *paren
     row->addLayout(form, 40);
     row->addSpacing(60);
 
-    // Enter in either field signs in.
+    // Enter in either field signs in: the form's one action, and it sends nothing but the
+    // credentials.
+    email_->setSubmitsOnEnter(true);
+    password_->setSubmitsOnEnter(true);
     connect(email_, &CustomTextField::submitted, this, [this] { signIn(); });
     connect(password_, &CustomTextField::submitted, this, [this] { signIn(); });
     connect(signIn_, &QPushButton::clicked, this, [this] { signIn(); });
@@ -170,13 +201,13 @@ QCoro::Task<void> LoginScreenWindows::signIn() {
         co_await openHomeFor(user);
         if (self) closeLoader();
     } else if (code == QLatin1String("401")) {
-        CustomAlertDialog::show(this, QStringLiteral("Errore credenziali, riprova."), false);
+        showRefusal(this, QStringLiteral("Errore credenziali, riprova."));
     } else if (code == QLatin1String("403")) {
-        CustomAlertDialog::show(this, QStringLiteral("ACCOUNT DISABILITATO."), false);
+        showRefusal(this, QStringLiteral("ACCOUNT DISABILITATO."));
     } else if (code == QLatin1String("405")) {
         (new ActivationDialog(this, token.access))->open();
     } else if (code == QLatin1String("407")) {
-        CustomAlertDialog::show(this, QStringLiteral("Stiamo attivando il tuo account.\nAttendi un momento.."), false);
+        showRefusal(this, QStringLiteral("Stiamo attivando il tuo account.\nAttendi un momento.."));
     }
 }
 
@@ -263,7 +294,7 @@ public:
                              txtBlack18, 520, card());
         cardLayout()->addWidget(text);
         auto *confirm = greyButton(QStringLiteral("Conferma"), card());
-        cardLayout()->addWidget(confirm, 0, Qt::AlignRight);
+        actionsLayout()->addWidget(confirm, 0, Qt::AlignRight);
         // The button asks for the permissions; the user closes the dialog by clicking outside.
         connect(confirm, &QPushButton::clicked, this, [] { askAll(); });
     }

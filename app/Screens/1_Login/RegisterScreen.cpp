@@ -51,7 +51,6 @@ RegisterScreen::RegisterScreen(QWidget *parent) : QWidget(parent) {
         auto *f = new CustomTextField(hint, password, std::move(check), content);
         fields_.append(f);
         col->addWidget(f);
-        connect(f, &CustomTextField::submitted, this, [this] { submit(); });
         return f;
     };
     add(kName, false, [](const QString &t) { return notEmpty(t, QStringLiteral("Verificare il nome")); });
@@ -72,6 +71,12 @@ RegisterScreen::RegisterScreen(QWidget *parent) : QWidget(parent) {
     auto *termsRow = new QHBoxLayout;
     terms_ = new QCheckBox(content);
     terms_->setObjectName(QStringLiteral("terms"));
+    terms_->setAccessibleName(QStringLiteral("Accetto le Condizioni di Utilizzo e la Privacy Policy"));
+    // A tick without words of its own: the style's focus frame would go round nothing, so the
+    // box itself shows where the keyboard is.
+    terms_->setStyleSheet(QStringLiteral("QCheckBox { padding: 2px; border: 2px solid transparent; border-radius: 6px; }"
+                                         "QCheckBox:focus { border-color: %1; }")
+                              .arg(greyLogo.name()));
     auto *termsText = new QLabel(content);
     termsText->setTextFormat(Qt::RichText);
     termsText->setText(

@@ -63,7 +63,7 @@ public:
         row->addStretch();
         row->addWidget(close);
         row->addWidget(confirm);
-        cardLayout()->addLayout(row);
+        actionsLayout()->addLayout(row);
     }
     QLineEdit *reason;
     QPushButton *close;

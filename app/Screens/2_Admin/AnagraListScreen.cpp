@@ -5,6 +5,7 @@
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/formFields.h"
 #include "Models/errors.h"
+#include "Platform/clock.h"
 #include "GlobalWidgets/filteredRows.h"
 #include "constants.h"
 
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -197,10 +197,8 @@ AnagraListScreen::AnagraListScreen(QWidget *parent) : AppScreen(parent) {
     col->addSpacing(8);
     col->addWidget(pages_, 1);
 
-    pressTimer_ = new QTimer(this);
-    pressTimer_->setSingleShot(true);
-    pressTimer_->setInterval(kLongPressMs);
-    connect(pressTimer_, &QTimer::timeout, this, [this] {
+    pressTimer_ = new ClockTimer(kLongPressMs, this);
+    connect(pressTimer_, &ClockTimer::timeout, this, [this] {
         const std::optional<Anagra> customer = pressed_;
         const bool filtered = pressedFiltered_;
         cancelPress();
@@ -219,9 +217,10 @@ void AnagraListScreen::reload() {
     load();
 }
 
-void AnagraListScreen::showFirstCustomers(QList<Anagra> rows) {
-    // A newer request is already due: its answer, not this one's beginning, is what shows.
-    if (!loading_ || again_) return;
+void AnagraListScreen::showFirstCustomers(int request, QList<Anagra> rows) {
+    // First rows of an earlier request, or of this one after its whole answer, would replace the
+    // rows shown by fewer; and when a newer request is already due, its answer is what shows.
+    if (request != request_ || requestAnswered_ || again_) return;
     model_->setCustomers(std::move(rows));
     showingFirstRows_ = true;
     pages_->setCurrentWidget(list_);
@@ -232,11 +231,13 @@ QCoro::Task<void> AnagraListScreen::load() {
     loading_ = true;
     do {
         again_ = false;
+        const int request = ++request_;
+        requestAnswered_ = false;
         QList<Anagra> customers;
         bool failed = false;
         anagraModel::FirstCustomers first;
         first.guard = this;
-        first.show = [this](QList<Anagra> rows) { showFirstCustomers(std::move(rows)); };
+        first.show = [this, request](QList<Anagra> rows) { showFirstCustomers(request, std::move(rows)); };
         showingFirstRows_ = false;
         try {
             customers = co_await anagraModel::fetchAnagraAll(first);
@@ -245,6 +246,7 @@ QCoro::Task<void> AnagraListScreen::load() {
             failed = true;
         }
         if (!self) co_return;
+        requestAnswered_ = true;
         everAnswered_ = true;
         // Rows shown ahead of an answer that then failed were never a list: they go.
         if (failed && showingFirstRows_) model_->setCustomers({});

@@ -17,7 +17,7 @@ class CustomTextField;
 class QLabel;
 class QListView;
 class QStackedWidget;
-class QTimer;
+class ClockTimer;
 class QToolButton;
 
 class APP_EXPORT AnagraListModel : public QAbstractListModel {
@@ -84,8 +84,9 @@ protected:
 
 private:
     QCoro::Task<void> load();
-    // The registry's first rows, while the rest of it is still being read.
-    void showFirstCustomers(QList<Anagra> rows);
+    // The registry's first rows, while the rest of it is still being read; only those of the
+    // request still under way count.
+    void showFirstCustomers(int request, QList<Anagra> rows);
     QCoro::Task<void> store(Anagra customer, bool filtered);
     void cancelPress();
 
@@ -96,7 +97,7 @@ private:
     QLabel *message_;
     QWidget *loader_;
     QStackedWidget *pages_;
-    QTimer *pressTimer_;
+    ClockTimer *pressTimer_;
     // Kept by value: a list refresh during the press replaces the rows, not the pressed customer.
     std::optional<Anagra> pressed_;
     bool pressedFiltered_ = false;
@@ -105,4 +106,7 @@ private:
     bool everAnswered_ = false;
     bool loading_ = false;
     bool again_ = false;
+    // The request whose first rows may still show; anything else's first rows are late.
+    int request_ = 0;
+    bool requestAnswered_ = true;
 };

@@ -9,6 +9,8 @@
 #include "constants.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -55,13 +57,26 @@ BarcodeScannerAssegnaDDT::BarcodeScannerAssegnaDDT(QWidget *parent) : AppScreen(
     drivers_->setMaximumWidth(360);
     drivers_->setMaxVisibleItems(10);
     drivers_->view()->setMaximumHeight(400);
-    driversMessage_ = new QLabel(driverPages_);
+    // The error's text, in a button of its own: pressed, it asks for the drivers again.
+    driversRetry_ = new QPushButton(driverPages_);
+    driversRetry_->setObjectName(QStringLiteral("driversRetry"));
+    driversRetry_->setAccessibleName(QStringLiteral("Autisti non disponibili: premere per riprovare"));
+    driversRetry_->setToolTip(QStringLiteral("Premere per riprovare"));
+    driversRetry_->setCursor(Qt::PointingHandCursor);
+    driversRetry_->setFlat(true);
+    driversRetry_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; text-align: left; }"
+                                                "QPushButton:focus { border: 1px dashed #E4E0E2; }"));
+    auto *retryText = new QVBoxLayout(driversRetry_);
+    retryText->setContentsMargins(0, 2, 0, 2);
+    driversMessage_ = new QLabel(driversRetry_);
     driversMessage_->setObjectName(QStringLiteral("driversMessage"));
     driversMessage_->setWordWrap(true);
-    driversMessage_->setStyleSheet(QStringLiteral("color: #E4E0E2; font-size: 15px;"));
+    driversMessage_->setStyleSheet(QStringLiteral("color: #E4E0E2; font-size: 15px; text-decoration: underline;"));
+    retryText->addWidget(driversMessage_);
+    connect(driversRetry_, &QPushButton::clicked, this, &BarcodeScannerAssegnaDDT::redraw);
     auto *loading = new Spinner(driverPages_, 24);
     driverPages_->addWidget(drivers_);
-    driverPages_->addWidget(driversMessage_);
+    driverPages_->addWidget(driversRetry_);
     driverPages_->addWidget(loading);
     left->addWidget(driverPages_);
     auto *dateRow = new QHBoxLayout;
@@ -112,6 +127,29 @@ void BarcodeScannerAssegnaDDT::setDeliveryDate(const QDate &day) {
 void BarcodeScannerAssegnaDDT::restartScanner() {
     scanner_->stop();
     if (!busy_) scanner_->start();
+}
+
+void BarcodeScannerAssegnaDDT::showEvent(QShowEvent *event) {
+    AppScreen::showEvent(event);
+    // Back on screen: the drivers are read again, as on every redraw.
+    if (shownBefore_) redraw();
+    shownBefore_ = true;
+}
+
+bool BarcodeScannerAssegnaDDT::hasDriverList() const { return driverPages_->currentIndex() == 0; }
+
+void BarcodeScannerAssegnaDDT::setSelectorsEnabled(bool on) {
+    for (QWidget *w : {static_cast<QWidget *>(drivers_), static_cast<QWidget *>(rounds_), static_cast<QWidget *>(date_),
+                       static_cast<QWidget *>(driversRetry_)})
+        w->setEnabled(on);
+}
+
+QString BarcodeScannerAssegnaDDT::shownCode(const QString &text) {
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // The widest text the dialog's message takes on one line, less the words before the code.
+    const QFontMetrics metrics(TextStyle{blackText, 17, 500}.font());
+    return metrics.elidedText(line, Qt::ElideMiddle, 360);
 }
 
 void BarcodeScannerAssegnaDDT::redraw() {
@@ -177,10 +215,13 @@ QCoro::Task<void> BarcodeScannerAssegnaDDT::showDialog(QString title, QString te
     close->setFocus();
     dialog->cardLayout()->addWidget(heading);
     dialog->cardLayout()->addWidget(message);
-    dialog->cardLayout()->addWidget(close, 0, Qt::AlignRight);
+    dialog->actionsLayout()->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->finish(true); });
     co_await dialog->exec();
-    if (self) finishCode();
+    if (!self) co_return;
+    finishCode();
+    // No list to choose from: the screen redraws with the dialog gone and asks again.
+    if (!hasDriverList() && driverPages_->currentIndex() != 2) redraw();
 }
 
 void BarcodeScannerAssegnaDDT::finishCode() {
@@ -209,7 +250,7 @@ QCoro::Task<void> BarcodeScannerAssegnaDDT::onCode(QString text) {
         // Not a document's code: said so the same way as a refused one, and the next can come.
         QApplication::beep();
         co_await showDialog(QStringLiteral("errore"),
-                            QStringLiteral("ERRORE AGGIORNAMENTO DOC. \ncodice non valido: ") + text,
+                            QStringLiteral("ERRORE AGGIORNAMENTO DOC. \ncodice non valido: ") + shownCode(text),
                             QStringLiteral("chiudi"));
         co_return;
     }
@@ -229,21 +270,25 @@ QCoro::Task<void> BarcodeScannerAssegnaDDT::onCode(QString text) {
         co_return;
     }
     QPointer<BarcodeScannerAssegnaDDT> self(this);
+    // The dialog tells what was sent, whatever the selectors show by the time the answer comes.
+    const DDT sent = last_;
+    setSelectorsEnabled(false);
     bool ok = false;
     try {
-        ok = co_await documentiScansioniModel::updateAutistaDDT(last_);
+        ok = co_await documentiScansioniModel::updateAutistaDDT(sent);
     } catch (const std::exception &e) {
         // A transport error is a refusal: the screen must not freeze on it.
         logError(e);
     }
     if (!self) co_return;
+    setSelectorsEnabled(true);
     QApplication::beep();
-    const QString document = QStringLiteral(" \nanno ") + QString::number(code->year) + QStringLiteral(" \nserie ") +
-                             code->serie + QStringLiteral(" \nnumero ") + QString::number(code->number) +
-                             QStringLiteral(" \nautista ") + driver_.autista;
+    const QString document = QStringLiteral(" \nanno ") + QString::number(sent.year) + QStringLiteral(" \nserie ") +
+                             sent.serie + QStringLiteral(" \nnumero ") + QString::number(sent.numDoc) +
+                             QStringLiteral(" \nautista ") + sent.nomeAutista;
     if (ok)
         co_await showDialog(QStringLiteral("Documento scansionato"),
-                            QStringLiteral("AGGIORNAMENTO DOC.") + document + QStringLiteral(" \nNum. giro ") + round_ +
+                            QStringLiteral("AGGIORNAMENTO DOC.") + document + QStringLiteral(" \nNum. giro ") + sent.nGiro +
                                 QStringLiteral(" \ndata cons. ") + shownDate,
                             QStringLiteral("chiudi"));
     else

@@ -29,6 +29,8 @@ public:
     QComboBox *roundSelector() const { return rounds_; }
     QPushButton *dateButton() const { return date_; }
     QLabel *driversMessage() const { return driversMessage_; }
+    // The error's text is pressed to ask for the drivers again.
+    QPushButton *driversRetry() const { return driversRetry_; }
     const Camion &driver() const { return driver_; }
     QString round() const { return round_; }
     QString deliveryDate() const { return deliveryDate_.toString(QStringLiteral("dd-MM-yyyy")); }
@@ -38,6 +40,9 @@ public:
 
     // Reads the drivers again.
     void redraw();
+    // A scanned text as a message shows it: on one line, its middle left out when it is too long
+    // for the dialog (the log has it whole).
+    static QString shownCode(const QString &text);
     QCoro::Task<void> pickDate();
     QCoro::Task<void> onCode(QString text);
 
@@ -46,8 +51,14 @@ signals:
     // A code has been dealt with and the screen is ready for the next one.
     void ready();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QCoro::Task<void> loadDrivers(quint64 generation);
+    // The driver, the round and the day stay as they are while an assignment is on its way.
+    void setSelectorsEnabled(bool on);
+    bool hasDriverList() const;
     QCoro::Task<void> showDialog(QString title, QString text, QString button);
     void restartScanner();
     void finishCode();
@@ -56,6 +67,7 @@ private:
     QStackedWidget *driverPages_;
     QComboBox *drivers_;
     QLabel *driversMessage_;
+    QPushButton *driversRetry_;
     QComboBox *rounds_;
     QPushButton *date_;
     QList<Camion> driverList_;
@@ -65,4 +77,5 @@ private:
     DDT last_;
     bool busy_ = false;
     quint64 requested_ = 0;
+    bool shownBefore_ = false;
 };

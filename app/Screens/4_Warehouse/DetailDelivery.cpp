@@ -8,12 +8,14 @@
 #include "GlobalWidgets/navDrawer.h"
 #include "Models/ddtModel.h"
 #include "Models/errors.h"
+#include "Platform/clock.h"
 #include "Platform/platform.h"
 #include "Platform/routeFromHere.h"
 #include "GlobalWidgets/Riga.h"
 #include "Screens/4_Warehouse/SignatureDelivery.h"
 #include "constants.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +58,8 @@ QScrollArea *innerScroll(QWidget *content, QWidget *parent) {
 DetailDelivery::DetailDelivery(const AppContext &context, DeliveryPtr delivery, QWidget *parent)
     : AppScreen(parent), context_(context), delivery_(std::move(delivery)) {
     setObjectName(QStringLiteral("DetailDelivery"));
+    // The field shows the note the stop holds (one typed earlier on this stop and not saved).
+    noteText_ = delivery_->noteCorriere;
     setTitle(QStringLiteral("Dettaglio"));
     const Delivery &d = *delivery_;
 
@@ -233,8 +237,7 @@ QCoro::Task<void> DetailDelivery::openConfirmation() {
     buttons->addStretch();
     buttons->addWidget(back);
     dialog->cardLayout()->addWidget(title);
-    dialog->cardLayout()->addSpacing(8);
-    dialog->cardLayout()->addLayout(buttons);
+    dialog->actionsLayout()->addLayout(buttons);
     confirmButton->setFocus();
     connect(confirmButton, &QPushButton::clicked, this, [this, dialog] { confirm(dialog); });
     connect(back, &QPushButton::clicked, dialog, [dialog] { dialog->finish(); });
@@ -297,7 +300,7 @@ QCoro::Task<void> DetailDelivery::openNote() {
     buttons->addWidget(save);
     dialog->cardLayout()->addWidget(title);
     dialog->cardLayout()->addWidget(field);
-    dialog->cardLayout()->addLayout(buttons);
+    dialog->actionsLayout()->addLayout(buttons);
     field->setFocus();
     connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
         noteText_ = field->toPlainText();
@@ -313,6 +316,8 @@ QCoro::Task<void> DetailDelivery::saveNote(Overlay *dialog) {
     QPointer<Overlay> noteDialog(dialog);
     CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Aggiornamento..."), false);
     QPointer<CustomLoader> loading(loader);
+    // What goes out is what the field shows, an empty field included (it clears the note).
+    delivery_->noteCorriere = noteText_;
     bool ok = false;
     try {
         ok = co_await deliveryModel::updateInfoDelivery(delivery_);
@@ -325,7 +330,9 @@ QCoro::Task<void> DetailDelivery::saveNote(Overlay *dialog) {
     if (!self) co_return;
     if (ok) {
         CustomSnackBar::show(this, QStringLiteral("Nota consegna aggiornata."), kDeliveryNoticeMs);
+        // The field empties, and the stop's note with it: a later "Salva" sends what is then typed.
         noteText_.clear();
+        delivery_->noteCorriere.clear();
     } else {
         CustomSnackBar::show(this, kDeliveryUpdateFailed, kDeliveryNoticeMs);
     }
@@ -338,13 +345,20 @@ QCoro::Task<void> DetailDelivery::openActions() {
 }
 
 QCoro::Task<void> DetailDelivery::viewDocument() {
+    // A double click, or a second press while the link is on its way, opens nothing more.
+    const qint64 now = appClock().now();
+    if (openingDocument_ || (lastDocumentAt_ && now - *lastDocumentAt_ < QApplication::doubleClickInterval())) co_return;
+    lastDocumentAt_ = now;
+    QPointer<DetailDelivery> self(this);
+    openingDocument_ = true;
     QString link;
     try {
         link = co_await deliveryModel::getLinkDDT(delivery_);
     } catch (const std::exception &e) {
         logError(e);
-        co_return;
     }
+    if (!self) co_return;
+    openingDocument_ = false;
     if (link.isEmpty()) co_return;
     // The system browser gets the bare address: no session goes with it.
     const QUrl url(ddtModel::signedDocumentUrl(link));

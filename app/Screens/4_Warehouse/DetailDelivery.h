@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 class FloatingButtons;
 class Overlay;
 class QPushButton;
@@ -68,4 +70,7 @@ private:
     QPushButton *viewDocument_ = nullptr;
     QList<QWidget *> articleNames_;
     bool navigating_ = false;
+    // "Visualizza DDT": a link is on its way; when it was last pressed (on appClock()).
+    bool openingDocument_ = false;
+    std::optional<qint64> lastDocumentAt_;
 };

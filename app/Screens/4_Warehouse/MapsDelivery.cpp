@@ -15,8 +15,8 @@ MapsDelivery::MapsDelivery(const GeoPosition &start, QList<DeliveryPtr> deliveri
     for (const DeliveryPtr &d : deliveries_)
         pins.append(MapPin{d->latitudine, d->longitudine, d->consegnato ? kDeliveredHue : kOpenHue,
                            d->nomeDestinazione});
-    setPins(pins);
-    connect(map(), &MapView::pinClicked, this, [this](int index) { openStop(index); });
+    setPins(pins, QStringLiteral("consegna"), QStringLiteral("consegne"));
+    connect(this, &PinMapScreen::pinOpened, this, [this](int index) { openStop(index); });
 }
 
 QCoro::Task<void> MapsDelivery::openStop(int index) {

@@ -160,8 +160,9 @@ ArticoServiceAll::ArticoServiceAll(ServiceCsPtr call, QString kind, QWidget *par
     cancel_->setIcon(symbolIcon(QStringLiteral("cancel"), redLogo));
     cancel_->setIconSize(QSize(32, 32));
     cancel_->setAutoRaise(true);
-    cancel_->setToolTip(QStringLiteral("Chiudi senza salvare"));
-    cancel_->setAccessibleName(QStringLiteral("Chiudi senza salvare"));
+    // The quantities are the call's as soon as they change: closing here keeps them.
+    cancel_->setToolTip(QStringLiteral("Chiudi (le quantità scelte restano nella chiamata)"));
+    cancel_->setAccessibleName(QStringLiteral("Chiudi"));
     save_ = greyButton(QStringLiteral("Salva"), bottomBar_);
     save_->setObjectName(QStringLiteral("salva"));
     bar->addLayout(totals);

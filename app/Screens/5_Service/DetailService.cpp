@@ -37,9 +37,20 @@ const QColor kInProgressButton(0xFF, 0xA0, 0x00);
 const QColor kPhotoColour(0x43, 0xA0, 0x47);
 const TextStyle kDetailSection{blackText, 19, 700};
 
+// Each says only what is known of the report: refused, saved, or possibly saved.
 const QString kReportFailed = QStringLiteral("Invio del rapporto non riuscito.\nNessun dato è stato salvato: riprovare.");
+const QString kReportNoAnswer = QStringLiteral(
+    "La risposta non è arrivata: il rapporto potrebbe essere stato salvato.\n"
+    "Premere \"Procedi\" per controllare e completare l'invio.");
+const QString kReportUnexpected = QStringLiteral(
+    "Risposta inattesa dal server: il rapporto potrebbe essere stato salvato.\n"
+    "Premere \"Procedi\" per controllare e completare l'invio.");
+const QString kReportUnverified = QStringLiteral(
+    "Impossibile verificare se il rapporto è stato salvato: non è stato inviato di nuovo.\nRiprovare più tardi.");
+const QString kUpdateFailed = QStringLiteral(
+    "Le modifiche al rapporto non sono state inviate: riprovare.\nIl rapporto salvato in precedenza resta sul server.");
 const QString kOpenPhotosFailed = QStringLiteral(
-    "Il rapporto è stato salvato, ma l'invio delle foto non è riuscito.\nPremere \"Procedi\" per inviare solo le foto.");
+    "Il rapporto è stato salvato, ma l'invio delle foto non è riuscito.\nPremere \"Procedi\" per inviare le foto.");
 
 QString photoName(const QString &path) { return TakePictureScreen::shownName(path); }
 
@@ -62,8 +73,15 @@ DetailService::DetailService(const AppContext &context, ServiceCsPtr call, QWidg
     // Room on the right for the floating buttons, so they never cover a field.
     form_ = new ServiceReportForm(call_, 110);
     QVBoxLayout *formLayout = form_->column();
-    connect(form_->minutesField(), &QLineEdit::returnPressed, this, [this] { proceed(); });
     connect(form_, &ServiceReportForm::selectionsLoaded, this, &DetailService::selectionsLoaded);
+    // A report sent earlier in this run: the form starts from it (and its photos still to
+    // send), so "Procedi" completes or updates it instead of inserting it again.
+    if (const serviceReports::Entry known = serviceReports::entry(c.codchia);
+        known.known != serviceReports::Known::Nothing) {
+        serivceModel::copyReport(known.sent, *call_);
+        if (call_->immagini.isEmpty()) call_->immagini = known.photos;
+        form_->fillFromCall();
+    }
 
     auto *photosHeading = styledLabel(QStringLiteral("Allegati"), kDetailSection, form_);
     formLayout->addWidget(photosHeading);
@@ -130,9 +148,9 @@ DetailService::DetailService(const AppContext &context, ServiceCsPtr call, QWidg
     floating_ = new FloatingButtons(this);
     inProgress_ = floating_->addButton(symbolIcon(QStringLiteral("update"), Qt::white), QStringLiteral("In corso"),
                                        QStringLiteral("inCorso"), kInProgressButton);
-    navigate_ = floating_->addButton(symbolIcon(QStringLiteral("navigation"), whiteText), QStringLiteral("Naviga"),
-                                     QStringLiteral("naviga"), greyLogo);
-    callButton_ = floating_->addButton(symbolIcon(QStringLiteral("phone"), Qt::white), QStringLiteral("Chiama"),
+    navigate_ = floating_->addButton(symbolIcon(QStringLiteral("navigation"), whiteText), QStringLiteral("naviga"),
+                                     QStringLiteral("naviga"), greyLogo, whiteText);
+    callButton_ = floating_->addButton(symbolIcon(QStringLiteral("phone"), Qt::white), QStringLiteral("chiama"),
                                        QStringLiteral("chiama"), greyLogo);
     connect(inProgress_, &QToolButton::clicked, this, [this] { toggleInProgress(); });
     connect(navigate_, &QToolButton::clicked, this, [this] { navigate(); });
@@ -271,11 +289,11 @@ QCoro::Task<void> DetailService::takePhotos() {
 QCoro::Task<void> DetailService::proceed() {
     if (proceeding_) co_return;
     QPointer<DetailService> self(this);
-    if (!photosPending_) {
-        if (const std::optional<QString> refusal = form_->refusal()) {
-            co_await CustomAlertDialog::show(this, *refusal, true);
-            co_return;
-        }
+    // The form is checked every time: it stays editable after a save, and what it holds now is
+    // what goes (as the report, or as an update of a saved one).
+    if (const std::optional<QString> refusal = form_->refusal()) {
+        co_await CustomAlertDialog::show(this, *refusal, true);
+        co_return;
     }
     // A photo that is gone would fail its upload after the report was saved: none is sent.
     QStringList missing;
@@ -291,21 +309,85 @@ QCoro::Task<void> DetailService::proceed() {
     }
 
     const ServiceCsPtr call = call_;
-    if (!photosPending_) form_->copyIntoCall();
+    form_->copyIntoCall();
 
     proceeding_ = true;
     proceed_->setEnabled(false);
     CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Invio in corso..."), false);
     QPointer<CustomLoader> loading(loader);
-    bool reportSaved = photosPending_;
-    if (!reportSaved) {
+    const std::int64_t codchia = call->codchia;
+    serviceReports::Entry known = serviceReports::entry(codchia);
+    QString failure;  // what to tell the technician; empty once the report is on the server
+    bool reportSaved = false;
+
+    // An earlier report whose answer went missing: the server's copy of the call says whether it
+    // arrived. Without that copy nothing is sent, since a second insert could duplicate it.
+    if (known.known == serviceReports::Known::Unknown) {
+        std::optional<bool> arrived;
         try {
-            reportSaved = co_await serivceModel::insertService(call);
-            if (!reportSaved) logError(QStringLiteral("rapporto service non accettato dal server"));
+            const QList<ServiceCsPtr> calls = co_await serivceModel::fetchOpenServices();
+            for (const ServiceCsPtr &held : calls)
+                if (held->codchia == codchia)
+                    arrived = serivceModel::reportOf(*held) == serivceModel::reportOf(known.sent);
         } catch (const std::exception &e) {
             logError(e);
         }
+        if (!arrived) {
+            failure = kReportUnverified;
+        } else if (*arrived) {
+            known.known = serviceReports::Known::Saved;
+            serviceReports::record(codchia, known);
+        } else {
+            known = serviceReports::Entry{};
+            serviceReports::forget(codchia);
+        }
     }
+
+    if (failure.isEmpty() && known.known == serviceReports::Known::Saved) {
+        if (serivceModel::reportOf(known.sent) == serivceModel::reportOf(*call)) {
+            reportSaved = true;
+        } else {
+            // Changed since it was saved: an update, never a second report.
+            bool updated = false;
+            try {
+                updated = co_await serivceModel::updateService(call);
+                if (!updated) logError(QStringLiteral("aggiornamento del rapporto service non accettato dal server"));
+            } catch (const std::exception &e) {
+                logError(e);
+            }
+            if (updated) {
+                known.sent = *call;
+                serviceReports::record(codchia, known);
+                reportSaved = true;
+            } else {
+                failure = kUpdateFailed;
+            }
+        }
+    } else if (failure.isEmpty()) {
+        serivceModel::ReportAnswer answer = serivceModel::ReportAnswer::Unknown;
+        bool unanswered = false;
+        try {
+            answer = co_await serivceModel::insertServiceAnswer(call);
+        } catch (const std::exception &e) {
+            logError(e);
+            unanswered = true;
+        }
+        known.sent = *call;
+        if (!unanswered && answer == serivceModel::ReportAnswer::Saved) {
+            known.known = serviceReports::Known::Saved;
+            reportSaved = true;
+        } else if (!unanswered && answer == serivceModel::ReportAnswer::Refused) {
+            logError(QStringLiteral("rapporto service non accettato dal server"));
+            known.known = serviceReports::Known::Nothing;
+            failure = kReportFailed;
+        } else {
+            logError(QStringLiteral("esito del rapporto service non confermato"));
+            known.known = serviceReports::Known::Unknown;
+            failure = unanswered ? kReportNoAnswer : kReportUnexpected;
+        }
+        serviceReports::record(codchia, known);
+    }
+
     bool photosSent = true;
     if (reportSaved && !call->immagini.isEmpty()) {
         try {
@@ -315,6 +397,10 @@ QCoro::Task<void> DetailService::proceed() {
             logError(e);
             photosSent = false;
         }
+        // Kept with the saved report, so a detail opened anew still has them to send.
+        known.photos = photosSent ? QStringList() : call->immagini;
+        serviceReports::record(codchia, known);
+        if (!photosSent) failure = kOpenPhotosFailed;
     }
     if (loading) loading->finish();
     if (!self) co_return;
@@ -327,12 +413,8 @@ QCoro::Task<void> DetailService::proceed() {
         proceed_->setEnabled(true);
     }
     emit proceeded(ok);
-    if (!reportSaved) {
-        co_await CustomAlertDialog::show(this, kReportFailed, true);
-        co_return;
-    }
-    if (!photosSent) {
-        co_await CustomAlertDialog::show(this, kOpenPhotosFailed, true);
+    if (!ok) {
+        co_await CustomAlertDialog::show(this, failure, true);
         co_return;
     }
     if (Navigator *nav = Navigator::of(this)) nav->open(new SignatureService(context_, call), createRouteBTT());

@@ -64,7 +64,8 @@ public:
     QToolButton *callButton() const { return callButton_; }
     ConnectionMonitor *monitor() const { return monitor_; }
     QColor titleColour() const;
-    // The report was saved but its photos were not: the next "Procedi" sends only the photos.
+    // The report was saved but its photos were not: the next "Procedi" sends them (with an
+    // update of the report if the form changed meanwhile).
     bool photosPending() const { return photosPending_; }
 
     QCoro::Task<void> proceed();

@@ -64,7 +64,7 @@ DetailServiceClosed::DetailServiceClosed(const AppContext &context, ServiceCsPtr
     body()->addWidget(scroll_, 1);
 
     auto *floating = new FloatingButtons(this);
-    callButton_ = floating->addButton(symbolIcon(QStringLiteral("phone"), Qt::white), QStringLiteral("Chiama"),
+    callButton_ = floating->addButton(symbolIcon(QStringLiteral("phone"), Qt::white), QStringLiteral("chiama"),
                                       QStringLiteral("chiama"), greyLogo);
     connect(callButton_, &QToolButton::clicked, this,
             [this] { openCallActions(this, call_->telefonoAgente, call_->telefonoCliente); });

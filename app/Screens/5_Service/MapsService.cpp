@@ -16,11 +16,11 @@ MapsService::MapsService(const GeoPosition &start, QList<ServiceCsPtr> calls, QW
     // One pin per call: two calls at one site are two pins, one above the other.
     QList<MapPin> pins;
     for (const ServiceCsPtr &c : calls_) {
-        const GeoPosition at = mapMath::normalised(c->latitudine, c->longitudine);
-        pins.append(MapPin{at.latitude, at.longitude, mapsService::hueOf(c->status), c->nomedest});
+        // As written: the map brings each place into range, and leaves off those without coordinates.
+        pins.append(MapPin{c->latitudine, c->longitudine, mapsService::hueOf(c->status), c->nomedest});
     }
-    setPins(pins);
-    connect(map(), &MapView::pinClicked, this, [this](int index) { openCall(index); });
+    setPins(pins, QStringLiteral("assistenza"), QStringLiteral("assistenze"));
+    connect(this, &PinMapScreen::pinOpened, this, [this](int index) { openCall(index); });
 }
 
 QCoro::Task<void> MapsService::openCall(int index) {

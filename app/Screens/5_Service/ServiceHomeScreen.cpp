@@ -34,11 +34,14 @@ ServiceHomeScreen::ServiceHomeScreen(const AppContext &context, QWidget *parent)
         if (Navigator *nav = Navigator::of(this)) nav->open(new ScanService(context_), createRouteBTT());
     });
 
+    // Spaced evenly: the same room before, between and after the tiles.
     auto *row = new QHBoxLayout;
-    row->setSpacing(20);
-    row->addStretch();
-    for (QPushButton *tile : {open_, closed_, scan_}) row->addWidget(tile);
-    row->addStretch();
+    row->setSpacing(0);
+    row->addStretch(1);
+    for (QPushButton *tile : {open_, closed_, scan_}) {
+        row->addWidget(tile);
+        row->addStretch(1);
+    }
 
     QVBoxLayout *col = body();
     col->addSpacing(120);

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kPadding = 10;
@@ -83,26 +85,36 @@ void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const
     shape.addRoundedRect(card, 12, 12);
     p->fillPath(shape, background);
     if (option.state & QStyle::State_HasFocus) {
+        // The ring runs just inside the card: the card starts at the top of its row, and a line
+        // on its edge would spill half its width into the row above.
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 11, 11);
         p->setPen(QPen(greyLogo, 2));
-        p->drawPath(shape);
+        p->drawPath(ring);
     }
     const int line = riga::lineHeight();
     const QRect text = card.adjusted(kPadding + 6, kPadding, -(kPadding + 6), -kPadding);
-    riga::paint(p, QRect(text.left(), text.top(), text.width(), line), QStringLiteral("Dest: "),
-                call->nomedest.toUpper(), 1, background);
-    riga::paint(p, QRect(text.left(), text.top() + line, text.width(), 2 * line), QStringLiteral("Indirizzo: "),
-                addressOf(*call), 2, background);
-    // The subject takes what the card has left, up to three lines, and fades where it stops.
-    const int after = closed_ ? 2 : 0;
-    const int subjectLines = std::clamp((text.height() - (3 + after) * line) / line, 1, 3);
-    riga::paint(p, QRect(text.left(), text.top() + 3 * line, text.width(), subjectLines * line),
-                QStringLiteral("Oggetto: "), call->oggetto.toUpper(), subjectLines, background);
+    // Each part takes the lines it needs, the subject up to three. When they are more than the
+    // card holds at the font's own spacing, the lines come closer (the capitals of the cards
+    // leave room for it) rather than the subject losing the lines it may have.
+    const QString address = addressOf(*call);
+    const QString subject = call->oggetto.toUpper();
+    const int addressLines = riga::linesNeeded(text.width(), QStringLiteral("Indirizzo: "), address, 2);
+    const int subjectLines = riga::linesNeeded(text.width(), QStringLiteral("Oggetto: "), subject, 3);
+    const int lines = 1 + addressLines + subjectLines + (closed_ ? 2 : 0);
+    const qreal pitch = std::min<qreal>(line, qreal(text.height()) / lines);
+    qreal top = text.top();
+    const auto row = [&](const QString &label, const QString &value, int count) {
+        const QRect rect(text.left(), int(top), text.width(), int(std::ceil(count * pitch)));
+        riga::paint(p, rect, label, value, count, background, pitch < line ? pitch : 0);
+        top += count * pitch;
+    };
+    row(QStringLiteral("Dest: "), call->nomedest.toUpper(), 1);
+    row(QStringLiteral("Indirizzo: "), address, addressLines);
+    row(QStringLiteral("Oggetto: "), subject, subjectLines);
     if (closed_) {
-        const int top = text.top() + (3 + subjectLines) * line;
-        riga::paint(p, QRect(text.left(), top, text.width(), line), QStringLiteral("Data: "),
-                    closingText(call->datachia_chiusura), 1, background);
-        riga::paint(p, QRect(text.left(), top + line, text.width(), line), QStringLiteral("Operatore: "),
-                    call->tecnico, 1, background);
+        row(QStringLiteral("Data: "), closingText(call->datachia_chiusura), 1);
+        row(QStringLiteral("Operatore: "), call->tecnico, 1);
     }
     p->restore();
 }
@@ -173,7 +185,9 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
     model_ = new ServiceListModel(this);
     cards_ = new serviceOpenList::ContainerList(false, this);
     pages_ = new CardList(model_, cards_);
-    connect(pages_, &CardList::opened, this, &ServiceOpenList::openCall);
+    // The technician's lists write "errore" in bold.
+    pages_->setMessageWeight(700);
+    connect(pages_, &CardList::opened, this, [this](int row) { openCall(row); });
     connect(pages_, &CardList::loaded, this, &ServiceOpenList::loaded);
 
     monitor_ = new ConnectionMonitor(pages_, this);
@@ -181,8 +195,8 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
     body()->addWidget(monitor_, 1);
 
     floating_ = new FloatingButtons(this, 80);
-    refresh_ = floating_->addButton(symbolIcon(QStringLiteral("refresh"), Qt::white), QStringLiteral("Aggiorna"),
-                                    QStringLiteral("aggiorna"), kRefreshColour);
+    refresh_ = floating_->addButton(symbolIcon(QStringLiteral("refresh"), Qt::white), QStringLiteral("aggiorna"),
+                                    QStringLiteral("aggiorna"), kRefreshColour, QColor(0xEE, 0xEE, 0xEE));
     connect(refresh_, &QToolButton::clicked, this, &ServiceOpenList::redraw);
     redraw();
 }
@@ -261,8 +275,13 @@ QCoro::Task<void> ServiceOpenList::openMap() {
     if (Navigator *nav = Navigator::of(this)) nav->open(new MapsService(*here, std::move(calls)));
 }
 
-void ServiceOpenList::openCall(int row) {
+QCoro::Task<void> ServiceOpenList::openCall(int row) {
     const ServiceCsPtr call = model_->callAt(row);
-    if (!call) return;
-    if (Navigator *nav = Navigator::of(this)) nav->open(new DetailService(context_, call), createRouteBTT());
+    Navigator *nav = Navigator::of(this);
+    if (!call || !nav) co_return;
+    QPointer<ServiceOpenList> self(this);
+    co_await nav->push(new DetailService(context_, call), createRouteBTT());
+    // The detail works on the list's own call: a status changed there may take it out of the
+    // filter in force.
+    if (self) model_->setFilter(filtro_);
 }

@@ -110,7 +110,8 @@ public:
     QCoro::Task<void> openFilter();
     // The map of the open calls, read afresh, around the position of the device.
     QCoro::Task<void> openMap();
-    void openCall(int row);
+    // The call's detail; on return the filter is applied again.
+    QCoro::Task<void> openCall(int row);
 
 signals:
     // Each answer (or failure) of the list, once shown.

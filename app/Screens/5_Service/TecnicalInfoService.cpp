@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -98,6 +99,23 @@ TecnicalInfoService::TecnicalInfoService(ServiceCsPtr call, QWidget *parent) : A
     scroll->setWidget(form);
     monitor_ = new ConnectionMonitor(scroll, this);
     body()->addWidget(monitor_, 1);
+    // Seen before the field that has the focus: a text field would take Alt+Left for itself.
+    for (QWidget *w : findChildren<QWidget *>()) w->installEventFilter(this);
+    installEventFilter(this);
+}
+
+bool TecnicalInfoService::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool leave = (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) ||
+                           key->key() == Qt::Key_Back ||
+                           (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier);
+        if (leave) {
+            if (Navigator *nav = Navigator::of(this)) nav->back(this);
+            return true;
+        }
+    }
+    return AppScreen::eventFilter(watched, event);
 }
 
 QPlainTextEdit *TecnicalInfoService::field(const QString &name) const {

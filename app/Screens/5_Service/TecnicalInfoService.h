@@ -28,6 +28,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Escape, the Back key and Alt+Left leave without saving: the screen has no back arrow.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ServiceCsPtr call_;

@@ -1,5 +1,6 @@
 #include "Screens/5_Service/ViewPictureScreen.h"
 
+#include "GlobalWidgets/appbars.h"
 #include "Platform/imageCache.h"
 #include "Screens/5_Service/serviceReportForm.h"
 
@@ -19,8 +20,8 @@ ViewPictureScreen::ViewPictureScreen(ServiceCsPtr call, QWidget *parent) : AppSc
     for (const QString &entry : call_->urlallegati) {
         const QUrl url = serivceModel::pictureUrl(entry);
         qInfo().noquote() << url.toString(QUrl::FullyEncoded);
+        // Fitted whole, never cropped: a portrait photo keeps its top and bottom.
         auto *picture = new NetworkImage(url, QSize(1200, 900), content);
-        picture->setCropToFill(true);
         col->addWidget(picture, 0, Qt::AlignHCenter);
         pictures_.append(picture);
     }
@@ -35,7 +36,9 @@ ViewPictureScreen::ViewPictureScreen(ServiceCsPtr call, QWidget *parent) : AppSc
 
 void ViewPictureScreen::resizeEvent(QResizeEvent *event) {
     AppScreen::resizeEvent(event);
-    // Up to 1200 wide, never wider than the window: a picture is looked at, not scrolled across.
+    // Up to 1200 wide and never wider than the window, nor taller than the room under the title
+    // bar: each picture is seen whole at once, fitted inside its box.
     const int side = std::clamp(width() - 60, 200, 1200);
-    for (NetworkImage *picture : pictures_) picture->setFixedSize(side, side * 3 / 4);
+    const int room = std::max(150, height() - (appbar() ? appbar()->height() : 0) - 40);
+    for (NetworkImage *picture : pictures_) picture->setFixedSize(side, std::min(side * 3 / 4, room));
 }

@@ -79,7 +79,8 @@ ServiceReportForm::ServiceReportForm(ServiceCsPtr call, int rightMargin, QWidget
     addField(QStringLiteral("destinazione"), QStringLiteral("Destinazione"), c.nomedest, 1, false);
     addField(QStringLiteral("indirizzo"), QStringLiteral("Indirizzo"),
              c.inddest + QStringLiteral(", ") + c.citta + QStringLiteral(", ") + c.cap, 2, false);
-    addField(QStringLiteral("dataChiamata"), QStringLiteral("Data chiamata"), values::shortDateUS(c.datachia_apertura),
+    // Day first, as every other date of the application.
+    addField(QStringLiteral("dataChiamata"), QStringLiteral("Data chiamata"), values::ddMMyyyy(c.datachia_apertura),
              1, false);
     addField(QStringLiteral("oggetto"), QStringLiteral("Oggetto"), c.oggetto.toUpper(), 3, false);
 

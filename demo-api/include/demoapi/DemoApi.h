@@ -45,8 +45,15 @@ struct Scripted {
     int status = 200;
     HeaderList headers;  // e.g. {"Content-Type", "application/json"}
     std::string body;
-    bool stall = false;  // hold the connection without answering until released
+    bool stall = false;  // hold the connection without answering until released, then a 503
     std::chrono::milliseconds delay{0};  // answer after this delay
+    // Hold the connection until released, then give this answer: the test, not a clock, decides
+    // when it arrives.
+    bool hold = false;
+    // The route's own handler runs first and what it changes stays changed; then this answer
+    // (with its stall, hold or delay) is given in place of the handler's. A server that stored
+    // the data and whose answer went wrong or never arrived.
+    bool applied = false;
 };
 
 struct Options {
@@ -90,7 +97,8 @@ public:
     // method is "GET", "POST", "PUT"; path as on the wire, e.g. "/users/login/".
     void script(const std::string &method, const std::string &path, Scripted answer);
     void clearScripts();
-    // Ends every stall that is in progress (their connections get a 503).
+    // Ends every stall and hold of a request that has arrived so far (a request is in
+    // requests() once it has arrived): stalls get a 503, holds their scripted answer.
     void releaseStalls();
 
     // Tokens as the server would issue them: exp is seconds since the epoch; nullopt leaves the

@@ -1,13 +1,19 @@
 #include "Screens/3_Clients/Artico/catalogueModels.h"
 
 #include "Models/values.h"
+#include "Platform/clock.h"
 #include "Platform/imageCache.h"
 #include "GlobalWidgets/filteredRows.h"
 #include "constants.h"
 
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <algorithm>
 
 QString articleCountText(std::int64_t count) {
     return QString::number(count) + (count > 1 ? QStringLiteral(" Prodotti") : QStringLiteral(" Prodotto"));
@@ -183,7 +189,7 @@ void ProductRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
 bool ProductRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
                                      const QModelIndex &index) {
     if (event->type() == QEvent::MouseButtonPress) {
-        pressed_.start();
+        pressedAt_ = appClock().now();
         pressedIndex_ = index;
         return false;
     }
@@ -207,64 +213,177 @@ bool ProductRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const 
         return true;
     }
     // A long press on the name opens the product; a double click does the same on the desktop.
-    if (nameRect(option.rect).contains(pos) && pressedIndex_ == index && pressed_.isValid() &&
-        pressed_.elapsed() >= 500) {
+    if (nameRect(option.rect).contains(pos) && pressedIndex_ == index && pressedAt_ &&
+        appClock().now() - *pressedAt_ >= kLongPressMs) {
         emit nameLongPressed(index);
         return true;
     }
     return false;
 }
 
-// --- category tiles -------------------------------------------------------------------------
+// --- tiles of the grids ---------------------------------------------------------------------
 
-void CategoryTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect.adjusted(5, 5, -5, -5);
-    p->setPen(Qt::NoPen);
-    p->setBrush((option.state & QStyle::State_MouseOver) ? QColor(0xD6, 0xD6, 0xD6) : QColor(0xE4, 0xE4, 0xE4));
-    p->drawRoundedRect(r, 10, 10);
-    p->setPen(blackText);
-    p->setFont(txtBlack17.font());
-    const QRect text = r.adjusted(10, 10, -10, -40);
-    p->drawText(text, Qt::AlignCenter | Qt::TextWordWrap, index.data(Qt::DisplayRole).toString());
-    p->setFont(txtGrey14.font());
-    p->setPen(greyLogo);
-    p->drawText(QRect(r.left(), r.bottom() - 40, r.width(), 30), Qt::AlignCenter,
-                articleCountText(index.data(Qt::UserRole).toLongLong()));
-    p->restore();
+namespace {
+
+QRect tileIn(const QRect &cell) {
+    return cell.adjusted(kGridTileGap / 2, kGridTileGap / 2, -kGridTileGap / 2, -kGridTileGap / 2);
 }
 
-// --- product tiles --------------------------------------------------------------------------
+// In icon mode a view makes an item as large as its delegate asks, so a tile asks for the cell
+// its grid was given; without a grid it asks for the fallback.
+QSize gridCell(const QStyleOptionViewItem &option, QSize fallback) {
+    if (const auto *view = qobject_cast<const QListView *>(option.widget); view && view->gridSize().isValid())
+        return view->gridSize();
+    return fallback;
+}
+
+// The text wrapped into at most maxLines lines of width; the last one ends in an ellipsis when
+// there is more, and a word longer than a line is broken anywhere.
+QStringList clampedLines(const QString &text, const QFont &font, int width, int maxLines) {
+    QStringList out;
+    if (width <= 0 || maxLines <= 0) return out;
+    const QFontMetrics metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (out.size() == maxLines - 1) {
+            out << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+
+// The font at the largest size, from the style's own down to smallest pixels, at which every
+// word of the text fits on a line of width: a name is cut at a word break, not inside a word,
+// as long as a readable size allows it.
+QFont fittedFont(const QFont &font, const QString &text, int width, int smallest) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+    QFont fitted = font;
+    for (int size = font.pixelSize(); size >= smallest; --size) {
+        fitted.setPixelSize(size);
+        const QFontMetrics metrics(fitted);
+        if (std::all_of(words.begin(), words.end(),
+                        [&](const QString &word) { return metrics.horizontalAdvance(word) <= width; }))
+            return fitted;
+    }
+    return fitted;
+}
+
+// Lines centred one under the other from top; returns the y under the last one.
+int drawLines(QPainter *p, const QStringList &lines, int left, int top, int width, int lineSpacing) {
+    for (const QString &line : lines) {
+        p->drawText(QRect(left, top, width, lineSpacing), Qt::AlignCenter, line);
+        top += lineSpacing;
+    }
+    return top;
+}
+
+constexpr int kSmallestNamePixels = 13;
+constexpr int kTilePadding = 12;
+constexpr int kButtonWidth = 40;
+constexpr int kButtonHeight = 36;
+constexpr int kButtonRowWidth = 160;
+
+}  // namespace
+
+QSize CategoryTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
+    return gridCell(option, QSize(100 + kGridTileGap, 100 + kGridTileGap));
+}
+
+void CategoryTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    const QRect tile = tileIn(option.rect);
+    if (tile.isEmpty()) return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    const bool lit = option.state & (QStyle::State_MouseOver | QStyle::State_Selected);
+    p->setBrush(lit ? QColor(0xD6, 0xD6, 0xD6) : QColor(0xE4, 0xE4, 0xE4));
+    p->drawRoundedRect(tile, 10, 10);
+    if (option.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(greyLogo, 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(QRectF(tile).adjusted(1, 1, -1, -1), 9, 9);
+    }
+
+    // The name (two lines at most) and the article count under it, together in the middle.
+    const QRect text = tile.adjusted(10, 8, -10, -8);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const QFont nameFont = fittedFont(txtBlack17.font(), name, text.width(), kSmallestNamePixels);
+    const QFont countFont = txtGrey14.font();
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics countMetrics(countFont);
+    const int countHeight = countMetrics.height();
+    const int nameRoom = (text.height() - countHeight - 6) / nameMetrics.lineSpacing();
+    const QStringList lines = clampedLines(name, nameFont, text.width(), std::min(2, nameRoom));
+    const int block = int(lines.size()) * nameMetrics.lineSpacing() + 6 + countHeight;
+    int y = text.top() + std::max(0, (text.height() - block) / 2);
+    p->setFont(nameFont);
+    p->setPen(blackText);
+    y = drawLines(p, lines, text.left(), y, text.width(), nameMetrics.lineSpacing()) + 6;
+    p->setFont(countFont);
+    p->setPen(greyLogo);
+    p->drawText(
+        QRect(text.left(), y, text.width(), countHeight), Qt::AlignCenter,
+        countMetrics.elidedText(articleCountText(index.data(Qt::UserRole).toLongLong()), Qt::ElideRight, text.width()));
+    p->restore();
+}
 
 ProductTileDelegate::ProductTileDelegate(QObject *parent) : QStyledItemDelegate(parent) {
     connect(&ImageLoader::instance(), &ImageLoader::finished, this, &ProductTileDelegate::repaintNeeded);
     connect(&ImageLoader::instance(), &ImageLoader::retryDue, this, &ProductTileDelegate::repaintNeeded);
 }
 
-QRect ProductTileDelegate::pictureRect(const QRect &tile) const {
-    return {tile.left() + (tile.width() - 150) / 2, tile.top() + 16, 150, 100};
+QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
+    return gridCell(option, QSize(160 + kGridTileGap, 260 + kGridTileGap));
 }
 
-QRect ProductTileDelegate::minusRect(const QRect &tile) const {
-    return {tile.left() + tile.width() / 2 - 80, tile.bottom() - 52, 40, 36};
+QRect ProductTileDelegate::pictureRect(const QRect &cell) const {
+    const QRect tile = tileIn(cell);
+    const int width = std::min(150, tile.width() - 2 * kTilePadding);
+    return {tile.left() + (tile.width() - width) / 2, tile.top() + kTilePadding, width, 100};
 }
 
-QRect ProductTileDelegate::plusRect(const QRect &tile) const {
-    return {tile.left() + tile.width() / 2 + 40, tile.bottom() - 52, 40, 36};
+QRect ProductTileDelegate::minusRect(const QRect &cell) const {
+    const QRect tile = tileIn(cell);
+    const int row = std::min(kButtonRowWidth, tile.width() - 2 * kTilePadding);
+    return {tile.left() + (tile.width() - row) / 2, tile.bottom() - kTilePadding - kButtonHeight + 1, kButtonWidth,
+            kButtonHeight};
+}
+
+QRect ProductTileDelegate::plusRect(const QRect &cell) const {
+    const QRect tile = tileIn(cell);
+    const int row = std::min(kButtonRowWidth, tile.width() - 2 * kTilePadding);
+    return minusRect(cell).translated(row - kButtonWidth, 0);
+}
+
+QRect ProductTileDelegate::nameRect(const QRect &cell) const {
+    const QRect tile = tileIn(cell);
+    const int top = pictureRect(cell).bottom() + 1 + 8;
+    return {tile.left() + 10, top, tile.width() - 20, minusRect(cell).top() - 8 - top};
 }
 
 void ProductTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const {
     auto *product = static_cast<Product *>(index.data(ProductListModel::ProductRole).value<void *>());
-    if (!product) return;
+    const QRect tile = tileIn(option.rect);
+    if (!product || tile.isEmpty()) return;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect r = option.rect.adjusted(5, 5, -5, -5);
-    p->setPen(QColor(0xE6, 0xE6, 0xE6));
+    // The frame's line is drawn on the inside of the tile's edge.
+    p->setPen(QPen((option.state & QStyle::State_HasFocus) ? greyLogo : QColor(0xE6, 0xE6, 0xE6),
+                   (option.state & QStyle::State_HasFocus) ? 2 : 1));
     p->setBrush(Qt::white);
-    p->drawRoundedRect(r, 10, 10);
-    const QRect pic = pictureRect(r);
+    p->drawRoundedRect(QRectF(tile).adjusted(1, 1, -1, -1), 10, 10);
+
+    const QRect pic = pictureRect(option.rect);
     QPixmap pm;
     const auto state = ImageLoader::instance().request(QUrl(product->pictureUrlIpad()), &pm);
     if (state == ImageLoader::State::Loading) {
@@ -278,32 +397,51 @@ void ProductTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
         p->drawPixmap(pic.left() + (pic.width() - scaled.width()) / 2, pic.top() + (pic.height() - scaled.height()) / 2,
                       scaled);
     }
+
+    const QRect name = nameRect(option.rect);
+    const QFont nameFont = fittedFont(txtBlack17.font(), product->name, name.width(), kSmallestNamePixels);
+    const int lineSpacing = QFontMetrics(nameFont).lineSpacing();
     p->setPen(blackText);
-    p->setFont(txtBlack17.font());
-    const QRect name(r.left() + 10, pic.bottom() + 8, r.width() - 20, 44);
-    p->drawText(name, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, product->name);
-    drawRoundButton(p, minusRect(r), QStringLiteral("-"), product->quantita > 0);
-    drawRoundButton(p, plusRect(r), QStringLiteral("+"), true);
+    p->setFont(nameFont);
+    drawLines(p, clampedLines(product->name, nameFont, name.width(), std::min(2, name.height() / lineSpacing)),
+              name.left(), name.top(), name.width(), lineSpacing);
+
+    const QRect minus = minusRect(option.rect);
+    const QRect plus = plusRect(option.rect);
+    drawRoundButton(p, minus, QStringLiteral("-"), product->quantita > 0);
+    drawRoundButton(p, plus, QStringLiteral("+"), true);
     p->setFont(txtBlack18Bold.font());
     p->setPen(blackText);
-    const QRect m = minusRect(r);
-    p->drawText(QRect(m.right() + 1, m.top(), plusRect(r).left() - m.right() - 1, m.height()), Qt::AlignCenter,
+    p->drawText(QRect(minus.right() + 1, minus.top(), plus.left() - minus.right() - 1, minus.height()), Qt::AlignCenter,
                 QString::number(product->quantita));
     p->restore();
 }
 
 bool ProductTileDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
                                       const QModelIndex &index) {
-    if (event->type() != QEvent::MouseButtonRelease) return false;
-    const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
-    const QRect r = option.rect.adjusted(5, 5, -5, -5);
-    if (minusRect(r).contains(pos))
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const QPoint pos = mouse->position().toPoint();
+    // The view passes no release after a double click: its second press is the second click
+    // of a button clicked twice quickly.
+    if (minusRect(option.rect).contains(pos)) {
         emit minusClicked(index);
-    else if (plusRect(r).contains(pos))
+        return true;
+    }
+    if (plusRect(option.rect).contains(pos)) {
         emit plusClicked(index);
-    else if (pictureRect(r).contains(pos))
+        return true;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        if (!pictureRect(option.rect).contains(pos)) return false;
         emit pictureClicked(index);
-    else
-        return false;
+        return true;
+    }
+    // The first click on the picture has already opened the article.
+    if (pictureRect(option.rect).contains(pos)) return true;
+    if (!tileIn(option.rect).contains(pos)) return false;
+    emit tileDoubleClicked(index);
     return true;
 }

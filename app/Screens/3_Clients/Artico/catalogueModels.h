@@ -7,9 +7,10 @@
 #include "Models/productModel.h"
 
 #include <QAbstractListModel>
-#include <QElapsedTimer>
 #include <QStyledItemDelegate>
 #include <QVector>
+
+#include <optional>
 
 // "1 Prodotto", "12 Prodotti", "0 Prodotto".
 APP_EXPORT QString articleCountText(std::int64_t count);
@@ -75,6 +76,9 @@ public:
     QRect plusRect(const QRect &row) const;
     QRect nameRect(const QRect &row) const;
 
+    // How long the name must be held before its release opens the product.
+    static constexpr int kLongPressMs = 500;
+
 signals:
     void minusClicked(const QModelIndex &index);
     void plusClicked(const QModelIndex &index);
@@ -82,33 +86,43 @@ signals:
 
 private:
     double nameShare_;
-    QElapsedTimer pressed_;
+    std::optional<qint64> pressedAt_;  // on appClock()
     QPersistentModelIndex pressedIndex_;
 };
 
-// A grey category tile: name in capitals and the article count.
+// The space between two tiles of a grid. A grid's cell holds one tile with half of it on each
+// side; the screens size the cells, and the tiles take the cell their view was given.
+inline constexpr int kGridTileGap = 10;
+
+// A grey category tile: name in capitals (two lines at most) and the article count.
 class APP_EXPORT CategoryTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-// A product tile: picture, name, "-", quantity, "+".
+// A product tile: picture, name (two lines at most), "-", quantity, "+".
 class APP_EXPORT ProductTileDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit ProductTileDelegate(QObject *parent = nullptr);
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
-    QRect pictureRect(const QRect &tile) const;
-    QRect minusRect(const QRect &tile) const;
-    QRect plusRect(const QRect &tile) const;
+    // Areas of a tile in the grid cell it is given, for painting and for clicks (and for tests).
+    QRect pictureRect(const QRect &cell) const;
+    QRect nameRect(const QRect &cell) const;
+    QRect minusRect(const QRect &cell) const;
+    QRect plusRect(const QRect &cell) const;
 
 signals:
     void minusClicked(const QModelIndex &index);
     void plusClicked(const QModelIndex &index);
     void pictureClicked(const QModelIndex &index);
+    // Anywhere on the tile but its buttons; on the picture a click has opened it already.
+    void tileDoubleClicked(const QModelIndex &index);
     void repaintNeeded();
 };

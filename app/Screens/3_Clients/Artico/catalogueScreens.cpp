@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,6 +84,30 @@ public:
 private:
     QListView *view_;
     std::function<void(int, int)> change_;
+};
+
+// Keeps a picture grid's cells fitted to its width: cellFor gets the width there is room for and
+// gives the cell of one tile. The room of the vertical scroll bar is always left free, as the
+// view's own layout does, so the columns stay when a long grid comes to need the bar.
+class GridCells : public QObject {
+public:
+    GridCells(QListView *grid, std::function<QSize(int room)> cellFor)
+        : QObject(grid), grid_(grid), cellFor_(std::move(cellFor)) {
+        grid->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        const int bar = grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid_->verticalScrollBar());
+        const QSize cell = cellFor_(std::max(0, grid_->contentsRect().width() - bar));
+        if (cell != grid_->gridSize()) grid_->setGridSize(cell);
+    }
+    QListView *grid_;
+    std::function<QSize(int)> cellFor_;
 };
 
 }  // namespace
@@ -158,6 +183,11 @@ AllArticoScreen::AllArticoScreen(Source source, const AppContext &context, QWidg
     categoryGrid_->setSpacing(0);
     categoryGrid_->setModel(categories_);
     categoryGrid_->setItemDelegate(new CategoryTileDelegate(categoryGrid_));
+    // Square tiles, five to a row on a screen wider than 640, else three.
+    new GridCells(categoryGrid_, [this](int room) {
+        const int side = std::max(1, room / (width() > 640 ? 5 : 3));
+        return QSize(side, side);
+    });
     message_ = styledLabel(QString(), TEXTSTYLE_FORM_FIELD, pages_);
     message_->setObjectName(QStringLiteral("message"));
     message_->setAlignment(Qt::AlignCenter);
@@ -368,9 +398,6 @@ QCoro::Task<void> AllArticoScreen::loadCategories() {
     } else {
         categoryMessage_->clear();
         categories_->setCategories(std::move(list));
-        const int columns = width() > 640 ? 5 : 3;
-        const int cell = std::max(100, (categoryGrid_->viewport()->width() - 2) / columns);
-        categoryGrid_->setGridSize(QSize(cell, std::max(100, cell * 2 / 3)));
     }
     showState();
     emit loaded();
@@ -383,13 +410,18 @@ void AllArticoScreen::refreshFooter() {
 
 void AllArticoScreen::openCategory(const Category &category) {
     Navigator *nav = Navigator::of(this);
-    if (!nav) return;
+    // The second click of a double click also activates the tile, while the first one's screen
+    // may still be sliding in.
+    if (!nav || categoryOpen_) return;
+    categoryOpen_ = true;
     QPointer<AllArticoScreen> self(this);
     auto wait = [](QPointer<AllArticoScreen> screen, Navigator *n, AppContext context,
                    Category c) -> QCoro::Task<void> {
         auto *grid = new ProductBuyList(context, std::move(c));
         co_await n->push(grid, createRouteBTT());
-        if (screen) screen->reload();
+        if (!screen) co_return;
+        screen->categoryOpen_ = false;
+        screen->reload();
     };
     wait(self, nav, context_, category);
 }
@@ -442,6 +474,11 @@ ProductBuyList::ProductBuyList(const AppContext &context, Category category, QWi
     grid_->setModel(model_);
     auto *tiles = new ProductTileDelegate(grid_);
     grid_->setItemDelegate(tiles);
+    // Four tiles 260 high to a row on a screen at least 640 wide, else two 210 high.
+    new GridCells(grid_, [this](int room) {
+        const bool wide = width() >= 640;
+        return QSize(std::max(1, room / (wide ? 4 : 2)), (wide ? 260 : 210) + kGridTileGap);
+    });
     message_ = styledLabel(QString(), TEXTSTYLE_FORM_FIELD, pages);
     message_->setObjectName(QStringLiteral("message"));
     message_->setAlignment(Qt::AlignCenter);
@@ -463,9 +500,11 @@ ProductBuyList::ProductBuyList(const AppContext &context, Category category, QWi
     };
     connect(tiles, &ProductTileDelegate::plusClicked, this, [change](const QModelIndex &i) { change(i, +1); });
     connect(tiles, &ProductTileDelegate::minusClicked, this, [change](const QModelIndex &i) { change(i, -1); });
-    connect(tiles, &ProductTileDelegate::pictureClicked, this, [this](const QModelIndex &i) {
+    auto open = [this](const QModelIndex &i) {
         if (ProductPtr p = model_->productAt(i.row())) emit openDetail(p);
-    });
+    };
+    connect(tiles, &ProductTileDelegate::pictureClicked, this, open);
+    connect(tiles, &ProductTileDelegate::tileDoubleClicked, this, open);
     new QuantityKeys(grid_, [change, this](int row, int delta) { change(model_->index(row), delta); });
     connect(this, &ProductBuyList::openDetail, this, [this](const ProductPtr &p) {
         if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetail(context_, p), createRouteBTT());
@@ -477,8 +516,6 @@ ProductBuyList::ProductBuyList(const AppContext &context, Category category, QWi
 
 void ProductBuyList::showEvent(QShowEvent *event) {
     AppScreen::showEvent(event);
-    const int columns = width() >= 640 ? 4 : 2;
-    grid_->setGridSize(QSize(std::max(160, (grid_->viewport()->width() - 2) / columns), width() >= 640 ? 260 : 210));
     if (!started_) {
         started_ = true;
         reload();

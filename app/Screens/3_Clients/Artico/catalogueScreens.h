@@ -98,6 +98,8 @@ private:
     QPointer<QWidget> loader_;
     QPointer<QWidget> categoryLoader_;
     bool categoriesArrived_ = false;
+    // A category screen opened from here is still open.
+    bool categoryOpen_ = false;
 };
 
 class APP_EXPORT ArticoScreen : public AllArticoScreen {

@@ -7,6 +7,7 @@
 #include "GlobalWidgets/navDrawer.h"
 #include "Models/errors.h"
 #include "Models/userModel.h"
+#include "Platform/clock.h"
 #include "Platform/platform.h"
 #include "Screens/3_Clients/Order/PaymentOrder.h"
 #include "constants.h"
@@ -140,21 +141,22 @@ QCoro::Task<void> DDTListScreen::pickEnd() {
 
 void DDTListScreen::launch(const QUrl &url, const QString &accessToken) {
     UrlOpener &opener = urlOpener();
-    if (!opener.canLaunch(url)) {
-        // A diagnostic line of its own, written as it is, not an error of a request.
-        qWarning().noquote() << QStringLiteral("Could not launch ") + url.toString(QUrl::FullyEncoded);
-        return;
-    }
     InAppPageOptions options;
     options.headers.append({QByteArrayLiteral("authorization"), "Bearer " + accessToken.toUtf8()});
-    opener.launchPage(url, options);
+    if (!opener.canLaunch(url) || !opener.launchPage(url, options)) {
+        // A diagnostic line of its own, written as it is, not an error of a request; and the
+        // customer is told, or the print icon would seem to do nothing.
+        qWarning().noquote() << QStringLiteral("Could not launch ") + url.toString(QUrl::FullyEncoded);
+        CustomSnackBar::show(this, QStringLiteral("Nessun browser disponibile: impossibile aprire il documento."), 3000);
+    }
 }
 
 QCoro::Task<void> DDTListScreen::printPeriod() {
     QPointer<DDTListScreen> self(this);
     // A double click or a second press while the first is under way opens nothing more.
-    if (acting_ || (sincePrint_.isValid() && sincePrint_.elapsed() < QApplication::doubleClickInterval())) co_return;
-    sincePrint_.start();
+    const qint64 now = appClock().now();
+    if (acting_ || (lastPrintAt_ && now - *lastPrintAt_ < QApplication::doubleClickInterval())) co_return;
+    lastPrintAt_ = now;
     acting_ = true;
     const auto done = [&] {
         if (!self) return;

@@ -7,7 +7,6 @@
 #include "Screens/3_Clients/Documents/documentTable.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <optional>
 
 class QPushButton;
@@ -53,7 +52,7 @@ private:
     std::optional<QDate> start_;
     std::optional<QDate> end_;
     bool acting_ = false;  // an opening or printing is under way
-    QElapsedTimer sincePrint_;
+    std::optional<qint64> lastPrintAt_;  // on appClock()
     QPushButton *startButton_;
     QPushButton *endButton_;
     QPushButton *printButton_;

@@ -3,6 +3,7 @@
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
+#include "Platform/clock.h"
 #include "constants.h"
 
 #include <QApplication>
@@ -174,9 +175,10 @@ void CustomerTableScreen::triggerAt(const QModelIndex &index) {
     if (!index.isValid() || index.row() >= model_->rowCount()) return;
     // The view reports both clicks of a double click; the second one is not a new request.
     const bool sameCell = lastTriggered_ == QPersistentModelIndex(index);
-    if (sameCell && sinceTrigger_.isValid() && sinceTrigger_.elapsed() < QApplication::doubleClickInterval()) return;
+    const qint64 now = appClock().now();
+    if (sameCell && lastTriggerAt_ && now - *lastTriggerAt_ < QApplication::doubleClickInterval()) return;
     lastTriggered_ = index;
-    sinceTrigger_.start();
+    lastTriggerAt_ = now;
     const TableRow &row = model_->rowAt(index.row());
     if (index.column() < row.cells.size() && row.cells.at(index.column()).hasAction())
         cellAction(index.row(), index.column());

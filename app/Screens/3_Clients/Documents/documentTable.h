@@ -9,13 +9,13 @@
 
 #include <QAbstractTableModel>
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QPersistentModelIndex>
 #include <QVector>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QStackedWidget;
@@ -115,7 +115,7 @@ private:
     QToolButton *refresh_;
     int aboveTable_ = 0;
     QPersistentModelIndex lastTriggered_;
-    QElapsedTimer sinceTrigger_;
+    std::optional<qint64> lastTriggerAt_;  // on appClock()
     bool running_ = false;
     bool keepShownWhileLoading_ = false;
     bool again_ = false;

@@ -3,8 +3,10 @@
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/wrappedLabel.h"
 #include "Models/errors.h"
 #include "Models/values.h"
+#include "Platform/clock.h"
 #include "Screens/3_Clients/Order/ProcessBillWindows.h"
 #include "constants.h"
 
@@ -16,23 +18,49 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int kLongPressMs = 500;
-
 QString dateCell(const std::optional<values::DateTime> &dt) { return dt ? values::dayMonthYear(*dt) : QString(); }
+
+// Asks before the cart's lines give way to a past order's; the focus is on keeping them, so a
+// reflex Enter loses nothing. True to replace them.
+QCoro::Task<bool> confirmReplaceCart(QWidget *context, int lines) {
+    auto *dialog = new Overlay(context, true);
+    dialog->setObjectName(QStringLiteral("ReplaceCartDialog"));
+    dialog->cardLayout()->addWidget(
+        styledLabel(QStringLiteral("Sostituire il carrello?"), TextStyle{blackText, 17, 700}, dialog->card()));
+    const QString held = lines == 1 ? QStringLiteral("1 articolo") : QStringLiteral("%1 articoli").arg(lines);
+    dialog->cardLayout()->addWidget(new WrappedLabel(
+        QStringLiteral("Il carrello contiene già %1: saranno sostituiti dalle righe di questo ordine.").arg(held),
+        txtBlack18, 520, dialog->card()));
+    auto *row = new QHBoxLayout;
+    auto *keep = greyButton(QStringLiteral("Annulla"), dialog->card());
+    keep->setObjectName(QStringLiteral("keep"));
+    auto *replace = redButton(QStringLiteral("Sostituisci"), dialog->card());
+    replace->setObjectName(QStringLiteral("replace"));
+    row->addStretch();
+    row->addWidget(keep);
+    row->addWidget(replace);
+    dialog->actionsLayout()->addLayout(row);
+    keep->setFocus();
+    QObject::connect(keep, &QPushButton::clicked, dialog, [dialog] { dialog->finish(false); });
+    QObject::connect(replace, &QPushButton::clicked, dialog, [dialog] { dialog->finish(true); });
+    const QVariant answer = co_await dialog->exec();
+    co_return answer.toBool();
+}
 
 // A press held on a row opens that row, as a long press does on a touch screen.
 class LongPress : public QObject {
 public:
-    LongPress(QTableView *view, std::function<void(int)> onRow) : QObject(view), view_(view), onRow_(std::move(onRow)) {
-        timer_.setSingleShot(true);
-        timer_.setInterval(kLongPressMs);
-        connect(&timer_, &QTimer::timeout, this, [this] {
+    LongPress(QTableView *view, std::function<void(int)> onRow)
+        : QObject(view),
+          view_(view),
+          onRow_(std::move(onRow)),
+          timer_(new ClockTimer(OrderListScreen::kLongPressMs, this)) {
+        connect(timer_, &ClockTimer::timeout, this, [this] {
             if (row_ >= 0) onRow_(row_);
             row_ = -1;
         });
@@ -44,13 +72,23 @@ public:
             const auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() != Qt::LeftButton) break;
             row_ = view_->rowAt(mouse->position().toPoint().y());
-            if (row_ >= 0) timer_.start();
+            if (row_ >= 0) timer_->start();
             break;
         }
         case QEvent::MouseButtonRelease:
-            timer_.stop();
+            timer_->stop();
             row_ = -1;
             break;
+        case QEvent::MouseButtonDblClick: {
+            // A double click opens a row, as in every other list of the application.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            timer_->stop();
+            row_ = -1;
+            if (mouse->button() != Qt::LeftButton) break;
+            const int row = view_->rowAt(mouse->position().toPoint().y());
+            if (row >= 0) onRow_(row);
+            return true;
+        }
         default: break;
         }
         return false;
@@ -59,7 +97,7 @@ public:
 private:
     QTableView *view_;
     std::function<void(int)> onRow_;
-    QTimer timer_;
+    ClockTimer *timer_;
     int row_ = -1;
 };
 
@@ -143,7 +181,10 @@ QCoro::Task<void> OrderListScreen::showDetail(int row) {
     buttons->addStretch();
     buttons->addWidget(duplicate);
     buttons->addWidget(close);
-    dialog->cardLayout()->addLayout(buttons);
+    dialog->actionsLayout()->addLayout(buttons);
+    // The harmless button has the keyboard: a reflex Enter closes the dialog, it does not
+    // replace the cart being built.
+    close->setFocus();
     enum Answer { Close = 1, Duplicate = 2 };
     connect(close, &QPushButton::clicked, dialog, [dialog] { dialog->finish(int(Close)); });
     connect(duplicate, &QPushButton::clicked, dialog, [dialog] { dialog->finish(int(Duplicate)); });
@@ -152,6 +193,10 @@ QCoro::Task<void> OrderListScreen::showDetail(int row) {
     if (answer.toInt() == Close) {
         redraw();
     } else if (answer.toInt() == Duplicate) {
+        if (const int held = context_.cart->lineCount(); held > 0) {
+            const bool replace = co_await confirmReplaceCart(this, held);
+            if (!self || !replace) co_return;
+        }
         context_.cart->duplicateOrder(*order);
         redraw();
         // The summary works on the past order itself, whose lines are now also the cart's.

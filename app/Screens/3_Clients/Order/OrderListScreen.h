@@ -17,6 +17,9 @@ public:
     // The dialog with the lines of one order; resumes when it has closed.
     QCoro::Task<void> showDetail(int row);
 
+    // How long a press is held on a row before it opens that row.
+    static constexpr int kLongPressMs = 500;
+
 protected:
     QCoro::Task<std::function<int()>> fetch(std::int64_t conto) override;
     void rowChosen(int row) override;

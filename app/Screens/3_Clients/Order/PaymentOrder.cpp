@@ -67,7 +67,7 @@ DeliveryDatePicker::DeliveryDatePicker(QWidget *context, QDate first, QDate last
     row->addStretch();
     row->addWidget(cancel);
     row->addWidget(ok);
-    cardLayout()->addLayout(row);
+    actionsLayout()->addLayout(row);
     connect(cancel, &QPushButton::clicked, this, [this] { finish(); });
     connect(ok, &QPushButton::clicked, this, &DeliveryDatePicker::accept);
     // Enter or a double click on a day confirms it.

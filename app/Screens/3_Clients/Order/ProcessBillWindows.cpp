@@ -97,8 +97,9 @@ void BillRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
     if (option.state & QStyle::State_Selected) p->fillRect(r, QColor(0xF2, 0xF1, 0xF1));
-    p->setPen(QColor(0xE6, 0xE6, 0xE6));
-    p->drawLine(r.bottomLeft(), r.bottomRight());
+    // The divider fills the row's last line of pixels; a smoothed line there would spread past
+    // the row's ends and into the next row.
+    p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(0xE6, 0xE6, 0xE6));
 
     const QRect desc = column(r, 0).adjusted(0, 8, -8, -8);
     p->setFont(txtGrey14.font());
@@ -292,7 +293,7 @@ QCoro::Task<void> ProcessBillWindows::editLine(int row) {
     auto *close = textButton(QStringLiteral("Chiudi"), BTN_TEXT_RED_STYLE, dialog->card());
     close->setObjectName(QStringLiteral("close"));
     close->setAutoDefault(true);
-    card->addWidget(close, 0, Qt::AlignRight);
+    dialog->actionsLayout()->addWidget(close, 0, Qt::AlignRight);
 
     auto show = [minus, quantity, product] {
         quantity->setText(QString::number(product->quantita));
@@ -337,7 +338,7 @@ QCoro::Task<void> ProcessBillWindows::askCancel() {
     row->addStretch();
     row->addWidget(back);
     row->addWidget(confirm);
-    dialog->cardLayout()->addLayout(row);
+    dialog->actionsLayout()->addLayout(row);
     connect(back, &QPushButton::clicked, dialog, [dialog] { dialog->finish(false); });
     connect(confirm, &QPushButton::clicked, dialog, [dialog] { dialog->finish(true); });
     const QVariant answer = co_await dialog->exec();

@@ -41,7 +41,10 @@ QCoro::Task<void> saveAndOpenDocument(QWidget *context, QString link, QString fi
                 qInfo().noquote() << QStringLiteral("Saved without opening (not a document type): ") + path;
                 if (self) CustomSnackBar::show(self, savedNotOpenedNotice(path), 4000);
             } else if (!urlOpener().launch(url)) {
-                failure = QStringLiteral("Could not launch ") + url.toString();
+                // Saved is saved: the customer learns where, and apart from that that no program
+                // took it, not that the download failed.
+                logError(QStringLiteral("Could not launch ") + url.toString());
+                if (self) CustomSnackBar::show(self, savedNoProgramNotice(path), 4000);
             }
         }
     }
@@ -49,6 +52,11 @@ QCoro::Task<void> saveAndOpenDocument(QWidget *context, QString link, QString fi
         logError(failure);
         if (self) CustomSnackBar::show(self, QStringLiteral("Errore durante il download"), 2000);
     }
+}
+
+QString savedNoProgramNotice(const QString &path) {
+    return QStringLiteral("File salvato in %1\nNessun programma disponibile per aprirlo.")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 QString savedNotOpenedNotice(const QString &path) {
