@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QDir>
 
+#include <utility>
+
 namespace {
 
 Config &current() {
@@ -40,6 +42,8 @@ constexpr Key kMapTiles{"mapTileUrlTemplate", "FIELDORA_MAP_TILE_URL_TEMPLATE", 
 constexpr Key kMapAttribution{"mapAttribution", "FIELDORA_MAP_ATTRIBUTION", "map-attribution"};
 constexpr Key kCaFile{"caFile", "FIELDORA_CA_FILE", "ca-file"};
 constexpr Key kRequestTimeout{"requestTimeoutMs", "FIELDORA_REQUEST_TIMEOUT_MS", "request-timeout-ms"};
+constexpr Key kPictureMemory{"pictureMemoryMb", "FIELDORA_PICTURE_MEMORY_MB", "picture-memory-mb"};
+constexpr Key kPictureDisk{"pictureDiskMb", "FIELDORA_PICTURE_DISK_MB", "picture-disk-mb"};
 constexpr Key kPushEnabled{"push/enabled", "FIELDORA_PUSH_ENABLED", "push-enabled"};
 constexpr Key kPushApiKey{"push/apiKey", "FIELDORA_PUSH_API_KEY", "push-api-key"};
 constexpr Key kPushAppId{"push/appId", "FIELDORA_PUSH_APP_ID", "push-app-id"};
@@ -60,6 +64,8 @@ const Described kDescribed[] = {
     {&kImageHost, "host[:porta]", "Host delle immagini dei prodotti (HTTP)."},
     {&kCaFile, "file", "Certificato CA (PEM) aggiunto a quelli di sistema."},
     {&kRequestTimeout, "ms", "Tempo massimo di inattività di una richiesta."},
+    {&kPictureMemory, "MiB", "Memoria per le immagini già decodificate."},
+    {&kPictureDisk, "MiB", "Spazio su disco per le immagini scaricate."},
     {&kDepot, "lat,lon", "Posizione del deposito, inizio della mappa delle consegne."},
     {&kPosition, "lat,lon", "Posizione fissa quando il sistema non ne fornisce una."},
     {&kRouteUrl, "indirizzo", "Modello dell'indirizzo del percorso ({fromLat} {fromLon} {toLat} {toLon})."},
@@ -139,6 +145,14 @@ Config Config::load(const QStringList &arguments) {
         bool ok = false;
         const int ms = text.toInt(&ok);
         if (ok && ms > 0) c.requestTimeoutMs = ms;
+    }
+    // A picture budget of zero would leave no picture shown at all: such a value is ignored.
+    for (const auto &[key, field] :
+         {std::pair{&kPictureMemory, &c.pictureMemoryMb}, std::pair{&kPictureDisk, &c.pictureDiskMb}}) {
+        if (!s.read(*key, text)) continue;
+        bool ok = false;
+        const int mb = text.toInt(&ok);
+        if (ok && mb > 0 && mb <= 65536) *field = mb;
     }
     if (s.read(kPushEnabled, text)) c.push.pushEnabled = (text == QLatin1String("true") || text == QLatin1String("1"));
     s.read(kPushApiKey, c.push.apiKey);

@@ -36,6 +36,9 @@ struct CORE_EXPORT Config {
     FirebaseSettings push;
     QString extraCaFile;  // PEM file of an additional trusted CA (demo and tests)
     int requestTimeoutMs = 60000;  // inactivity limit of one request
+    // Decoded pictures kept in memory, and picture files kept on disk, in MiB.
+    int pictureMemoryMb = 64;
+    int pictureDiskMb = 200;
 
     // Built-in defaults < fieldora.ini in the app config folder < FIELDORA_* environment
     // variables < command-line options (--api-host=..., --ca-file=..., ...).

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,7 @@ QLineEdit *appbarSearchField(const QString &hint) {
     field->setClearButtonEnabled(true);
     field->setFixedHeight(40);
     field->addAction(searchIcon(), QLineEdit::LeadingPosition);
+    nameFieldButtons(field);
     field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: transparent; border: 1px solid white;"
                                         " border-radius: 20px; padding: 0 10px; %1 }")
                              .arg(TextStyle{Qt::white, 17, 500}.css()));
@@ -73,12 +75,23 @@ QLineEdit *appbarSearchField(const QString &hint) {
     return field;
 }
 
+void nameFieldButtons(QLineEdit *field) {
+    for (QAction *action : field->actions()) {
+        if (action->text().isEmpty()) action->setText(field->accessibleName());
+    }
+    // Qt's own clear button comes from an action of the field that is not among its actions().
+    if (auto *clear = field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(QStringLiteral("Cancella il testo"));
+}
+
 QToolButton *appbarButton(const QIcon &icon, const QString &toolTip, const QString &objectName) {
     auto *b = new QToolButton;
     b->setObjectName(objectName);
     b->setIcon(icon);
     b->setIconSize(QSize(28, 28));
     b->setToolTip(toolTip);
+    // An icon has no words: the tooltip's text is also what a screen reader says for the button.
+    b->setAccessibleName(toolTip);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(

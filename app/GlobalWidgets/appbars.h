@@ -43,6 +43,9 @@ APP_EXPORT QLabel *appbarTitle(const QString &text);
 // icon in front; objectName "search".
 APP_EXPORT class QLineEdit *appbarSearchField(const QString &hint);
 // A white icon button for title bars; objectName helps tests find it.
+// Names the buttons a line edit shows for its actions (a leading icon, Qt's clear button) for
+// screen readers: an action without text gets the field's accessible name.
+APP_EXPORT void nameFieldButtons(class QLineEdit *field);
 APP_EXPORT QToolButton *appbarButton(const QIcon &icon, const QString &toolTip, const QString &objectName);
 // The drawer button (three lines) and the back arrow, drawn so they need no image files.
 APP_EXPORT QIcon menuIcon(const QColor &color = Qt::white);

@@ -56,6 +56,8 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
     edit_ = new QLineEdit(box);
     setFocusProxy(edit_);
     edit_->setPlaceholderText(hint);
+    // The hint is the field's only label; a screen reader says it once the field holds text too.
+    edit_->setAccessibleName(hint);
     edit_->setFrame(false);
     edit_->setMinimumHeight(40);
     edit_->setStyleSheet(
@@ -71,6 +73,7 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
         eye_->setAutoRaise(true);
         eye_->setCursor(Qt::PointingHandCursor);
         eye_->setToolTip(QStringLiteral("Mostra o nascondi la password"));
+        eye_->setAccessibleName(eye_->toolTip());
         eye_->setFocusPolicy(Qt::NoFocus);
         row->addWidget(eye_);
         connect(eye_, &QToolButton::clicked, this, [this] { setObscured(!obscured()); });

@@ -1,5 +1,6 @@
 #include "Platform/codeScanner.h"
 
+#include "GlobalWidgets/appbars.h"
 #include "Platform/clock.h"
 
 #include <QApplication>
@@ -72,7 +73,9 @@ CodeScannerView::CodeScannerView(QWidget *parent) : QWidget(parent) {
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("code"));
     field_->setPlaceholderText(QStringLiteral("Codice (digitato o dal lettore)"));
+    field_->setAccessibleName(QStringLiteral("Codice"));
     field_->setClearButtonEnabled(true);
+    nameFieldButtons(field_);
     field_->setMinimumHeight(40);
     field_->setStyleSheet(QStringLiteral("font-size: 17px; padding: 4px 8px;"));
     file_ = new QPushButton(QStringLiteral("Apri immagine..."), this);

@@ -2,18 +2,25 @@
 
 #include "Platform/platform.h"
 #include "Services/apiClient.h"
+#include "config.h"
 #include "constants.h"
 
+#include <QCoro/QCoroTask>
+
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStandardPaths>
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace imageCache {
 
@@ -23,7 +30,47 @@ QString directory() {
 
 void clear() { ImageLoader::instance().clearMemory(); }
 
+QImage decodePicture(const QByteArray &data, QSize box, Qt::AspectRatioMode mode) {
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    // The header's size only: a format that cannot tell it without decoding is not trusted.
+    const QSize natural = reader.size();
+    if (!natural.isValid() || natural.isEmpty() || qint64(natural.width()) * natural.height() > kMaxPicturePixels)
+        return {};
+    const QSize target = (box.isEmpty() ? natural : natural.scaled(box, mode)).expandedTo(QSize(1, 1));
+    if (qint64(target.width()) * target.height() > kMaxPicturePixels) return {};
+    // JPEG decodes straight at the smaller size (a fraction of the work and of the memory).
+    if (target != natural) reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    // Formats that cannot decode scaled still give the size asked for, so it is drawn unscaled.
+    if (image.size() != target) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 }  // namespace imageCache
+
+namespace {
+
+// One decoded copy per address and size it is drawn at.
+QString pictureKey(const QUrl &url, QSize pixels, Qt::AspectRatioMode mode, qreal devicePixelRatio) {
+    return url.toString(QUrl::FullyEncoded) + QLatin1Char('\n') +
+           QStringLiteral("%1x%2/%3@%4").arg(pixels.width()).arg(pixels.height()).arg(int(mode)).arg(devicePixelRatio);
+}
+
+QCoro::Task<QImage> decodeOnWorker(QByteArray data, QSize pixels, Qt::AspectRatioMode mode) {
+    auto job = [data = std::move(data), pixels, mode] { return imageCache::decodePicture(data, pixels, mode); };
+    try {
+        co_return co_await api::onWorker(std::move(job));
+    } catch (...) {
+        // Out of memory for one picture shows the logo for it, not the end of the client.
+    }
+    co_return QImage();
+}
+
+}  // namespace
 
 ImageLoader &ImageLoader::instance() {
     static ImageLoader *loader = new ImageLoader;
@@ -33,7 +80,8 @@ ImageLoader &ImageLoader::instance() {
 ImageLoader::ImageLoader() : nam_(api::newNetworkManager(this)), retryTimer_(new QTimer(this)) {
     auto *cache = new QNetworkDiskCache(nam_);
     cache->setCacheDirectory(imageCache::directory());
-    cache->setMaximumCacheSize(200LL * 1024 * 1024);
+    cache->setMaximumCacheSize(qint64(config().pictureDiskMb) * 1024 * 1024);
+    ready_.setMaxCost(qint64(config().pictureMemoryMb) * 1024 * 1024);
     nam_->setCache(cache);
     clock_.start();
     retryTimer_->setSingleShot(true);
@@ -66,6 +114,7 @@ void ImageLoader::scheduleRetry() {
 
 void ImageLoader::clearMemory() {
     ready_.clear();
+    fetched_.clear();
     forgetFailures();
     auto *cache = qobject_cast<QNetworkDiskCache *>(nam_->cache());
     if (cache) cache->clear();
@@ -83,46 +132,127 @@ void ImageLoader::clearMemory() {
     if (cache) cache->setCacheDirectory(imageCache::directory());
 }
 
-ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture) {
-    if (const auto it = ready_.constFind(url); it != ready_.constEnd()) {
-        if (picture) *picture = *it;
+void ImageLoader::forget(const QUrl &url) {
+    const QString prefix = url.toString(QUrl::FullyEncoded) + QLatin1Char('\n');
+    const QList<QString> keys = ready_.keys();
+    for (const QString &key : keys)
+        if (key.startsWith(prefix)) ready_.remove(key);
+}
+
+ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture, QSize box, Qt::AspectRatioMode mode,
+                                        qreal devicePixelRatio) {
+    if (!(devicePixelRatio > 0)) devicePixelRatio = 1;
+    QSize pixels;
+    if (!box.isEmpty()) {
+        pixels = QSize(int(std::ceil(box.width() * devicePixelRatio)), int(std::ceil(box.height() * devicePixelRatio)));
+    } else {
+        mode = Qt::KeepAspectRatio;
+        devicePixelRatio = 1;
+    }
+    const QString key = pictureKey(url, pixels, mode, devicePixelRatio);
+    if (const QPixmap *ready = ready_.object(key)) {
+        if (picture) *picture = *ready;
         return State::Ready;
     }
-    if (const auto it = failed_.constFind(url); it != failed_.constEnd()) {
-        if (clock_.elapsed() - *it < retryAfter_.count()) return State::Failed;
-        failed_.erase(it);
+    for (const QString &failure : {url.toString(QUrl::FullyEncoded), key}) {
+        if (const auto it = failed_.constFind(failure); it != failed_.constEnd()) {
+            if (clock_.elapsed() - *it < retryAfter_.count()) return State::Failed;
+            failed_.erase(it);
+        }
     }
-    if (progress_.contains(url)) return State::Loading;
+    if (loading_.contains(key)) return State::Loading;
     // An address that can never load is not worth a request.
     if (!url.isValid() || url.scheme().isEmpty()) return State::Failed;
-    progress_.insert(url, -1);
+    loading_.insert(key);
+    QList<Wanted> &waiting = waiting_[url];
+    waiting.append({key, url, pixels, mode, devicePixelRatio});
+    if (waiting.size() == 1) {
+        progress_.insert(url, -1);
+        queue_.push_back(url);
+        startNext();
+    }
+    return State::Loading;
+}
+
+void ImageLoader::startNext() {
+    // Newest first: while a list scrolls, the rows on screen now were asked for last.
+    while (fetching_ < imageCache::kPicturesAtOnce && !queue_.empty()) {
+        const QUrl next = queue_.back();
+        queue_.pop_back();
+        fetch(next);
+    }
+}
+
+void ImageLoader::fetch(const QUrl &url) {
+    ++fetching_;
     // The client's trust (a private CA of the installation) for pictures over HTTPS, such as a
     // service call's on the API host; pictures may come from the disk cache.
     QNetworkRequest req = api::prepareRequest(url);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    // A picture already fetched in this run is decoded again (evicted from memory, or wanted at
+    // another size) from the disk copy as it is: the server is asked about it once a run, as when
+    // every picture stayed in memory, whatever freshness its answer declared.
+    const bool fromDisk = fetched_.contains(url);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                     fromDisk ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferCache);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
     req.setTransferTimeout(30000);
     QNetworkReply *reply = nam_->get(req);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, url](qint64 got, qint64 total) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, url, reply](qint64 got, qint64 total) {
+        if (got > imageCache::kMaxPictureFileBytes || total > imageCache::kMaxPictureFileBytes) {
+            reply->abort();
+            return;
+        }
         const double f = total > 0 ? double(got) / double(total) : -1;
         progress_[url] = f;
         emit progressed(url, f);
     });
-    connect(reply, &QNetworkReply::finished, this, [this, url, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, url, reply, fromDisk] {
         reply->deleteLater();
-        progress_.remove(url);
-        QPixmap pm;
+        --fetching_;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool ok = reply->error() == QNetworkReply::NoError && status == 200 && pm.loadFromData(reply->readAll());
-        if (ok) {
-            ready_.insert(url, pm);
-        } else {
-            failed_.insert(url, clock_.elapsed());
-            scheduleRetry();
+        if (fromDisk && reply->error() == QNetworkReply::ContentNotFoundError) {
+            // The disk cache let it go meanwhile: the network then.
+            fetched_.remove(url);
+            fetch(url);
+            return;
         }
-        emit finished(url, ok);
+        progress_.remove(url);
+        const QList<Wanted> waiting = waiting_.take(url);
+        const bool ok = reply->error() == QNetworkReply::NoError && status == 200;
+        if (ok && !fromDisk) fetched_.insert(url);
+        const QByteArray data = ok ? reply->readAll() : QByteArray();
+        for (const Wanted &wanted : waiting) {
+            if (ok)
+                decode(wanted, data);
+            else
+                fail(wanted, true);
+        }
+        startNext();
     });
-    return State::Loading;
+}
+
+void ImageLoader::decode(Wanted wanted, QByteArray data) {
+    QCoro::connect(decodeOnWorker(std::move(data), wanted.pixels, wanted.mode), this, [this, wanted](QImage image) {
+        QPixmap *pm = image.isNull() ? nullptr : new QPixmap(QPixmap::fromImage(std::move(image)));
+        const qint64 bytes = pm ? qint64(pm->width()) * pm->height() * std::max(1, pm->depth() / 8) : 0;
+        // A picture that alone fills the memory set aside for pictures is one we do not show.
+        if (!pm || pm->isNull() || bytes > ready_.maxCost()) {
+            delete pm;
+            fail(wanted, false);
+            return;
+        }
+        pm->setDevicePixelRatio(wanted.devicePixelRatio);
+        loading_.remove(wanted.key);
+        ready_.insert(wanted.key, pm, bytes);
+        emit finished(wanted.url, true);
+    });
+}
+
+void ImageLoader::fail(const Wanted &wanted, bool atEverySize) {
+    loading_.remove(wanted.key);
+    failed_.insert(atEverySize ? wanted.url.toString(QUrl::FullyEncoded) : wanted.key, clock_.elapsed());
+    scheduleRetry();
+    emit finished(wanted.url, false);
 }
 
 const QPixmap &fallbackLogo() {
@@ -145,7 +275,9 @@ NetworkImage::NetworkImage(const QUrl &url, QSize size, QWidget *parent) : QWidg
 }
 
 void NetworkImage::refresh() {
-    state_ = ImageLoader::instance().request(url_, &picture_);
+    state_ = ImageLoader::instance().request(url_, &picture_, size(),
+                                             crop_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
+                                             devicePixelRatioF());
     if (state_ == ImageLoader::State::Loading && !timer_) timer_ = startTimer(30);
     if (state_ != ImageLoader::State::Loading && timer_) {
         killTimer(timer_);
@@ -161,7 +293,13 @@ void NetworkImage::timerEvent(QTimerEvent *) {
 
 void NetworkImage::setCropToFill(bool on) {
     crop_ = on;
-    update();
+    refresh();
+}
+
+// A picture is decoded for the size it is drawn at: a new size asks for it again.
+void NetworkImage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (event->size() != event->oldSize()) refresh();
 }
 
 void NetworkImage::paintEvent(QPaintEvent *) {
@@ -174,7 +312,9 @@ void NetworkImage::paintEvent(QPaintEvent *) {
         p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
     };
     if (state_ == ImageLoader::State::Ready) {
-        drawCentered(picture_);
+        // Already at the size it is drawn: centred, a covering picture cut at the edges.
+        const QSizeF shown = picture_.deviceIndependentSize();
+        p.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), picture_);
         return;
     }
     if (state_ == ImageLoader::State::Failed) {

@@ -1,12 +1,15 @@
 // Network pictures with a disk cache: a widget that shows one picture (busy circle with the
 // received fraction while it loads, the local logo when it cannot), and a shared loader for
-// list delegates.
+// list delegates. Pictures are decoded on a worker at the size they are shown, and only a
+// bounded number of bytes of them is kept decoded.
 #pragma once
 
 #include "app_export.h"
 
+#include <QCache>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
 #include <QTimer>
 #include <QObject>
 #include <QPixmap>
@@ -16,6 +19,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <deque>
 
 class QNetworkAccessManager;
 
@@ -26,6 +30,20 @@ APP_EXPORT QString directory();
 // Removes every cached picture file (and the pictures held in memory).
 APP_EXPORT void clear();
 
+// Larger pictures are refused from their header, before any pixel is decoded: a small file may
+// declare a picture of gigabytes.
+inline constexpr qint64 kMaxPicturePixels = 40'000'000;
+// Larger files are not pictures we show.
+inline constexpr qint64 kMaxPictureFileBytes = 32LL * 1024 * 1024;
+// Pictures fetched at the same time; the others wait their turn, newest first.
+inline constexpr int kPicturesAtOnce = 6;
+
+// The picture in data decoded to fit (or, with KeepAspectRatioByExpanding, to cover) box, in
+// device pixels; an empty box keeps the picture's own size. A null image when data is not a
+// picture, declares more than kMaxPicturePixels, or cannot be decoded. Safe on any thread.
+APP_EXPORT QImage decodePicture(const QByteArray &data, QSize box,
+                                Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
+
 }  // namespace imageCache
 
 class APP_EXPORT ImageLoader : public QObject {
@@ -34,14 +52,22 @@ public:
     static ImageLoader &instance();
 
     enum class State { Loading, Ready, Failed };
-    // Starts loading when needed; Ready fills picture.
-    State request(const QUrl &url, QPixmap *picture = nullptr);
+    // Starts loading when needed; Ready fills picture. With a box (in layout units) the picture
+    // comes decoded at the size it is drawn there (fitted, or covering it with
+    // KeepAspectRatioByExpanding) for a screen of devicePixelRatio, so it is drawn unscaled;
+    // without one, at its own size.
+    State request(const QUrl &url, QPixmap *picture = nullptr, QSize box = {},
+                  Qt::AspectRatioMode mode = Qt::KeepAspectRatio, qreal devicePixelRatio = 1.0);
     // Received fraction of a loading picture, -1 when the total is unknown.
     double progress(const QUrl &url) const { return progress_.value(url, -1); }
     void clearMemory();
     // Drops one picture from memory (the disk cache keeps it), for callers that hold many
     // pictures briefly and keep their own bounded cache, such as the map's tiles.
-    void forget(const QUrl &url) { ready_.remove(url); }
+    void forget(const QUrl &url);
+    // Bytes of decoded pictures held, and their bound (from pictureMemoryMb at start).
+    qint64 memoryUsed() const { return ready_.totalCost(); }
+    qint64 memoryLimit() const { return ready_.maxCost(); }
+    void setMemoryLimit(qint64 bytes) { ready_.setMaxCost(bytes); }
     // A failed picture shows the logo until the connection comes back or this much time has
     // passed, whichever is first; then the next request tries the network again.
     void setRetryAfter(std::chrono::milliseconds delay) { retryAfter_ = delay; }
@@ -54,13 +80,32 @@ signals:
     void retryDue();
 
 private:
+    struct Wanted {
+        QString key;
+        QUrl url;
+        QSize pixels;  // device pixels; empty: the picture's own size
+        Qt::AspectRatioMode mode;
+        qreal devicePixelRatio;
+    };
     ImageLoader();
     void forgetFailures();
     void scheduleRetry();
+    void startNext();
+    void fetch(const QUrl &url);
+    void decode(Wanted wanted, QByteArray data);
+    void fail(const Wanted &wanted, bool atEverySize);
     QNetworkAccessManager *nam_;
-    QHash<QUrl, QPixmap> ready_;
-    QHash<QUrl, qint64> failed_;  // when it failed, on clock_
+    QCache<QString, QPixmap> ready_;  // cost: bytes
+    // When it failed, on clock_: by address when the network did not give it (every size fails
+    // alike), by address and size when it could not be decoded at that size.
+    QHash<QString, qint64> failed_;
     QHash<QUrl, double> progress_;
+    QSet<QString> loading_;  // queued, fetched or decoded now
+    QSet<QUrl> fetched_;  // answered by the network in this run
+    // One transfer per address, whatever the sizes wanted of it meanwhile.
+    QHash<QUrl, QList<Wanted>> waiting_;
+    std::deque<QUrl> queue_;
+    int fetching_ = 0;
     QElapsedTimer clock_;
     QTimer *retryTimer_;
     std::chrono::milliseconds retryAfter_{60000};
@@ -79,6 +124,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();

@@ -108,6 +108,32 @@ private slots:
 
     // --- home tiles and the version check ------------------------------------------------------
 
+    // Every control of the administrator's screens, content loaded, has a name a screen reader
+    // can say.
+    void everyControlIsNamed_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("home") << "AdminHomeScreen";
+        QTest::newRow("drawer") << "drawer";
+        QTest::newRow("registry") << "AnagraListScreen";
+    }
+    void everyControlIsNamed() {
+        QFETCH(QString, screen);
+        if (screen == "AnagraListScreen") {
+            QVERIFY(showRegistry());
+        } else {
+            auto *home = win->show(new AdminHomeScreen(win->context()));
+            QTRY_VERIFY(home->gate()->answered());
+            if (screen == "drawer") {
+                click(home->findChild<QToolButton *>(QStringLiteral("menu")));
+                QVERIFY(home->adminDrawer()->isOpen());
+            }
+        }
+        server->quiesce();
+        QCoreApplication::processEvents();
+        const QStringList unnamed = unnamedControls(window());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("\n") + unnamed.join(QLatin1Char('\n'))));
+    }
+
     void tiles_data() {
         QTest::addColumn<QString>("tile");
         QTest::addColumn<QString>("published");  // "": the installed version; "stall": never answers

@@ -17,6 +17,10 @@
 #include "testclock.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QVBoxLayout>
+#include "GlobalWidgets/appbars.h"
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QFile>
@@ -92,6 +96,51 @@ private slots:
     }
     void cleanup() { fx.endCase(); }
     void cleanupTestCase() { fx.endSuite(); }
+
+    // --- the check for unnamed controls ------------------------------------------------------
+
+    // What the screens' name check reports, on one control in a window of its own: what a reader
+    // would say nothing for is reported, what it names (or never reaches) is not.
+    void unnamedControlsReportsWhatAReaderCannotName_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("icon button with a tooltip only") << "tooltip" << true;
+        QTest::newRow("icon button with a name") << "named" << false;
+        QTest::newRow("button with a text and a tooltip") << "text" << false;
+        QTest::newRow("hidden icon button") << "hidden" << false;
+        QTest::newRow("field with a placeholder only") << "placeholder" << true;
+        QTest::newRow("named field") << "named field" << false;
+        QTest::newRow("list without a name") << "list" << true;
+        QTest::newRow("plain label") << "label" << false;
+    }
+    void unnamedControlsReportsWhatAReaderCannotName() {
+        QFETCH(QString, control);
+        QFETCH(bool, reported);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        if (control == "list") {
+            layout->addWidget(new QListView);
+        } else if (control == "label") {
+            layout->addWidget(new QLabel(QStringLiteral("Consegne")));
+        } else if (control.endsWith("field") || control == "placeholder") {
+            auto *field = new QLineEdit;
+            field->setPlaceholderText(QStringLiteral("Ricerca"));
+            if (control == "named field") field->setAccessibleName(QStringLiteral("Ricerca"));
+            layout->addWidget(field);
+        } else {
+            auto *button = new QToolButton;
+            button->setIcon(refreshIcon());
+            button->setToolTip(QStringLiteral("Aggiorna"));
+            if (control == "named") button->setAccessibleName(QStringLiteral("Aggiorna"));
+            if (control == "text") button->setText(QStringLiteral("Aggiorna"));
+            if (control == "hidden") button->hide();
+            layout->addWidget(button);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList unnamed = unnamedControls(&window);
+        QCOMPARE(unnamed.isEmpty(), !reported);
+    }
 
     // --- start-up ----------------------------------------------------------------------------
 

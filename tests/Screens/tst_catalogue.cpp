@@ -276,6 +276,54 @@ private slots:
         QVERIFY(!screen->proceedButton()->isEnabled());
     }
 
+    // The row's painted "+" and "-" and its detail are reached from the keyboard alone: arrows
+    // move the current row, "+" / "-" change that article's quantity, Enter opens it. A screen
+    // reader reads the row with its quantity.
+    void keysActOnTheCurrentRow_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("row");       // the row the keys end on
+        QTest::addColumn<int>("quantity");  // its quantity afterwards; -1: its detail opened
+        const int down = Qt::Key_Down, plus = Qt::Key_Plus, minus = Qt::Key_Minus, enter = Qt::Key_Return;
+        QTest::newRow("first row, plus") << QList<int>{plus} << 0 << 1;
+        QTest::newRow("second row, plus twice") << QList<int>{down, plus, plus} << 1 << 2;
+        QTest::newRow("second row, plus then minus") << QList<int>{down, plus, plus, minus} << 1 << 1;
+        QTest::newRow("minus at zero") << QList<int>{down, minus} << 1 << 0;
+        QTest::newRow("second row, enter") << QList<int>{down, enter} << 1 << -1;
+    }
+    void keysActOnTheCurrentRow() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, row);
+        QFETCH(int, quantity);
+        api().script("GET", "/app/articoli", {.status = 200, .body = kSmallList});
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
+        QCOMPARE(screen->model()->rowCount(), 2);
+        QListView *list = screen->list();
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        // Focus alone makes the first row current, as Tab into the list does.
+        if (!list->currentIndex().isValid()) list->setCurrentIndex(screen->model()->index(0));
+        for (const int key : keys) QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(list->currentIndex().row(), row);
+        const ProductPtr product = screen->model()->productAt(row);
+        if (quantity < 0) {
+            QTRY_TOP_IS(*win, "ProductDetailWindows");
+            QCOMPARE(cart().lineCount(), 0);
+            return;
+        }
+        QCOMPARE(win->top(), static_cast<QWidget *>(screen));
+        QCOMPARE(product->quantita, qint64(quantity));
+        QCOMPARE(cart().lineCount(), quantity > 0 ? 1 : 0);
+        // The other row is untouched.
+        QCOMPARE(screen->model()->productAt(1 - row)->quantita, qint64(0));
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(view && view->tableInterface());
+        QAccessibleInterface *cell = view->tableInterface()->cellAt(row, 0);
+        QVERIFY(cell);
+        const QString read = cell->text(QAccessible::Name);
+        QVERIFY2(read.startsWith(product->name) && read.contains(QStringLiteral("quantità %1").arg(quantity)),
+                 qPrintable(read));
+    }
+
     // A press on a product's name held for the long press opens the product when it is released
     // there; a shorter one, or one released on another row, opens nothing.
     void nameHeldOpensTheProduct_data() {

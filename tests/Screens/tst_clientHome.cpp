@@ -4,6 +4,8 @@
 #include "Models/orderModel.h"
 #include "Models/userModel.h"
 #include "Platform/imageCache.h"
+#include "Models/categoryModel.h"
+#include "Screens/3_Clients/Artico/catalogueModels.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "Screens/3_Clients/Order/SelectOrderScreen.h"
@@ -14,6 +16,7 @@
 #include "screenfixture.h"
 
 #include <QAbstractAnimation>
+#include <QListView>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -227,6 +230,14 @@ private slots:
         click(box);
         QCOMPARE(details.size(), 1);
         QCOMPARE(details.at(0).at(0).value<ProductPtr>()->codart, QString("DET014"));
+        // A screen reader finds a button named after the article and presses it.
+        QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(reader && reader->actionInterface());
+        QCOMPARE(reader->role(), QAccessible::Button);
+        QCOMPARE(reader->text(QAccessible::Name), QString("Detergente lavastoviglie professionale 12 kg"));
+        reader->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(details.size(), 2);
+        QCOMPARE(details.at(1).at(0).value<ProductPtr>()->codart, QString("DET014"));
     }
 
     void promotionBoxWithFewerThanTwoEntriesIsEmpty_data() {
@@ -401,6 +412,78 @@ private slots:
         QCOMPARE(drawer->gate(), home->gate());
         QTRY_VERIFY(home->gate()->answered());
         QCOMPARE(api().requestsTo("GET", "/app/version").size(), size_t(1));
+    }
+
+    // --- names for assistive technology ---------------------------------------------------------
+
+    // Every control of each customer screen, with its content loaded and (for the home) its
+    // drawer open, has a name a screen reader can say.
+    void everyControlIsNamed_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("entry");  // the drawer entry that opens it; empty: opened here
+        QTest::newRow("home") << "ClientHomeScreenWindows" << "";
+        QTest::newRow("drawer") << "drawer" << "";
+        QTest::newRow("catalogue list") << "AllArticoScreen" << "";
+        QTest::newRow("catalogue grid") << "categories" << "";
+        QTest::newRow("category grid") << "ProductBuyList" << "";
+        QTest::newRow("product detail") << "ProductDetailWindows" << "";
+        QTest::newRow("category product detail") << "ProductDetail" << "";
+        QTest::newRow("order summary") << "ProcessBillWindows" << "Carrello";
+        QTest::newRow("order history") << "OrderListScreen" << "Ordini";
+        QTest::newRow("delivery notes") << "DDTListScreen" << "DDT";
+        QTest::newRow("invoices") << "InvoiceListScreen" << "Fatture";
+        QTest::newRow("product documents") << "ProductsDocsListWindows" << "Documentazione";
+        QTest::newRow("installed equipment") << "LoanListScreen" << "Parco installato";
+        QTest::newRow("account") << "AccountScreenWindows" << "Account";
+    }
+    void everyControlIsNamed() {
+        QFETCH(QString, screen);
+        QFETCH(QString, entry);
+        QVERIFY(await(anagraModel::saveAnagraPrefs(demoCustomer())));
+        cart().addProductQuantity(line(QStringLiteral("PAN0001"), 2));
+        ClientHomeScreenWindows *home = showHome();
+        QTRY_VERIFY(home->gate()->answered());
+        if (screen == "drawer") {
+            QVERIFY(openDrawer(home));
+        } else if (!entry.isEmpty()) {
+            ClientNavDrawer *drawer = openDrawer(home);
+            QVERIFY(drawer);
+            click(drawer->entry(entry));
+            QTRY_TOP_IS(*win, screen);
+        } else if (screen != "ClientHomeScreenWindows") {
+            auto *list = new AllArticoScreen(win->context());
+            QSignalSpy loaded(list, &AllArticoScreen::loaded);
+            win->nav()->open(list);
+            QTRY_VERIFY_WITH_TIMEOUT(loaded.size() >= 1, 10000);
+            QVERIFY(list->model()->rowCount() > 0);
+            if (screen == "categories" || screen == "ProductBuyList" || screen == "ProductDetail") {
+                list->switchView();
+                QTRY_VERIFY_WITH_TIMEOUT(list->categoryModel()->rowCount() > 0, 10000);
+            }
+            if (screen == "ProductBuyList" || screen == "ProductDetail") {
+                const QModelIndex first = list->categoryModel()->index(0, 0);
+                list->categoryGrid()->setCurrentIndex(first);
+                QTest::keyClick(list->categoryGrid(), Qt::Key_Return);
+                QTRY_TOP_IS(*win, QStringLiteral("ProductBuyList"));
+                auto *grid = qobject_cast<ProductBuyList *>(win->top());
+                QTRY_VERIFY_WITH_TIMEOUT(grid->model()->rowCount() > 0, 10000);
+                // Enter on a tile opens its article, as a click on its picture does.
+                if (screen == "ProductDetail") {
+                    grid->grid()->setCurrentIndex(grid->model()->index(0));
+                    QTest::keyClick(grid->grid(), Qt::Key_Return);
+                    QTRY_TOP_IS(*win, screen);
+                }
+            }
+            if (screen == "ProductDetailWindows") {
+                emit list->openDetail(list->model()->productAt(0));
+                QTRY_TOP_IS(*win, screen);
+            }
+        }
+        // Whatever the screen asked for has arrived and is shown.
+        server->quiesce();
+        QCoreApplication::processEvents();
+        const QStringList unnamed = unnamedControls(window());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("\n") + unnamed.join(QLatin1Char('\n'))));
     }
 
     void drawerEntryOpensItsScreen_data() {

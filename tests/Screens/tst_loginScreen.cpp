@@ -106,6 +106,13 @@ private slots:
     void cleanup() { fx.endCase(); }
     void cleanupTestCase() { fx.endSuite(); }
 
+    // Every control of the sign-in screen has a name a screen reader can say (a tooltip alone is
+    // not one).
+    void everyControlIsNamed() {
+        QVERIFY2(unnamedControls(win->window()).isEmpty(),
+                 qPrintable(unnamedControls(win->window()).join(QLatin1Char('\n'))));
+    }
+
     // --- sign-in outcomes --------------------------------------------------------------------
 
     void signInOpensTheHomeOfTheRole_data() {

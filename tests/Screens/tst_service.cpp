@@ -141,6 +141,43 @@ private slots:
     }
     void cleanupTestCase() { fx.endSuite(); }
 
+    // --- names for assistive technology ---------------------------------------------------------
+
+    // Every control of the technician's screens, content loaded, has a name a screen reader can
+    // say.
+    void everyControlIsNamed_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("home") << "ServiceHomeScreen";
+        QTest::newRow("open calls") << "ServiceOpenList";
+        QTest::newRow("open calls drawer") << "drawer";
+        QTest::newRow("call detail") << "DetailService";
+        QTest::newRow("calls map") << "MapsService";
+    }
+    void everyControlIsNamed() {
+        QFETCH(QString, screen);
+        if (screen == "ServiceHomeScreen") {
+            fx.storeSession(kTechnician);
+            win = &fx.openWindow();
+            win->show(new ServiceHomeScreen(win->context()));
+        } else if (screen == "DetailService") {
+            openDetail(serverCall());
+        } else {
+            FakeLocation &location = installFakeLocation();
+            location.grantAll();
+            location.position = GeoPosition{44.2225, 12.0408};
+            ServiceOpenList *list = openList();
+            if (screen == "drawer") list->drawer()->openDrawer();
+            if (screen == "MapsService") {
+                click(list->mapButton());
+                QTRY_TOP_IS(*win, screen);
+            }
+        }
+        fx.server().quiesce();
+        QCoreApplication::processEvents();
+        const QStringList unnamed = unnamedControls(window());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("\n") + unnamed.join(QLatin1Char('\n'))));
+    }
+
     // --- home and drawer ------------------------------------------------------------------------
 
     void homeTilesFollowTheWindow() {

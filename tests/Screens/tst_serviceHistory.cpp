@@ -144,6 +144,36 @@ private slots:
     }
     void cleanupTestCase() { fx.endSuite(); }
 
+    // Every control of the closed calls' screens, content loaded, has a name a screen reader can
+    // say.
+    void everyControlIsNamed_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("closed calls") << "ServiceClosedList";
+        QTest::newRow("closed call detail") << "DetailServiceClosed";
+        QTest::newRow("technical data") << "TecnicalInfoService";
+        QTest::newRow("article chooser") << "ArticoServiceAll";
+    }
+    void everyControlIsNamed() {
+        QFETCH(QString, screen);
+        if (screen == "ServiceClosedList") {
+            openClosedList();
+        } else if (screen == "DetailServiceClosed") {
+            openClosedDetail(closedCall(false));
+        } else if (screen == "ArticoServiceAll") {
+            openArticles(callFrom(openCall(0, "A")), QStringLiteral("sostituzione"));
+        } else {
+            ServiceCsPtr call = callFrom(openCall(0, "A"));
+            startAsTechnician();
+            win->show(new DetailService(win->context(), call));
+            win->nav()->open(new TecnicalInfoService(call));
+            QTRY_TOP_IS(*win, screen);
+        }
+        fx.server().quiesce();
+        QCoreApplication::processEvents();
+        const QStringList unnamed = unnamedControls(window());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("\n") + unnamed.join(QLatin1Char('\n'))));
+    }
+
     // --- closed list ------------------------------------------------------------------------------
 
     void closingTimes_data() {

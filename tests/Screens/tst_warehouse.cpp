@@ -186,6 +186,44 @@ private slots:
     }
     void cleanupTestCase() { fx.endSuite(); }
 
+    // --- names for assistive technology ---------------------------------------------------------
+
+    // Every control of the driver's screens, content loaded, has a name a screen reader can say.
+    void everyControlIsNamed_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("home") << "WarehouseHomeScreen";
+        QTest::newRow("round") << "DeliveryList";
+        QTest::newRow("round drawer") << "drawer";
+        QTest::newRow("stop detail") << "DetailDelivery";
+        QTest::newRow("map") << "MapsDelivery";
+        QTest::newRow("assignment") << "BarcodeScannerAssegnaDDT";
+        QTest::newRow("parcel scan") << "ScanDelivery";
+        QTest::newRow("signature") << "SignatureDelivery";
+    }
+    void everyControlIsNamed() {
+        QFETCH(QString, screen);
+        if (screen == "WarehouseHomeScreen" || screen == "BarcodeScannerAssegnaDDT" || screen == "ScanDelivery") {
+            fx.storeSession(kDriver);
+            win = &fx.openWindow();
+            auto *home = win->show(new WarehouseHomeScreen(win->context()));
+            if (screen == "BarcodeScannerAssegnaDDT") click(home->assignTile());
+            if (screen == "ScanDelivery") click(home->scanTile());
+            QTRY_TOP_IS(*win, screen);
+        } else {
+            DeliveryList *list = openList();
+            QVERIFY(list->model()->rowCount() > 0);
+            if (screen == "drawer") list->drawer()->openDrawer();
+            if (screen == "DetailDelivery") openDetail(list->model()->deliveryAt(0));
+            if (screen == "SignatureDelivery") QVERIFY(openSignature(list->model()->deliveryAt(0)));
+            if (screen == "MapsDelivery") click(list->mapButton());
+            QTRY_TOP_IS(*win, screen == "drawer" ? QStringLiteral("DeliveryList") : screen);
+        }
+        fx.server().quiesce();
+        QCoreApplication::processEvents();
+        const QStringList unnamed = unnamedControls(window());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("\n") + unnamed.join(QLatin1Char('\n'))));
+    }
+
     // --- home and drawer ------------------------------------------------------------------------
 
     void homeTilesFollowTheWindow_data() {

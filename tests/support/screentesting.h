@@ -12,19 +12,24 @@
 #include "Platform/platform.h"
 #include "testsupport.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QPainter>
+#include <QSet>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -241,6 +246,53 @@ inline QStringList paintedOutsideVisibleCells(QAbstractItemView *view) {
             if (!fault.isEmpty()) faults << fault;
         }
     }
+    return faults;
+}
+
+// Every control of root that a person can act on, is shown, and that a screen reader would read
+// without a name: one line per control (role, object name, class, tooltip). The tree is walked the
+// way an assistive technology walks it, through the accessible interfaces; an item view is one
+// control (its rows are the model's texts). A button whose only words are a tooltip counts as
+// unnamed: readers that take the tooltip read it as a description, not as the button's name.
+inline QStringList unnamedControls(QWidget *root) {
+    static const QSet<QAccessible::Role> interactive = {
+        QAccessible::PushButton,  QAccessible::CheckBox,     QAccessible::RadioButton, QAccessible::ComboBox,
+        QAccessible::EditableText, QAccessible::SpinBox,     QAccessible::Slider,      QAccessible::Dial,
+        QAccessible::ScrollBar,   QAccessible::ButtonMenu,   QAccessible::ButtonDropDown,
+        QAccessible::ButtonDropGrid, QAccessible::List,      QAccessible::Table,       QAccessible::Tree,
+        QAccessible::PageTab,     QAccessible::Link};
+    static const QSet<QAccessible::Role> views = {QAccessible::List, QAccessible::Table, QAccessible::Tree};
+    QStringList faults;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *iface) {
+        if (!iface || !iface->isValid()) return;
+        const QAccessible::State state = iface->state();
+        if (state.invisible) return;
+        auto *widget = qobject_cast<QWidget *>(iface->object());
+        if (widget && !widget->isVisible()) return;
+        const QAccessible::Role role = iface->role();
+        // Scroll bars come with every scrolling area and are named by the style, not by us.
+        if (interactive.contains(role) && role != QAccessible::ScrollBar) {
+            QString name = iface->text(QAccessible::Name).trimmed();
+            if (widget && widget->accessibleName().isEmpty() && !widget->toolTip().isEmpty() &&
+                name == widget->toolTip().trimmed()) {
+                const auto *button = qobject_cast<QAbstractButton *>(widget);
+                if (!button || button->text().trimmed().isEmpty()) name.clear();
+            }
+            if (name.isEmpty()) {
+                faults << QStringLiteral("%1 \"%2\" (%3)%4")
+                              .arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role)),
+                                   widget ? widget->objectName() : QString(),
+                                   iface->object() ? QString::fromLatin1(iface->object()->metaObject()->className())
+                                                   : QStringLiteral("?"),
+                                   widget && !widget->toolTip().isEmpty()
+                                       ? QStringLiteral(" tooltip \"%1\"").arg(widget->toolTip())
+                                       : QString());
+            }
+        }
+        if (views.contains(role)) return;
+        for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
     return faults;
 }
 

@@ -170,6 +170,7 @@ AnagraListScreen::AnagraListScreen(QWidget *parent) : AppScreen(parent) {
     pages_ = new QStackedWidget(this);
     list_ = new QListView(pages_);
     list_->setObjectName(QStringLiteral("list"));
+    list_->setAccessibleName(QStringLiteral("Clienti"));
     list_->setUniformItemSizes(true);
     // Rows elide their texts, so the list never needs to scroll sideways.
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

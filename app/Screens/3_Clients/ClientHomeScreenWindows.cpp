@@ -14,6 +14,7 @@
 #include "Services/versionAppServiceWindows.h"
 #include "constants.h"
 
+#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -99,14 +100,20 @@ private:
     int maxLines_;
 };
 
-// A card that acts as a button: mouse click, Enter or Space.
+QAccessibleInterface *clickableFrameAccessible(const QString &className, QObject *object);
+
+// A card that acts as a button: mouse click, Enter or Space, or a screen reader's "press".
 class ClickableFrame : public QFrame {
 public:
     ClickableFrame(std::function<void()> onClick, QWidget *parent) : QFrame(parent), onClick_(std::move(onClick)) {
+        static const bool factoryInstalled = (QAccessible::installFactory(clickableFrameAccessible), true);
+        Q_UNUSED(factoryInstalled);
+        setProperty("fieldoraClickableFrame", true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
     }
+    void click() { onClick_(); }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override {
@@ -130,6 +137,25 @@ private:
     bool pressed_ = false;
 };
 
+// Without this a reader sees the card as a plain frame: nothing to press.
+class ClickableFrameAccessible : public QAccessibleWidget {
+public:
+    explicit ClickableFrameAccessible(QWidget *frame) : QAccessibleWidget(frame, QAccessible::Button) {}
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+    void doAction(const QString &action) override {
+        if (action == pressAction())
+            static_cast<ClickableFrame *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface *clickableFrameAccessible(const QString &, QObject *object) {
+    if (object && object->isWidgetType() && object->property("fieldoraClickableFrame").toBool())
+        return new ClickableFrameAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 QString tileCss(const QString &name);
 
 // One tile of a home strip: a clickable frame of the given width.
@@ -139,6 +165,7 @@ ClickableFrame *stripTile(const QString &objectName, const QString &toolTip, int
     tile->setObjectName(objectName);
     tile->setStyleSheet(tileCss(objectName));
     tile->setToolTip(toolTip);
+    tile->setAccessibleName(toolTip);
     tile->setFixedWidth(width);
     return tile;
 }
@@ -255,6 +282,7 @@ QToolButton *arrowButton(bool right, const QString &name, QWidget *parent) {
     b->setIconSize(QSize(28, 28));
     b->setFixedSize(40, kStripHeight);
     b->setToolTip(right ? QStringLiteral("Avanti") : QStringLiteral("Indietro"));
+    b->setAccessibleName(b->toolTip());
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
     b->setStyleSheet(
@@ -420,6 +448,7 @@ void ClientHomeScreenWindows::showPromo(Outcome<ProductList> answer) {
     auto *box = new ClickableFrame([this, product] { showDetail(product); }, nullptr);
     box->setObjectName(QStringLiteral("promoBox"));
     box->setToolTip(product->name);
+    box->setAccessibleName(product->name);
     box->setStyleSheet(
         QStringLiteral("#promoBox { background: #F2F1F1; border: none; border-radius: 18px; }"
                        "#promoBox:hover, #promoBox:focus { background: #EAE8E9; }"));

@@ -200,6 +200,7 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
     model_ = new DeliveryListModel(this);
     cards_ = new ContainerList(this);
     pages_ = new CardList(model_, cards_, this);
+    pages_->view()->setAccessibleName(QStringLiteral("Consegne"));
     connect(pages_, &CardList::opened, this, &DeliveryList::openDelivery);
     connect(pages_, &CardList::loaded, this, &DeliveryList::loaded);
 

@@ -42,6 +42,7 @@ ServiceClosedList::ServiceClosedList(const AppContext &context, QWidget *parent)
     model_ = new ServiceListModel(this);
     cards_ = new serviceOpenList::ContainerList(true, this);
     pages_ = new CardList(model_, cards_, this);
+    pages_->view()->setAccessibleName(QStringLiteral("Assistenze chiuse"));
     pages_->setMessageWeight(700);
     connect(pages_, &CardList::opened, this, &ServiceClosedList::openCall);
     connect(pages_, &CardList::loaded, this, &ServiceClosedList::loaded);

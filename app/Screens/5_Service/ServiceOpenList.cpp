@@ -185,6 +185,7 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
     model_ = new ServiceListModel(this);
     cards_ = new serviceOpenList::ContainerList(false, this);
     pages_ = new CardList(model_, cards_);
+    pages_->view()->setAccessibleName(QStringLiteral("Assistenze aperte"));
     // The technician's lists write "errore" in bold.
     pages_->setMessageWeight(700);
     connect(pages_, &CardList::opened, this, [this](int row) { openCall(row); });

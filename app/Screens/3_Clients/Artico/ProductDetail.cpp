@@ -98,6 +98,7 @@ ProductDetail::ProductDetail(const AppContext &context, ProductPtr product, QWid
     add_ = new QToolButton(this);
     add_->setObjectName(QStringLiteral("addToCart"));
     add_->setToolTip(QStringLiteral("Aggiungi al carrello"));
+    add_->setAccessibleName(add_->toolTip());
     add_->setFixedSize(64, 64);
     add_->setIconSize(QSize(30, 30));
     add_->setCursor(Qt::PointingHandCursor);

@@ -76,7 +76,8 @@ int ProductListModel::rowOf(const ProductPtr &product) const {
 }
 
 void ProductListModel::refreshQuantities() {
-    if (!visible_.isEmpty()) emit dataChanged(index(0), index(int(visible_.size()) - 1), {QuantityRole});
+    if (!visible_.isEmpty())
+        emit dataChanged(index(0), index(int(visible_.size()) - 1), {QuantityRole, Qt::AccessibleTextRole});
 }
 
 int ProductListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(visible_.size()); }
@@ -87,6 +88,13 @@ QVariant ProductListModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return p->name;
     case Qt::ToolTipRole: return p->name;
+    // The row's buttons are painted: a screen reader gets what they show as the row's text, and
+    // how to reach them from the keyboard as its description.
+    case Qt::AccessibleTextRole:
+        return QStringLiteral("%1, quantità %2, prezzo %3")
+            .arg(p->name, QString::number(p->quantita), values::euroCurrency(p->price));
+    case Qt::AccessibleDescriptionRole:
+        return QStringLiteral("Tasti + e - per cambiare la quantità, Invio per aprire la scheda");
     case QuantityRole: return qlonglong(p->quantita);
     case PriceTextRole: return values::shortestDecimal(p->price);
     case CategoryRole: return p->category.name;
@@ -109,6 +117,7 @@ QVariant CategoryGridModel::data(const QModelIndex &index, int role) const {
     if (index.row() < 0 || index.row() >= categories_.size()) return {};
     const Category &c = categories_[index.row()];
     if (role == Qt::DisplayRole) return c.name.toUpper();
+    if (role == Qt::AccessibleTextRole) return QStringLiteral("%1, %2 articoli").arg(c.name).arg(c.countProd);
     if (role == Qt::UserRole) return qlonglong(c.countProd);
     return {};
 }
@@ -385,16 +394,20 @@ void ProductTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
 
     const QRect pic = pictureRect(option.rect);
     QPixmap pm;
-    const auto state = ImageLoader::instance().request(QUrl(product->pictureUrlIpad()), &pm);
+    const auto state = ImageLoader::instance().request(QUrl(product->pictureUrlIpad()), &pm, pic.size(),
+                                                       Qt::KeepAspectRatio, p->device()->devicePixelRatioF());
     if (state == ImageLoader::State::Loading) {
         p->setPen(QPen(greyLogo, 3));
         const QRect c(pic.center().x() - 14, pic.center().y() - 14, 28, 28);
         const double fraction = ImageLoader::instance().progress(QUrl(product->pictureUrlIpad()));
         p->drawArc(c, 90 * 16, -int((fraction >= 0 ? fraction : 0.75) * 360 * 16));
     } else {
-        const QPixmap &shown = state == ImageLoader::State::Ready ? pm : fallbackLogo();
-        const QPixmap scaled = shown.scaled(pic.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        p->drawPixmap(pic.left() + (pic.width() - scaled.width()) / 2, pic.top() + (pic.height() - scaled.height()) / 2,
+        // A loaded picture comes decoded at the size it is drawn; only the logo is scaled here.
+        const QPixmap scaled = state == ImageLoader::State::Ready
+                                   ? pm
+                                   : fallbackLogo().scaled(pic.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QSize shown = scaled.deviceIndependentSize().toSize();
+        p->drawPixmap(pic.left() + (pic.width() - shown.width()) / 2, pic.top() + (pic.height() - shown.height()) / 2,
                       scaled);
     }
 

@@ -60,11 +60,12 @@ QListView *makeList(QWidget *parent) {
     return list;
 }
 
-// "+" and "-" keys change the selected row's quantity, so the list works without a mouse.
+// "+" and "-" keys change the selected row's quantity and Enter opens its detail, so the list
+// works without a mouse: the row's buttons are painted, not widgets the focus could reach.
 class QuantityKeys : public QObject {
 public:
-    QuantityKeys(QListView *view, std::function<void(int, int)> change)
-        : QObject(view), view_(view), change_(std::move(change)) {
+    QuantityKeys(QListView *view, std::function<void(int, int)> change, std::function<void(int)> open)
+        : QObject(view), view_(view), change_(std::move(change)), open_(std::move(open)) {
         view->installEventFilter(this);
     }
     bool eventFilter(QObject *, QEvent *event) override {
@@ -76,6 +77,8 @@ public:
             change_(current.row(), +1);
         else if (key == Qt::Key_Minus)
             change_(current.row(), -1);
+        else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            open_(current.row());
         else
             return false;
         return true;
@@ -84,6 +87,7 @@ public:
 private:
     QListView *view_;
     std::function<void(int, int)> change_;
+    std::function<void(int)> open_;
 };
 
 // Keeps a picture grid's cells fitted to its width: cellFor gets the width there is room for and
@@ -127,8 +131,10 @@ AllArticoScreen::AllArticoScreen(Source source, const AppContext &context, QWidg
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("search"));
     search_->setPlaceholderText(QStringLiteral("Ricerca"));
+    search_->setAccessibleName(search_->placeholderText());
     search_->setClearButtonEnabled(true);
     search_->addAction(searchIcon(greyLogo), QLineEdit::LeadingPosition);
+    nameFieldButtons(search_);
     search_->setStyleSheet(QStringLiteral("QLineEdit { background: white; border-radius: 10px; padding: 6px 10px; %1 }")
                                .arg(txtBlack17.css()));
     search_->setMaximumWidth(480);
@@ -172,11 +178,13 @@ AllArticoScreen::AllArticoScreen(Source source, const AppContext &context, QWidg
     pages_ = new QStackedWidget(this);
     list_ = makeList(pages_);
     list_->setObjectName(QStringLiteral("products"));
+    list_->setAccessibleName(QStringLiteral("Articoli"));
     list_->setModel(model_);
     auto *rows = new ProductRowDelegate(nameShare, list_);
     list_->setItemDelegate(rows);
     categoryGrid_ = makeList(pages_);
     categoryGrid_->setObjectName(QStringLiteral("categories"));
+    categoryGrid_->setAccessibleName(QStringLiteral("Categorie"));
     categoryGrid_->setViewMode(QListView::IconMode);
     categoryGrid_->setResizeMode(QListView::Adjust);
     categoryGrid_->setMovement(QListView::Static);
@@ -256,7 +264,11 @@ AllArticoScreen::AllArticoScreen(Source source, const AppContext &context, QWidg
     connect(rows, &ProductRowDelegate::nameLongPressed, this, [this](const QModelIndex &i) {
         if (ProductPtr p = model_->productAt(i.row())) emit openDetail(p);
     });
-    new QuantityKeys(list_, [this, change](int row, int delta) { change(model_->productAt(row), delta); });
+    new QuantityKeys(
+        list_, [this, change](int row, int delta) { change(model_->productAt(row), delta); },
+        [this](int row) {
+            if (ProductPtr p = model_->productAt(row)) emit openDetail(p);
+        });
     connect(this, &AllArticoScreen::openDetail, this, [this](const ProductPtr &p) {
         if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetailWindows(context_, p), createRouteBTT());
     });
@@ -468,6 +480,7 @@ ProductBuyList::ProductBuyList(const AppContext &context, Category category, QWi
     auto *pages = new QStackedWidget(this);
     grid_ = makeList(pages);
     grid_->setObjectName(QStringLiteral("grid"));
+    grid_->setAccessibleName(QStringLiteral("Articoli"));
     grid_->setViewMode(QListView::IconMode);
     grid_->setResizeMode(QListView::Adjust);
     grid_->setMovement(QListView::Static);
@@ -505,7 +518,9 @@ ProductBuyList::ProductBuyList(const AppContext &context, Category category, QWi
     };
     connect(tiles, &ProductTileDelegate::pictureClicked, this, open);
     connect(tiles, &ProductTileDelegate::tileDoubleClicked, this, open);
-    new QuantityKeys(grid_, [change, this](int row, int delta) { change(model_->index(row), delta); });
+    new QuantityKeys(
+        grid_, [change, this](int row, int delta) { change(model_->index(row), delta); },
+        [open, this](int row) { open(model_->index(row)); });
     connect(this, &ProductBuyList::openDetail, this, [this](const ProductPtr &p) {
         if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetail(context_, p), createRouteBTT());
     });

@@ -136,6 +136,7 @@ CustomerTableScreen::CustomerTableScreen(const QString &title, QString emptyText
     pages_ = new QStackedWidget(this);
     table_ = new QTableView(pages_);
     table_->setObjectName(QStringLiteral("table"));
+    table_->setAccessibleName(title);
     table_->setModel(model_);
     setUpDocumentTable(table_);
     table_->installEventFilter(this);

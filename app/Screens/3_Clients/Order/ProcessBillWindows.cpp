@@ -206,6 +206,7 @@ ProcessBillWindows::ProcessBillWindows(const AppContext &context, OrderPtr order
     model_ = new BillModel(order_, this);
     list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("lines"));
+    list_->setAccessibleName(QStringLiteral("Articoli nel carrello"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
