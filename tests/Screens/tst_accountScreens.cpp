@@ -214,7 +214,7 @@ private slots:
         QVERIFY(screen);
         QTRY_VERIFY(screen->saveButton()->isEnabled());
         api().script("POST", "/users/update-user-data/",
-                     {.status = 200, .body = "{}", .delay = std::chrono::milliseconds(500)});
+                     {.status = 200, .body = "{}", .hold = true});
         api().clearRequests();
         QSignalSpy saved(screen, &AccountForm::saved);
         screen->saveButton()->setFocus();
@@ -228,6 +228,8 @@ private slots:
             QTest::keyClick(focus, i % 2 ? Qt::Key_Space : Qt::Key_Tab);
         }
         QVERIFY(!screen->saveButton()->hasFocus());
+        QTRY_VERIFY(!api().requestsTo("POST", "/users/update-user-data/").empty());
+        api().releaseStalls();
         QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 10000);
         server->quiesce();
         QCOMPARE(saved.size(), 1);

@@ -541,7 +541,7 @@ private slots:
     // product answer arriving in category mode never blanks the categories.
     void listAndCategoryModesKeepTheirOwnState() {
         api().script("GET", "/app/categorie",
-                     {.status = 200, .body = "{\"not\":\"a list\"}", .delay = std::chrono::milliseconds(300)});
+                     {.status = 200, .body = "{\"not\":\"a list\"}", .hold = true});
         auto *screen = openAndWait(new AllArticoScreen(win->context()));
         QCOMPARE(screen->model()->rowCount(), 600);
 
@@ -552,6 +552,8 @@ private slots:
         QStringList captions;
         for (QLabel *l : screen->categoryLoaderWidget()->findChildren<QLabel *>()) captions << l->text();
         QVERIFY2(captions.contains(QStringLiteral("Caricamento...")), qPrintable(captions.join('|')));
+        QTRY_VERIFY(!api().requestsTo("GET", "/app/categorie").empty());
+        api().releaseStalls();
         {
             LogCapture capture;
             QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
@@ -561,10 +563,15 @@ private slots:
 
         // Back to the list: the rows at once, no "errore" while the catalogue comes again.
         api().script("GET", "/app/articoli",
-                     {.status = 200, .body = kSmallList, .delay = std::chrono::milliseconds(300)});
+                     {.status = 200, .body = kSmallList, .hold = true});
+        api().clearRequests();
         screen->switchView();
         QCOMPARE(screen->currentPage(), static_cast<QWidget *>(screen->list()));
         QCOMPARE(screen->messageLabel()->text(), QString());
+        QTRY_VERIFY(!api().requestsTo("GET", "/app/articoli").empty());
+        QCOMPARE(screen->currentPage(), static_cast<QWidget *>(screen->list()));
+        QCOMPARE(screen->messageLabel()->text(), QString());
+        api().releaseStalls();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 10000);
         QCOMPARE(screen->currentPage(), static_cast<QWidget *>(screen->list()));
         QCOMPARE(screen->model()->rowCount(), 2);
@@ -572,9 +579,12 @@ private slots:
         // A catalogue answer that arrives in category mode leaves the category page alone.
         api().clearScripts();
         api().script("GET", "/app/articoli",
-                     {.status = 200, .body = kSmallList, .delay = std::chrono::milliseconds(600)});
+                     {.status = 200, .body = kSmallList, .hold = true});
+        api().clearRequests();
         screen->reload();
         screen->switchView();
+        QTRY_VERIFY(!api().requestsTo("GET", "/app/articoli").empty());
+        api().releaseStalls();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 4, 10000);
         QVERIFY(screen->categoryMode());
         QCOMPARE(screen->currentPage(), static_cast<QWidget *>(screen->categoryGrid()));

@@ -118,12 +118,14 @@ class TestDocumentScreens : public QObject {
         click(picker->findChild<QPushButton *>(action));
         if (!QTest::qWaitFor(
                 [this] { return !visibleOverlay<DeliveryDatePicker>(window(), QStringLiteral("DeliveryDatePicker")); },
-                2000))
+                10000))
             return false;
         // The screen takes the day once the picker's result has reached it.
         if (day.isValid())
-            return QTest::qWaitFor([&] { return button->text() == day.toString(QStringLiteral("dd-MM-yyyy")); }, 2000);
-        QTest::qWait(50);
+            return QTest::qWaitFor([&] { return button->text() == day.toString(QStringLiteral("dd-MM-yyyy")); }, 10000);
+        // A cancelled picker's result is one posted event; once it has been handled nothing else
+        // is due.
+        QTest::qWait(0);
         return true;
     }
 

@@ -675,11 +675,13 @@ private slots:
                      {.status = 201,
                       .headers = {{"Content-Type", "application/json"}},
                       .body = R"({"order":"1240"})",
-                      .delay = std::chrono::milliseconds(400)});
+                      .hold = true});
         QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
         QTest::mouseClick(screen->sendButton(), Qt::LeftButton);
         screen->sendButton()->setFocus();
         QTest::keyClick(screen->sendButton(), Qt::Key_Space);
+        QTRY_VERIFY(!api().requestsTo("POST", "/app/ordini/").empty());
+        api().releaseStalls();
         QTRY_TOP_IS(*win, "ConfirmOrder");
         server->quiesce();
         QCOMPARE(api().requestsTo("POST", "/app/ordini/").size(), size_t(1));
@@ -756,12 +758,15 @@ private slots:
                      {.status = 200,
                       .headers = {{"Content-Type", "application/json"}},
                       .body = same.dump(),
-                      .delay = std::chrono::milliseconds(600)});
+                      .hold = true});
+        api().clearRequests();
         click(screen->refreshButton());
-        QTRY_VERIFY(screen->busy());
+        QTRY_VERIFY(!api().requestsTo("GET", "/app/ordini").empty());
+        QVERIFY(screen->busy());
         // Unlike the document lists, the history keeps its rows until the new answer arrives.
         QVERIFY(!screen->loading());
         QCOMPARE(screen->model()->rowCount(), rows);
+        api().releaseStalls();
         QTRY_VERIFY_WITH_TIMEOUT(!screen->busy(), 10000);
         QVERIFY(!screen->loading());
         QCOMPARE(screen->model()->rowCount(), rows);
