@@ -103,7 +103,7 @@ set(CPACK_DEBIAN_CLIENT_DESCRIPTION "Fieldora desktop client\n Customers order a
 # The libraries' own dependencies come from the binaries; the toolkit's Italian texts are a
 # package of their own on Debian.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "qt6-translations-l10n, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_DEMO_PACKAGE_NAME fieldora-demo-api)
 set(CPACK_DEBIAN_DEMO_DESCRIPTION "Fieldora demo API (TEST-ONLY)\n A simulator of the distributor's API for demonstrations and tests. Its certificates\n and keys are public TEST-ONLY material: never install it on a real workstation.")
 set(CPACK_DEBIAN_DEMO_PACKAGE_SECTION devel)

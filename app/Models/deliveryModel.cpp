@@ -130,16 +130,65 @@ QCoro::Task<QList<DeliveryPtr>> fetchDeliveries() {
     co_return co_await api::onWorker(std::move(job));
 }
 
+api::Request statusRequest(const Delivery &delivery) {
+    return api::Request{.method = "POST",
+                        .path = QStringLiteral("api/aggiorna-status-consegna/"),
+                        .headers = api::Headers::A,
+                        .body = api::Fields{{QStringLiteral("ddt"), delivery.ddtOnTheWire()}}};
+}
+
+api::Request noteRequest(const Delivery &delivery) {
+    return api::Request{.method = "POST",
+                        .path = QStringLiteral("api/aggiorna-info-consegna/"),
+                        .headers = api::Headers::A,
+                        .body = api::Fields{{QStringLiteral("ddt"), delivery.ddtOnTheWire()},
+                                            {QStringLiteral("noteCorriere"), delivery.noteCorriere.toUpper()}}};
+}
+
+api::Request signatureRequest(const Delivery &delivery) {
+    if (!delivery.fileFirma) throw std::logic_error("firmaDelivery: nessun file di firma");
+    api::Multipart body;
+    body.fields = {{QStringLiteral("ddt"), delivery.ddtOnTheWire()},
+                   {QStringLiteral("nomeCognome"), delivery.nomeCognomeFirma},
+                   {QStringLiteral("checkFirma"), QStringLiteral("1")}};
+    body.files = {{QStringLiteral("file"), *delivery.fileFirma, QStringLiteral("image/png")}};
+    return api::Request{.method = "POST",
+                        .path = QStringLiteral("api/aggiorna-status-consegna/"),
+                        .headers = api::Headers::D,
+                        .body = std::move(body)};
+}
+
+QString outboxGroup(const Delivery &delivery) { return QStringLiteral("consegna:") + delivery.ddtOnTheWire(); }
+
+OutboxWork statusWork(const Delivery &delivery) {
+    return OutboxWork{.group = outboxGroup(delivery),
+                      .kind = QStringLiteral("consegna.stato"),
+                      .what = QStringLiteral("Conferma consegna"),
+                      .subject = delivery.nomeDestinazione,
+                      .request = statusRequest(delivery)};
+}
+
+OutboxWork noteWork(const Delivery &delivery) {
+    return OutboxWork{.group = outboxGroup(delivery),
+                      .kind = QStringLiteral("consegna.nota"),
+                      .what = QStringLiteral("Nota consegna"),
+                      .subject = delivery.nomeDestinazione,
+                      .request = noteRequest(delivery)};
+}
+
+OutboxWork signatureWork(const Delivery &delivery) {
+    return OutboxWork{.group = outboxGroup(delivery),
+                      .kind = QStringLiteral("consegna.firma"),
+                      .what = QStringLiteral("Firma cliente"),
+                      .subject = delivery.nomeDestinazione,
+                      .request = signatureRequest(delivery)};
+}
+
 QCoro::Task<bool> updateStatusDelivery(DeliveryPtr delivery) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return false;
-    auto request = [&] {
-        return api::Request{.method = "POST",
-                            .path = QStringLiteral("api/aggiorna-status-consegna/"),
-                            .headers = api::Headers::A,
-                            .accessToken = session.access,
-                            .body = api::Fields{{QStringLiteral("ddt"), delivery->ddtOnTheWire()}}};
-    }();
+    api::Request request = statusRequest(*delivery);
+    request.accessToken = session.access;
     const api::Response r = co_await api::send(std::move(request));
     co_return r.status == 200;
 }
@@ -147,14 +196,8 @@ QCoro::Task<bool> updateStatusDelivery(DeliveryPtr delivery) {
 QCoro::Task<bool> updateInfoDelivery(DeliveryPtr delivery) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return false;
-    auto request = [&] {
-        return api::Request{.method = "POST",
-                            .path = QStringLiteral("api/aggiorna-info-consegna/"),
-                            .headers = api::Headers::A,
-                            .accessToken = session.access,
-                            .body = api::Fields{{QStringLiteral("ddt"), delivery->ddtOnTheWire()},
-                                                {QStringLiteral("noteCorriere"), delivery->noteCorriere.toUpper()}}};
-    }();
+    api::Request request = noteRequest(*delivery);
+    request.accessToken = session.access;
     const api::Response r = co_await api::send(std::move(request));
     co_return r.status == 200;
 }
@@ -163,18 +206,8 @@ QCoro::Task<bool> firmaDelivery(DeliveryPtr delivery) {
     if (!delivery->fileFirma) throw std::logic_error("firmaDelivery: nessun file di firma");
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return false;
-    auto request = [&] {
-        api::Multipart body;
-        body.fields = {{QStringLiteral("ddt"), delivery->ddtOnTheWire()},
-                       {QStringLiteral("nomeCognome"), delivery->nomeCognomeFirma},
-                       {QStringLiteral("checkFirma"), QStringLiteral("1")}};
-        body.files = {{QStringLiteral("file"), *delivery->fileFirma, QStringLiteral("image/png")}};
-        return api::Request{.method = "POST",
-                            .path = QStringLiteral("api/aggiorna-status-consegna/"),
-                            .headers = api::Headers::D,
-                            .accessToken = session.access,
-                            .body = std::move(body)};
-    }();
+    api::Request request = signatureRequest(*delivery);
+    request.accessToken = session.access;
     const api::Response r = co_await api::send(std::move(request));
     qInfo().noquote() << QString::number(r.status);
     co_return r.status == 200;

@@ -4,6 +4,8 @@
 
 #include "core_export.h"
 #include "Models/productModel.h"
+#include "Services/apiClient.h"
+#include "Services/outbox.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -68,5 +70,18 @@ CORE_EXPORT QCoro::Task<bool> updateInfoDelivery(DeliveryPtr delivery);
 CORE_EXPORT QCoro::Task<bool> firmaDelivery(DeliveryPtr delivery);
 // The link of the signed document, "" without a session or for another status.
 CORE_EXPORT QCoro::Task<QString> getLinkDDT(DeliveryPtr delivery);
+
+// The three writes as they go on the wire, without the session: the functions above send them
+// at once, the outbox keeps them until they can go.
+CORE_EXPORT api::Request statusRequest(const Delivery &delivery);
+CORE_EXPORT api::Request noteRequest(const Delivery &delivery);
+// fileFirma must be set.
+CORE_EXPORT api::Request signatureRequest(const Delivery &delivery);
+
+// The same writes as outbox work of the stop's group ("consegna:" + the document number as sent).
+CORE_EXPORT QString outboxGroup(const Delivery &delivery);
+CORE_EXPORT OutboxWork statusWork(const Delivery &delivery);
+CORE_EXPORT OutboxWork noteWork(const Delivery &delivery);
+CORE_EXPORT OutboxWork signatureWork(const Delivery &delivery);
 
 }  // namespace deliveryModel

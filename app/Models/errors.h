@@ -15,7 +15,21 @@ public:
 // The request never got an answer: no connection, TLS failure, time-out, broken transfer.
 class CORE_EXPORT NetworkError : public AppError {
 public:
-    using AppError::AppError;
+    // What kind of failure it was, as far as the client can tell: whether the request can have
+    // reached the server decides whether sending it again is safe.
+    enum class Kind {
+        Unreachable,  // no connection was made: nothing reached the server
+        Dropped,  // the connection broke on the way: the server may have the request
+        TimedOut,  // no answer in time: the server may have the request
+        Tls,  // the server's certificate was refused: a setting to mend, not a dead spot
+        Other,
+    };
+    explicit NetworkError(const std::string &what, Kind kind = Kind::Other) : AppError(what), kind_(kind) {}
+    explicit NetworkError(const char *what, Kind kind = Kind::Other) : AppError(what), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
 };
 
 // The answer arrived but cannot be read: bad charset bytes, not JSON, wrong shape, a key missing

@@ -307,6 +307,20 @@ QString decodeText(const QByteArray &body, const QByteArray &contentType) {
     return text;
 }
 
+NetworkError::Kind transportFailureKind(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError: return NetworkError::Kind::Unreachable;
+    case QNetworkReply::RemoteHostClosedError: return NetworkError::Kind::Dropped;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: return NetworkError::Kind::TimedOut;
+    case QNetworkReply::SslHandshakeFailedError: return NetworkError::Kind::Tls;
+    default: return NetworkError::Kind::Other;
+    }
+}
+
 QNetworkRequest prepareRequest(const QUrl &url) {
     QNetworkRequest req(url);
     req.setSslConfiguration(tlsConfiguration());
@@ -394,7 +408,8 @@ QCoro::Task<Response> send(Request r) {
         const bool timedOut = error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
         throw NetworkError((timedOut ? std::string("nessuna risposta dal server entro il tempo limite")
                                      : "errore di rete: " + reply->errorString().toStdString()) +
-                           " (" + std::string(r.method) + " " + r.path.toStdString() + ")");
+                               " (" + std::string(r.method) + " " + r.path.toStdString() + ")",
+                           transportFailureKind(error));
     }
     Response out;
     out.status = status.toInt();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QFuture>
 #include <QList>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QString>
@@ -106,6 +107,9 @@ CORE_EXPORT QString addressUnder(const QString &scheme, const QString &host, con
 CORE_EXPORT QByteArray charsetOf(const QByteArray &contentType);
 CORE_EXPORT QString decodeText(const QByteArray &body, const QByteArray &contentType);
 CORE_EXPORT QString decodeUtf8Strict(const QByteArray &body);
+
+// How a transport failure of Qt's network layer counts for whoever may send the request again.
+CORE_EXPORT NetworkError::Kind transportFailureKind(QNetworkReply::NetworkError error);
 
 // Sends one request and waits for its answer without blocking the thread. Any answer with a
 // status comes back, whatever the status; transport failures, time-outs included, throw

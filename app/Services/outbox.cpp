@@ -1,0 +1,519 @@
+#include "Services/outbox.h"
+
+#include "Models/errors.h"
+#include "Models/userModel.h"
+#include "Models/values.h"
+#include "Platform/clock.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+std::string ss(const QString &s) { return s.toStdString(); }
+QString qs(const std::string &s) { return QString::fromStdString(s); }
+
+const char *methodLiteral(const std::string &m) {
+    if (m == "POST") return "POST";
+    if (m == "PUT") return "PUT";
+    if (m == "DELETE") return "DELETE";
+    if (m == "PATCH") return "PATCH";
+    return "GET";
+}
+
+json fieldsToJson(const api::Fields &fields) {
+    json out = json::array();
+    for (const auto &[k, v] : fields) out.push_back(json::array({ss(k), ss(v)}));
+    return out;
+}
+
+api::Fields fieldsFromJson(const json &j) {
+    api::Fields out;
+    for (const auto &pair : j) out.append({qs(pair.at(0).get<std::string>()), qs(pair.at(1).get<std::string>())});
+    return out;
+}
+
+// The request as stored: everything a direct send would put on the wire except the session,
+// with the paths of the files relative to the outbox folder.
+std::string requestToText(const api::Request &r, const QString &folder) {
+    json j;
+    j["method"] = r.method;
+    j["path"] = ss(r.path);
+    json query = json::array();
+    for (const api::QueryParam &p : r.query) {
+        json values = json::array();
+        for (const QString &v : p.values) values.push_back(ss(v));
+        query.push_back({{"name", ss(p.name)}, {"values", values}});
+    }
+    j["query"] = query;
+    j["headers"] = static_cast<int>(r.headers);
+    if (const auto *f = std::get_if<api::Fields>(&r.body)) {
+        j["body"] = {{"type", "fields"}, {"fields", fieldsToJson(*f)}};
+    } else if (const auto *b = std::get_if<api::JsonBody>(&r.body)) {
+        j["body"] = {{"type", "json"}, {"base64", b->utf8.toBase64().toStdString()}};
+    } else if (const auto *m = std::get_if<api::Multipart>(&r.body)) {
+        json files = json::array();
+        const QDir base(folder);
+        for (const api::FilePart &f : m->files)
+            files.push_back({{"field", ss(f.field)},
+                             {"path", ss(base.relativeFilePath(f.localPath))},
+                             {"mediaType", ss(f.mediaType)}});
+        j["body"] = {{"type", "multipart"}, {"fields", fieldsToJson(m->fields)}, {"files", files}};
+    }
+    return j.dump();
+}
+
+api::Request requestFromText(const QString &text, const QString &folder) {
+    const json j = json::parse(text.toStdString());
+    api::Request r;
+    r.method = methodLiteral(j.at("method").get<std::string>());
+    r.path = qs(j.at("path").get<std::string>());
+    for (const json &p : j.at("query")) {
+        api::QueryParam param;
+        param.name = qs(p.at("name").get<std::string>());
+        for (const json &v : p.at("values")) param.values.append(qs(v.get<std::string>()));
+        r.query.append(param);
+    }
+    r.headers = static_cast<api::Headers>(j.at("headers").get<int>());
+    if (j.contains("body")) {
+        const json &b = j.at("body");
+        const std::string type = b.at("type").get<std::string>();
+        if (type == "fields") {
+            r.body = fieldsFromJson(b.at("fields"));
+        } else if (type == "json") {
+            r.body = api::JsonBody{QByteArray::fromBase64(QByteArray::fromStdString(b.at("base64").get<std::string>()))};
+        } else if (type == "multipart") {
+            api::Multipart m;
+            m.fields = fieldsFromJson(b.at("fields"));
+            const QDir base(folder);
+            for (const json &f : b.at("files"))
+                m.files.append({qs(f.at("field").get<std::string>()),
+                                base.filePath(qs(f.at("path").get<std::string>())),
+                                qs(f.at("mediaType").get<std::string>())});
+            r.body = std::move(m);
+        }
+    }
+    return r;
+}
+
+QString statusesToText(const QList<int> &statuses) {
+    QStringList out;
+    for (int s : statuses) out << QString::number(s);
+    return out.join(QLatin1Char(','));
+}
+
+QList<int> statusesFromText(const QString &text) {
+    QList<int> out;
+    for (const QString &s : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) out << s.toInt();
+    return out;
+}
+
+// Answers that a gateway gives for a server it cannot reach: the request did not get there.
+bool gatewayFailure(int status) { return status == 502 || status == 503 || status == 504; }
+
+std::atomic<int> connections{0};
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerOnly | QFileDevice::ExeOwner;
+
+}  // namespace
+
+QString defaultOutboxFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("outbox"));
+}
+
+Outbox::Outbox(const QString &folder, QObject *parent)
+    : QObject(parent), folder_(folder), connection_(QStringLiteral("fieldora-outbox-%1").arg(++connections)),
+      retry_(std::make_unique<ClockTimer>(0)) {
+    connect(retry_.get(), &ClockTimer::timeout, this, [this] { drainAll(false); });
+    QDir dir;
+    if (!dir.mkpath(folder_) || !dir.mkpath(QDir(folder_).filePath(QStringLiteral("files")))) {
+        openError_ = QStringLiteral("cartella non creabile: ") + folder_;
+        return;
+    }
+    QFile::setPermissions(folder_, kOwnerFolder);
+    QFile::setPermissions(QDir(folder_).filePath(QStringLiteral("files")), kOwnerFolder);
+    const QString file = QDir(folder_).filePath(QStringLiteral("outbox.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        db.setDatabaseName(file);
+        if (!db.open()) {
+            openError_ = db.lastError().text();
+            return;
+        }
+        QFile::setPermissions(file, kOwnerOnly);
+        QSqlQuery q(db);
+        // The write-ahead log with a sync at every commit: an entry that was committed is there
+        // after a power cut, and a reader never blocks the writer.
+        const char *const setup[] = {
+            "PRAGMA journal_mode=WAL",
+            "PRAGMA synchronous=FULL",
+            "CREATE TABLE IF NOT EXISTS entries ("
+            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " account TEXT NOT NULL, grp TEXT NOT NULL, kind TEXT NOT NULL,"
+            " what TEXT NOT NULL, subject TEXT NOT NULL, created TEXT NOT NULL,"
+            " state INTEGER NOT NULL DEFAULT 0, refused_status INTEGER NOT NULL DEFAULT 0,"
+            " reason TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,"
+            " may_have_arrived INTEGER NOT NULL DEFAULT 0,"
+            " request TEXT NOT NULL, success TEXT NOT NULL, files TEXT NOT NULL DEFAULT '')",
+            // A send that a crash or a kill cut short may have reached the server.
+            "UPDATE entries SET state = 0, may_have_arrived = 1 WHERE state = 1",
+        };
+        for (const char *statement : setup) {
+            if (!q.exec(QString::fromLatin1(statement))) {
+                openError_ = q.lastError().text();
+                return;
+            }
+        }
+    }
+    open_ = true;
+}
+
+Outbox::~Outbox() {
+    // Whoever still awaits a first send hears that the work is kept.
+    const QList<qint64> ids = awaited_.keys();
+    for (qint64 id : ids) announce(id, Outcome::Queued, 0);
+    if (QSqlDatabase::contains(connection_)) {
+        QSqlDatabase::database(connection_).close();
+        QSqlDatabase::removeDatabase(connection_);
+    }
+}
+
+void Outbox::setAccount(const QString &account) {
+    if (account == account_) return;
+    account_ = account;
+    emit changed();
+    // A sign-in is a start: what waits for this account goes now, whatever pause it was in.
+    if (!account_.isEmpty()) drainAll(true);
+}
+
+qint64 Outbox::enqueue(OutboxWork work) {
+    if (!open_) throw AppError("archivio locale non disponibile: " + openError_.toStdString());
+    if (account_.isEmpty()) throw AppError("nessun account per l'archivio locale");
+    // The files first, each into a folder of this entry's own under its own name (the name goes on
+    // the wire): a temporary folder cleaned meanwhile cannot take them.
+    const QString entryFolder = QStringLiteral("files/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QDir base(folder_);
+    if (auto *m = std::get_if<api::Multipart>(&work.request.body)) {
+        if (!base.mkpath(entryFolder)) throw AppError("cartella non creabile nell'archivio locale");
+        QFile::setPermissions(base.filePath(entryFolder), kOwnerFolder);
+        for (api::FilePart &f : m->files) {
+            QFile source(f.localPath);
+            if (!source.open(QIODevice::ReadOnly))
+                throw AppError("file non leggibile: " + values::lastPathComponent(f.localPath).toStdString());
+            const QString copy = base.filePath(entryFolder + QLatin1Char('/') + values::lastPathComponent(f.localPath));
+            QSaveFile out(copy);
+            if (!out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0 || !out.commit())
+                throw AppError("file non copiabile nell'archivio locale");
+            QFile::setPermissions(copy, kOwnerOnly);
+            f.localPath = copy;
+        }
+    }
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("INSERT INTO entries (account, grp, kind, what, subject, created, request, success, files)"
+                             " VALUES (?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, COALESCE(?, ''))"));
+    q.addBindValue(account_);
+    q.addBindValue(work.group);
+    q.addBindValue(work.kind);
+    q.addBindValue(work.what);
+    q.addBindValue(work.subject);
+    q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    q.addBindValue(QString::fromStdString(requestToText(work.request, folder_)));
+    q.addBindValue(statusesToText(work.successStatuses));
+    q.addBindValue(std::holds_alternative<api::Multipart>(work.request.body) ? entryFolder : QString());
+    if (!q.exec()) {
+        QDir(base.filePath(entryFolder)).removeRecursively();
+        throw AppError("archivio locale non scrivibile: " + q.lastError().text().toStdString());
+    }
+    const qint64 id = q.lastInsertId().toLongLong();
+    emit changed();
+    return id;
+}
+
+QCoro::Task<Outbox::Result> Outbox::submit(OutboxWork work) {
+    const QString group = work.group;
+    const qint64 id = enqueue(std::move(work));
+    awaited_.insert(id, std::nullopt);
+    QPointer<Outbox> self(this);
+    // The person is at the stop now: whatever of it waits goes first, pause or not.
+    drain(group, true);
+    while (self && !awaited_.value(id)) co_await qCoro(this, &Outbox::resolved);
+    if (!self) co_return Result{Outcome::Queued, 0};
+    const Result result = *awaited_.take(id);
+    co_return result;
+}
+
+void Outbox::announce(qint64 id, Outcome outcome, int status) {
+    auto it = awaited_.find(id);
+    if (it == awaited_.end() || it->has_value()) return;
+    *it = Result{outcome, status};
+    emit resolved(id, outcome, status);
+}
+
+QList<OutboxEntry> Outbox::query(const QString &where, const QVariantList &values) const {
+    QList<OutboxEntry> out;
+    if (!open_) return out;
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("SELECT id, account, grp, kind, what, subject, created, state, refused_status, reason,"
+                             " attempts, may_have_arrived, request, success FROM entries WHERE ") +
+              where + QStringLiteral(" ORDER BY id"));
+    for (const QVariant &v : values) q.addBindValue(v);
+    if (!q.exec()) {
+        logError(QStringLiteral("archivio locale: ") + q.lastError().text());
+        return out;
+    }
+    while (q.next()) {
+        OutboxEntry e;
+        e.id = q.value(0).toLongLong();
+        e.account = q.value(1).toString();
+        e.group = q.value(2).toString();
+        e.kind = q.value(3).toString();
+        e.what = q.value(4).toString();
+        e.subject = q.value(5).toString();
+        e.created = QDateTime::fromString(q.value(6).toString(), Qt::ISODateWithMs);
+        e.state = static_cast<OutboxEntry::State>(q.value(7).toInt());
+        e.refusedStatus = q.value(8).toInt();
+        e.reason = q.value(9).toString();
+        e.attempts = q.value(10).toInt();
+        e.mayHaveArrived = q.value(11).toBool();
+        try {
+            e.request = requestFromText(q.value(12).toString(), folder_);
+        } catch (const std::exception &err) {
+            // A row this version cannot read stays where it is, shown as refused.
+            e.state = OutboxEntry::State::Refused;
+            e.reason = QStringLiteral("voce non leggibile: ") + QString::fromUtf8(err.what());
+        }
+        e.successStatuses = statusesFromText(q.value(13).toString());
+        out.append(std::move(e));
+    }
+    return out;
+}
+
+std::optional<OutboxEntry> Outbox::load(qint64 id) const {
+    const QList<OutboxEntry> found = query(QStringLiteral("id = ?"), {id});
+    if (found.isEmpty()) return std::nullopt;
+    return found.first();
+}
+
+QList<OutboxEntry> Outbox::entries() const {
+    if (account_.isEmpty()) return {};
+    return query(QStringLiteral("account = ?"), {account_});
+}
+
+int Outbox::waitingCount() const { return waitingCount(account_); }
+
+int Outbox::waitingCount(const QString &account) const {
+    if (account.isEmpty()) return 0;
+    return static_cast<int>(query(QStringLiteral("account = ? AND state <> 2"), {account}).size());
+}
+
+int Outbox::pendingCount() const { return static_cast<int>(entries().size()); }
+
+bool Outbox::hasWaiting(const QString &group) const {
+    if (account_.isEmpty()) return false;
+    return !query(QStringLiteral("account = ? AND grp = ? AND state <> 2"), {account_, group}).isEmpty();
+}
+
+void Outbox::setState(qint64 id, OutboxEntry::State state, int status, const QString &reason, bool countAttempt,
+                      qint64 nextAttemptMs, bool mayHaveArrived) {
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("UPDATE entries SET state = ?, refused_status = ?, reason = COALESCE(?, ''),"
+                             " attempts = attempts + ?, may_have_arrived = (may_have_arrived OR ?) WHERE id = ?"));
+    q.addBindValue(static_cast<int>(state));
+    q.addBindValue(status);
+    q.addBindValue(reason);
+    q.addBindValue(countAttempt ? 1 : 0);
+    q.addBindValue(mayHaveArrived ? 1 : 0);
+    q.addBindValue(id);
+    if (!q.exec()) logError(QStringLiteral("archivio locale: ") + q.lastError().text());
+    Q_UNUSED(nextAttemptMs);
+    emit changed();
+}
+
+void Outbox::finish(qint64 id) {
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("SELECT files FROM entries WHERE id = ?"));
+    q.addBindValue(id);
+    QString files;
+    if (q.exec() && q.next()) files = q.value(0).toString();
+    QSqlQuery del(QSqlDatabase::database(connection_));
+    del.prepare(QStringLiteral("DELETE FROM entries WHERE id = ?"));
+    del.addBindValue(id);
+    if (!del.exec()) logError(QStringLiteral("archivio locale: ") + del.lastError().text());
+    // The row goes first: a crash between the two leaves files without an entry, never an entry
+    // without its files.
+    if (!files.isEmpty()) QDir(QDir(folder_).filePath(files)).removeRecursively();
+    emit changed();
+}
+
+qint64 Outbox::retryDelayMs(int attempts) {
+    const int doublings = std::clamp(attempts - 1, 0, 20);
+    return std::min<qint64>(1000LL << doublings, 5LL * 60 * 1000);
+}
+
+void Outbox::setArrivalCheck(const QString &kind, ArrivalCheck check) { checks_.insert(kind, std::move(check)); }
+
+void Outbox::drainAll(bool force) {
+    if (account_.isEmpty()) return;
+    QStringList groups;
+    for (const OutboxEntry &e : query(QStringLiteral("account = ? AND state = 0"), {account_}))
+        if (!groups.contains(e.group)) groups << e.group;
+    for (const QString &g : groups) drain(g, force);
+}
+
+void Outbox::sendNow() { drainAll(true); }
+
+void Outbox::sendNow(qint64 id) {
+    const std::optional<OutboxEntry> e = load(id);
+    if (!e || e->account != account_ || account_.isEmpty()) return;
+    if (e->state == OutboxEntry::State::Refused) setState(id, OutboxEntry::State::Waiting, 0, QString(), false, 0, false);
+    drain(e->group, true);
+}
+
+bool Outbox::remove(qint64 id) {
+    const std::optional<OutboxEntry> e = load(id);
+    if (!e || e->account != account_ || e->state == OutboxEntry::State::Sending) return false;
+    finish(id);
+    nextAttempt_.remove(id);
+    return true;
+}
+
+void Outbox::scheduleRetry() {
+    qint64 earliest = -1;
+    for (auto it = nextAttempt_.cbegin(); it != nextAttempt_.cend(); ++it)
+        if (earliest < 0 || it.value() < earliest) earliest = it.value();
+    if (earliest < 0) {
+        retry_->stop();
+        return;
+    }
+    retry_->start(static_cast<int>(std::max<qint64>(0, earliest - appClock().now())));
+}
+
+QCoro::Task<void> Outbox::drain(QString group, bool force) {
+    if (busyGroups_.contains(group)) {
+        // The send under way looks again when it ends.
+        againGroups_[group] = againGroups_.value(group) || force;
+        co_return;
+    }
+    QPointer<Outbox> self(this);
+    busyGroups_.insert(group);
+    const QString account = account_;
+    // Queued: everyone awaiting an entry of the group that is still waiting hears it is kept.
+    auto keepTheRest = [this, &group, &account] {
+        for (const OutboxEntry &w : query(QStringLiteral("account = ? AND grp = ? AND state = 0"), {account, group}))
+            announce(w.id, Outcome::Queued, 0);
+    };
+    bool failedHere = false;
+    for (;;) {
+        if (account_ != account || account.isEmpty()) {
+            keepTheRest();
+            break;
+        }
+        const QList<OutboxEntry> waiting =
+            query(QStringLiteral("account = ? AND grp = ? AND state = 0"), {account, group});
+        if (waiting.isEmpty()) break;
+        OutboxEntry entry = waiting.first();
+        // In order: while the oldest waits for its pause to end, the later ones wait behind it.
+        if (!force && nextAttempt_.value(entry.id, 0) > appClock().now()) {
+            keepTheRest();
+            break;
+        }
+        setState(entry.id, OutboxEntry::State::Sending, 0, entry.reason, false, 0, false);
+        bool transportFailed = false;
+        bool mayHaveArrived = false;
+        QString failure;
+        try {
+            bool done = false;
+            int status = 0;
+            if (entry.mayHaveArrived && checks_.contains(entry.kind)) {
+                const ArrivalCheck check = checks_.value(entry.kind);
+                done = co_await check(entry);
+                if (!self) co_return;
+            }
+            if (!done) {
+                const Token session = co_await userModel::refreshToken();
+                if (!self) co_return;
+                if (session.access.isEmpty() || account_ != account) {
+                    // The session has gone: the entry waits for its account to sign in again.
+                    setState(entry.id, OutboxEntry::State::Waiting, 0, entry.reason, false, 0, false);
+                    keepTheRest();
+                    break;
+                }
+                api::Request request = entry.request;
+                request.accessToken = session.access;
+                const api::Response r = co_await api::send(std::move(request));
+                if (!self) co_return;
+                status = r.status;
+                if (entry.successStatuses.contains(r.status)) {
+                    done = true;
+                } else if (gatewayFailure(r.status)) {
+                    transportFailed = true;
+                    failure = QStringLiteral("server non raggiungibile (%1)").arg(r.status);
+                } else {
+                    logError(QStringLiteral("%1 non accettata dal server (%2)").arg(entry.what).arg(r.status));
+                    setState(entry.id, OutboxEntry::State::Refused, r.status,
+                             QStringLiteral("rifiutato dal server (%1)").arg(r.status), true, 0, false);
+                    nextAttempt_.remove(entry.id);
+                    announce(entry.id, Outcome::Refused, r.status);
+                    continue;
+                }
+            }
+            if (done) {
+                finish(entry.id);
+                nextAttempt_.remove(entry.id);
+                announce(entry.id, Outcome::Sent, status);
+                continue;
+            }
+        } catch (const NetworkError &e) {
+            if (!self) co_return;
+            logError(e);
+            if (e.kind() == NetworkError::Kind::Tls) {
+                setState(entry.id, OutboxEntry::State::Refused, 0, QStringLiteral("certificato del server rifiutato"),
+                         true, 0, false);
+                nextAttempt_.remove(entry.id);
+                announce(entry.id, Outcome::Refused, 0);
+                continue;
+            }
+            transportFailed = true;
+            mayHaveArrived = e.kind() != NetworkError::Kind::Unreachable;
+            failure = QStringLiteral("connessione non disponibile");
+        } catch (const std::exception &e) {
+            if (!self) co_return;
+            logError(e);
+            setState(entry.id, OutboxEntry::State::Refused, 0, QString::fromUtf8(e.what()), true, 0, false);
+            nextAttempt_.remove(entry.id);
+            announce(entry.id, Outcome::Refused, 0);
+            continue;
+        }
+        if (transportFailed) {
+            setState(entry.id, OutboxEntry::State::Waiting, 0, failure, true, 0, mayHaveArrived);
+            nextAttempt_.insert(entry.id, appClock().now() + retryDelayMs(entry.attempts + 1));
+            failedHere = true;
+            keepTheRest();
+            break;
+        }
+    }
+    busyGroups_.remove(group);
+    if (againGroups_.contains(group)) {
+        // Asked for during a send that just failed: the pause after the failure holds.
+        const bool again = againGroups_.take(group) && !failedHere;
+        drain(group, again);
+        co_return;
+    }
+    scheduleRetry();
+}

@@ -1,0 +1,156 @@
+// Field work kept on this computer until the server has it. Every write a driver or a technician
+// makes (a stop confirmed, a note, a signature, a call's status, report, photos) is stored in an
+// SQLite file with copies of the files it carries before it is sent, so a dead spot, a closed
+// window or a crash loses nothing. A transport failure keeps the entry for later; a refusal is
+// kept too, marked with the server's answer, and never sent again on its own.
+#pragma once
+
+#include "core_export.h"
+#include "Services/apiClient.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Clock;
+
+// What a screen hands to the outbox: one request as a direct send would make it (without the
+// session, which is added when it goes), and what a person reads about it in the outbox.
+struct CORE_EXPORT OutboxWork {
+    // Entries of one group (one stop, one call) are sent in the order they were made; groups do not
+    // wait for each other. "consegna:" + the document number, "chiamata:" + the call's id.
+    QString group;
+    QString kind;  // what the entry does, for the code that reads it: "consegna.stato", ...
+    QString what;  // "Conferma consegna", "Firma cliente", ...
+    QString subject;  // the stop's or the call's name
+    api::Request request;
+    // The statuses that mean the server took it.
+    QList<int> successStatuses = {200};
+};
+
+struct CORE_EXPORT OutboxEntry {
+    enum class State { Waiting, Sending, Refused };
+    qint64 id = 0;
+    QString account;
+    QString group;
+    QString kind;
+    QString what;
+    QString subject;
+    QDateTime created;
+    State state = State::Waiting;
+    int refusedStatus = 0;  // the server's status of a refusal; 0 for a refused certificate
+    QString reason;  // why it was refused, or the last transport failure while it waits
+    int attempts = 0;
+    // An earlier attempt may have reached the server (a time-out, a dropped connection, a crash
+    // during the send).
+    bool mayHaveArrived = false;
+    api::Request request;
+    QList<int> successStatuses;
+};
+
+class CORE_EXPORT Outbox : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        Sent,  // the server took it
+        Queued,  // kept on this computer; it goes when the server can be reached
+        Refused,  // the server refused it; kept as refused
+    };
+    struct Result {
+        Outcome outcome = Outcome::Queued;
+        int status = 0;  // the answer's status when there was one
+    };
+
+    // Opens (or creates) the outbox in folder: the database file and the copies of the files the
+    // entries carry, readable by this user only. An outbox that cannot be opened refuses work
+    // with an AppError; isOpen() and openError() say why.
+    explicit Outbox(const QString &folder, QObject *parent = nullptr);
+    ~Outbox() override;
+
+    bool isOpen() const { return open_; }
+    QString openError() const { return openError_; }
+    QString folder() const { return folder_; }
+
+    // The account signed in on this computer (its e-mail address), "" when nobody is: entries are
+    // sent, counted and listed only for their own account.
+    void setAccount(const QString &account);
+    QString account() const { return account_; }
+
+    // Stores the work (its files copied into the outbox first) and sends it, after whatever of its
+    // group is still waiting; resolves when it has been sent, refused, or kept for later. Throws
+    // AppError when the work cannot even be stored.
+    QCoro::Task<Result> submit(OutboxWork work);
+    // Stores the work without sending it now; returns the new entry's id.
+    qint64 enqueue(OutboxWork work);
+
+    // The signed-in account's entries, oldest first.
+    QList<OutboxEntry> entries() const;
+    // Entries waiting to go (not refused) for the signed-in account, or for the one named.
+    int waitingCount() const;
+    int waitingCount(const QString &account) const;
+    // Every entry of the signed-in account that is not yet on the server, refused ones included.
+    int pendingCount() const;
+    // Entries of a group waiting to go: what a stop or a call shows as "in attesa di invio".
+    bool hasWaiting(const QString &group) const;
+
+    // Sends every waiting entry of the signed-in account now, whatever the pause after a failure.
+    void sendNow();
+    // Sends one entry now (a refused one too, once more, when the person asks for it).
+    void sendNow(qint64 id);
+    // Drops an entry and its files. False when there is no such entry of this account or it is
+    // being sent.
+    bool remove(qint64 id);
+    // Whether sends are under way (tests wait for them to end).
+    bool sending() const { return !busyGroups_.isEmpty(); }
+
+    // Before an entry whose earlier attempt may have reached the server is sent again, a check of
+    // this kind asks the server whether it has it; true means it has (the entry is done).
+    using ArrivalCheck = std::function<QCoro::Task<bool>(const OutboxEntry &)>;
+    void setArrivalCheck(const QString &kind, ArrivalCheck check);
+
+    // The pause before the n-th new try after a transport failure (1 s, doubling, at most 5 min).
+    static qint64 retryDelayMs(int attempts);
+
+signals:
+    // Entries were added, sent, refused or removed.
+    void changed();
+    // One entry's first send after submit() has an outcome.
+    void resolved(qint64 id, Outbox::Outcome outcome, int status);
+
+private:
+    QCoro::Task<void> drain(QString group, bool force);
+    void drainAll(bool force);
+    void scheduleRetry();
+    std::optional<OutboxEntry> load(qint64 id) const;
+    QList<OutboxEntry> query(const QString &where, const QVariantList &values) const;
+    void setState(qint64 id, OutboxEntry::State state, int status, const QString &reason, bool countAttempt,
+                  qint64 nextAttemptMs, bool mayHaveArrived);
+    void finish(qint64 id);
+    void announce(qint64 id, Outcome outcome, int status);
+
+    QString folder_;
+    QString connection_;
+    bool open_ = false;
+    QString openError_;
+    QString account_;
+    QSet<QString> busyGroups_;
+    // Groups asked for while their send was under way, and whether the ask was forced.
+    QHash<QString, bool> againGroups_;
+    // When an entry that failed may be tried again, on the application clock; entries not in it
+    // are due.
+    QHash<qint64, qint64> nextAttempt_;
+    QHash<qint64, std::optional<Result>> awaited_;
+    QHash<QString, ArrivalCheck> checks_;
+    std::unique_ptr<class ClockTimer> retry_;
+};
+
+// The folder of the outbox of this user on this computer (the application's data folder).
+CORE_EXPORT QString defaultOutboxFolder();

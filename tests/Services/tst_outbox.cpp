@@ -1,0 +1,432 @@
+// Field work kept on this computer: what a dead spot, a refusal, a restart and a second account do
+// to a driver's confirmation, note and signature, against the demo API over HTTPS.
+#include "Models/deliveryModel.h"
+#include "Services/outbox.h"
+#include "testclock.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using testsupport::await;
+
+namespace {
+
+const QString kDriver = QStringLiteral("autista@fieldora.demo");
+// Another account of this computer (any account the server knows).
+const QString kOtherDriver = QStringLiteral("tecnico@fieldora.demo");
+const std::string kStatusPath = "/api/aggiorna-status-consegna/";
+const std::string kNotePath = "/api/aggiorna-info-consegna/";
+
+DeliveryPtr stopWith(const QString &ddt, const QString &signaturePath = {}) {
+    auto d = std::make_shared<Delivery>();
+    d->ddt = ddt;
+    d->nomeDestinazione = QStringLiteral("Bar Centrale");
+    d->noteCorriere = QStringLiteral("lasciato al bancone");
+    d->nomeCognomeFirma = QStringLiteral("Maria Rossi");
+    if (!signaturePath.isEmpty()) d->fileFirma = signaturePath;
+    return d;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A signature picture of a realistic size (about 100 KB), different in every byte position.
+QByteArray signatureBytes() {
+    QByteArray b("\x89PNG\r\n\x1A\n");
+    for (int i = 0; b.size() < 100 * 1024; ++i) b.append(static_cast<char>((i * 131 + i / 7) & 0xFF));
+    return b;
+}
+
+std::string partContent(const demoapi::RecordedRequest &r, const std::string &name, std::string *filename = nullptr) {
+    for (const auto &p : r.parts)
+        if (p.name == name) {
+            if (filename) *filename = p.filename;
+            return p.content;
+        }
+    return "(no part " + name + ")";
+}
+
+std::string email(const demoapi::RecordedRequest &r) {
+    // The bearer's payload names the account; the demo issues plain base64url JWT payloads.
+    const std::string auth = r.header("authorization").value_or("");
+    const auto first = auth.find('.');
+    const auto second = auth.find('.', first + 1);
+    if (first == std::string::npos || second == std::string::npos) return {};
+    const QByteArray payload = QByteArray::fromBase64(QByteArray::fromStdString(auth.substr(first + 1, second - first - 1)),
+                                                      QByteArray::Base64UrlEncoding);
+    return nlohmann::json::parse(payload.toStdString(), nullptr, false).value("email", std::string());
+}
+
+// What reaches the server, without what changes from one send to the next (the session and the
+// multipart boundary).
+struct Wire {
+    std::string method, path, contentType, body;
+    std::vector<std::tuple<std::string, std::string, std::string, std::string>> parts;
+    bool operator==(const Wire &) const = default;
+};
+
+Wire wireOf(const demoapi::RecordedRequest &r) {
+    Wire w{r.method, r.path, r.header("content-type").value_or(""), r.body, {}};
+    if (!r.parts.empty()) {
+        w.body.clear();
+        w.contentType = w.contentType.substr(0, w.contentType.find(';'));
+        for (const auto &p : r.parts) w.parts.emplace_back(p.name, p.filename, p.contentType, p.content);
+    }
+    return w;
+}
+
+}  // namespace
+
+class TestOutbox : public QObject {
+    Q_OBJECT
+    std::unique_ptr<testsupport::DemoServer> server;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QTemporaryDir> temp;
+    testsupport::TestClock clock;
+    Config online;
+    demoapi::DemoApi &api() { return server->api(); }
+    QString boxFolder() const { return folder->filePath(QStringLiteral("outbox")); }
+
+    std::unique_ptr<Outbox> openOutbox(const QString &account = kDriver) {
+        auto box = std::make_unique<Outbox>(boxFolder());
+        if (!box->isOpen()) qWarning() << box->openError();
+        box->setAccount(account);
+        return box;
+    }
+    // No connection at all: the API's address refuses at once.
+    void goOffline() {
+        Config c = online;
+        c.apiHost = QStringLiteral("127.0.0.1:1");
+        setConfig(c);
+    }
+    void goOnline() { setConfig(online); }
+    QString signatureFile(const QString &name = QStringLiteral("firma.png")) {
+        const QString path = temp->filePath(name);
+        if (!writeFile(path, signatureBytes())) return {};
+        return path;
+    }
+    // Waits for every send of the outbox to end.
+    void settle(Outbox &box) {
+        QTRY_VERIFY_WITH_TIMEOUT(!box.sending(), 20000);
+        server->quiesce();
+    }
+
+private slots:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        server = std::make_unique<testsupport::DemoServer>();
+        online = config();
+    }
+    void init() {
+        testsupport::failOnFaultWarnings();
+        server->reset();
+        server->signIn(kDriver.toStdString());
+        goOnline();
+        folder = std::make_unique<QTemporaryDir>();
+        temp = std::make_unique<QTemporaryDir>();
+        clock.install();
+    }
+    void cleanup() {
+        api().clearScripts();
+        api().releaseStalls();
+        server->quiesce();
+        clock.uninstall();
+        goOnline();
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    // Sent at once when the server answers: the same bytes a direct send puts on the wire.
+    void sentAtOnceAsADirectSendWould() {
+        const QString picture = signatureFile();
+        auto box = openOutbox();
+        const DeliveryPtr viaOutbox = stopWith(QStringLiteral(" DDT 3123 / B "), picture);
+        for (const OutboxWork &work : {deliveryModel::statusWork(*viaOutbox), deliveryModel::noteWork(*viaOutbox),
+                                       deliveryModel::signatureWork(*viaOutbox)}) {
+            const Outbox::Result r = await(box->submit(work));
+            QCOMPARE(r.outcome, Outbox::Outcome::Sent);
+            QCOMPARE(r.status, 200);
+        }
+        QCOMPARE(box->pendingCount(), 0);
+        const auto queued = api().requests();
+        api().clearRequests();
+
+        const DeliveryPtr direct = stopWith(QStringLiteral(" DDT 3123 / B "), picture);
+        QVERIFY(await(deliveryModel::updateStatusDelivery(direct)));
+        QVERIFY(await(deliveryModel::updateInfoDelivery(direct)));
+        QVERIFY(await(deliveryModel::firmaDelivery(direct)));
+        const auto sentDirectly = api().requests();
+        QCOMPARE(queued.size(), sentDirectly.size());
+        for (size_t i = 0; i < queued.size(); ++i) {
+            QVERIFY2(wireOf(queued[i]) == wireOf(sentDirectly[i]), queued[i].path.c_str());
+            QCOMPARE(email(queued[i]), kDriver.toStdString());
+        }
+        // The signature went with the name the screen gives it and the picture whole.
+        std::string filename;
+        QCOMPARE(partContent(queued[2], "file", &filename), signatureBytes().toStdString());
+        QCOMPARE(filename, std::string("firma.png"));
+        // Nothing of it is left in the outbox's folder.
+        QVERIFY(QDir(boxFolder() + QStringLiteral("/files")).isEmpty());
+    }
+
+    // A dead spot keeps the work, whatever form the failure takes, and the stop goes in the order
+    // it was done when the server answers again.
+    void keptOnTransportFailureThenSentInOrder_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("no connection") << "offline";
+        QTest::newRow("gateway without a server (503)") << "503";
+        QTest::newRow("gateway time-out (504)") << "504";
+        QTest::newRow("stalled, then dropped by the gateway") << "stall";
+        QTest::newRow("no answer in time") << "timeout";
+    }
+    void keptOnTransportFailureThenSentInOrder() {
+        QFETCH(QString, failure);
+        auto box = openOutbox();
+        const DeliveryPtr stop = stopWith(QStringLiteral("DDT3124/B"), signatureFile());
+        if (failure == "offline") goOffline();
+        if (failure == "503" || failure == "504") api().script("POST", kStatusPath, {.status = failure.toInt()});
+        if (failure == "stall") api().script("POST", kStatusPath, {.stall = true});
+        if (failure == "timeout") {
+            api().script("POST", kStatusPath, {.hold = true});
+            Config c = config();
+            c.requestTimeoutMs = 300;
+            setConfig(c);
+        }
+        auto status = box->submit(deliveryModel::statusWork(*stop));
+        if (failure == "stall") {
+            QTRY_COMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(1));
+            api().releaseStalls();
+        }
+        QCOMPARE(await(std::move(status)).outcome, Outbox::Outcome::Queued);
+        // The signature waits behind the status, unsent: the server never sees it first.
+        QCOMPARE(await(box->submit(deliveryModel::signatureWork(*stop))).outcome, Outbox::Outcome::Queued);
+        settle(*box);
+        QCOMPARE(box->waitingCount(), 2);
+        for (const OutboxEntry &e : box->entries()) QCOMPARE(e.state, OutboxEntry::State::Waiting);
+        for (const auto &r : api().requestsTo("POST", kStatusPath)) QVERIFY(r.parts.empty());
+
+        // The picture the screen wrote may go with the temporary folder: the outbox has its own.
+        temp.reset();
+        api().clearScripts();
+        api().releaseStalls();
+        goOnline();
+        server->quiesce();
+        api().clearRequests();
+        box->sendNow();
+        QTRY_COMPARE_WITH_TIMEOUT(box->pendingCount(), 0, 20000);
+        settle(*box);
+        const auto sent = api().requestsTo("POST", kStatusPath);
+        QCOMPARE(sent.size(), size_t(2));
+        QVERIFY(sent[0].parts.empty());
+        QCOMPARE(sent[0].formFields().at(0).second, std::string("DDT3124/B"));
+        QCOMPARE(sent[1].parts.size(), size_t(4));
+        QCOMPARE(partContent(sent[1], "file"), signatureBytes().toStdString());
+    }
+
+    // A refusal is shown, kept as refused with the server's status, and not sent again on its own;
+    // the person may send it again by hand.
+    void refusalKeptAndNotRetried() {
+        auto box = openOutbox();
+        const DeliveryPtr stop = stopWith(QStringLiteral("DDT3125/B"));
+        api().script("POST", kNotePath, {.status = 400, .body = "{\"detail\":\"ddt sconosciuto\"}"});
+        const Outbox::Result r = await(box->submit(deliveryModel::noteWork(*stop)));
+        QCOMPARE(r.outcome, Outbox::Outcome::Refused);
+        QCOMPARE(r.status, 400);
+        QCOMPARE(box->entries().size(), 1);
+        QCOMPARE(box->entries().first().state, OutboxEntry::State::Refused);
+        QCOMPARE(box->entries().first().refusedStatus, 400);
+        QCOMPARE(box->waitingCount(), 0);
+
+        // A later write of the same stop goes; the refused one does not go with it.
+        api().clearRequests();
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stop))).outcome, Outbox::Outcome::Sent);
+        box->sendNow();
+        clock.advance(Outbox::retryDelayMs(20));
+        settle(*box);
+        QCOMPARE(api().requestsTo("POST", kNotePath).size(), size_t(0));
+
+        // Sent again by hand, once the server takes it.
+        api().clearScripts();
+        box->sendNow(box->entries().first().id);
+        QTRY_COMPARE(box->pendingCount(), 0);
+        settle(*box);
+        QCOMPARE(api().requestsTo("POST", kNotePath).size(), size_t(1));
+    }
+
+    // After a failure the entry waits its pause on the clock, then goes on its own.
+    void triedAgainAfterItsPause() {
+        auto box = openOutbox();
+        const DeliveryPtr stop = stopWith(QStringLiteral("DDT3126/B"));
+        api().script("POST", kStatusPath, {.status = 503});
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stop))).outcome, Outbox::Outcome::Queued);
+        settle(*box);
+        api().clearScripts();
+        api().clearRequests();
+        clock.advance(Outbox::retryDelayMs(1) - 1);
+        settle(*box);
+        QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(0));
+        clock.advance(1);
+        QTRY_COMPARE(box->pendingCount(), 0);
+        settle(*box);
+        QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(1));
+    }
+
+    void pausesGrowAndStop_data() {
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<qint64>("delay");
+        QTest::newRow("first") << 1 << qint64(1000);
+        QTest::newRow("second") << 2 << qint64(2000);
+        QTest::newRow("ninth") << 9 << qint64(256000);
+        QTest::newRow("tenth: five minutes at most") << 10 << qint64(300000);
+        QTest::newRow("hundredth") << 100 << qint64(300000);
+    }
+    void pausesGrowAndStop() {
+        QFETCH(int, attempts);
+        QFETCH(qint64, delay);
+        QCOMPARE(Outbox::retryDelayMs(attempts), delay);
+    }
+
+    // Work stays across a restart of the client, its files with it, and goes once it can.
+    void keptAcrossARestart() {
+        const QString picture = signatureFile();
+        {
+            auto box = openOutbox();
+            goOffline();
+            const DeliveryPtr stop = stopWith(QStringLiteral("DDT3127/B"), picture);
+            QCOMPARE(await(box->submit(deliveryModel::statusWork(*stop))).outcome, Outbox::Outcome::Queued);
+            QCOMPARE(await(box->submit(deliveryModel::signatureWork(*stop))).outcome, Outbox::Outcome::Queued);
+            settle(*box);
+        }
+        QFile::remove(picture);
+        goOnline();
+        api().clearRequests();
+        auto box = openOutbox();
+        QTRY_COMPARE_WITH_TIMEOUT(box->pendingCount(), 0, 20000);
+        settle(*box);
+        const auto sent = api().requestsTo("POST", kStatusPath);
+        QCOMPARE(sent.size(), size_t(2));
+        std::string filename;
+        QCOMPARE(partContent(sent[1], "file", &filename), signatureBytes().toStdString());
+        QCOMPARE(filename, std::string("firma.png"));
+    }
+
+    // Two accounts on one computer: neither sees nor sends the other's work; each entry goes
+    // with its own account's session, after a sign-out and a sign-in again.
+    void accountsKeepTheirOwnWork() {
+        auto box = openOutbox(kDriver);
+        goOffline();
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3121/B"))))).outcome,
+                 Outbox::Outcome::Queued);
+        settle(*box);
+        goOnline();
+
+        box->setAccount(QString());
+        QCOMPARE(box->waitingCount(kDriver), 1);
+        server->signIn(kOtherDriver.toStdString());
+        api().clearRequests();
+        box->setAccount(kOtherDriver);
+        QVERIFY(box->entries().isEmpty());
+        QCOMPARE(box->waitingCount(), 0);
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3122/B"))))).outcome,
+                 Outbox::Outcome::Sent);
+        box->sendNow();
+        settle(*box);
+        auto sent = api().requestsTo("POST", kStatusPath);
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].formFields().at(0).second, std::string("DDT3122/B"));
+        QCOMPARE(email(sent[0]), kOtherDriver.toStdString());
+        // The other account's work cannot be removed from here either.
+        QVERIFY(!box->remove(1));
+
+        box->setAccount(QString());
+        server->signIn(kDriver.toStdString());
+        api().clearRequests();
+        box->setAccount(kDriver);
+        QTRY_COMPARE(box->pendingCount(), 0);
+        settle(*box);
+        sent = api().requestsTo("POST", kStatusPath);
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent[0].formFields().at(0).second, std::string("DDT3121/B"));
+        QCOMPARE(email(sent[0]), kDriver.toStdString());
+    }
+
+    // Signed out (the session gone) the work waits, and is not refused.
+    void waitsForTheSession() {
+        auto box = openOutbox();
+        server->resetStore();
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3128/B"))))).outcome,
+                 Outbox::Outcome::Queued);
+        settle(*box);
+        QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(0));
+        QCOMPARE(box->waitingCount(), 1);
+    }
+
+    // Work whose earlier attempt may have reached the server is checked there before it goes
+    // again, and not sent twice when the server has it.
+    void checkedBeforeSendingAgain_data() {
+        QTest::addColumn<bool>("serverHasIt");
+        QTest::newRow("the server stored it") << true;
+        QTest::newRow("the server does not have it") << false;
+    }
+    void checkedBeforeSendingAgain() {
+        QFETCH(bool, serverHasIt);
+        auto box = openOutbox();
+        int checks = 0;
+        box->setArrivalCheck(QStringLiteral("consegna.stato"), [&](const OutboxEntry &e) -> QCoro::Task<bool> {
+            ++checks;
+            co_return e.mayHaveArrived && serverHasIt;
+        });
+        api().script("POST", kStatusPath, {.hold = true, .applied = true});
+        Config c = config();
+        c.requestTimeoutMs = 300;
+        setConfig(c);
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3129/B"))))).outcome,
+                 Outbox::Outcome::Queued);
+        settle(*box);
+        QVERIFY(box->entries().first().mayHaveArrived);
+        QCOMPARE(checks, 0);
+        api().clearScripts();
+        api().releaseStalls();
+        goOnline();
+        server->quiesce();
+        api().clearRequests();
+        box->sendNow();
+        QTRY_COMPARE(box->pendingCount(), 0);
+        settle(*box);
+        QCOMPARE(checks, 1);
+        QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(serverHasIt ? 0 : 1));
+    }
+
+    // Removed by the person: the entry and its files go.
+    void removedWithItsFiles() {
+        auto box = openOutbox();
+        goOffline();
+        QCOMPARE(await(box->submit(deliveryModel::signatureWork(*stopWith(QStringLiteral("DDT3130/B"), signatureFile()))))
+                     .outcome,
+                 Outbox::Outcome::Queued);
+        settle(*box);
+        QVERIFY(!QDir(boxFolder() + QStringLiteral("/files")).isEmpty());
+        QVERIFY(box->remove(box->entries().first().id));
+        QCOMPARE(box->pendingCount(), 0);
+        QVERIFY(QDir(boxFolder() + QStringLiteral("/files")).isEmpty());
+    }
+
+    // The outbox's files are this user's only.
+    void readableByTheUserOnly() {
+        auto box = openOutbox();
+        QVERIFY(box->isOpen());
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFile::permissions(boxFolder() + QStringLiteral("/outbox.sqlite")) & others,
+                 QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(boxFolder()) & (others | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutbox)
+#include "tst_outbox.moc"
