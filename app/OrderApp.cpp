@@ -20,7 +20,10 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 
-OrderApp::OrderApp(QWidget *parent) : QWidget(parent), context_{std::make_shared<Order>()} {
+QString outboxAccountOf(const User &user) { return user.username.isEmpty() ? user.email : user.username; }
+
+OrderApp::OrderApp(QWidget *parent)
+    : QWidget(parent), context_{std::make_shared<Order>(), std::make_shared<Outbox>(defaultOutboxFolder())} {
     setObjectName(QStringLiteral("OrderApp"));
     navigator_ = new Navigator(this);
     // Which screen a start ended on, for the diagnostic log (support asks it first).
@@ -51,6 +54,15 @@ OrderApp::OrderApp(QWidget *parent) : QWidget(parent), context_{std::make_shared
     // The next person to sign in on this computer must not find, or send, the previous one's lines.
     connect(&userModel::SessionEvents::instance(), &userModel::SessionEvents::signedOut, context_.cart.get(),
             &Order::resetOrder);
+    // The previous person's field work waits for them, unseen and unsent.
+    Outbox *outbox = context_.outbox.get();
+    connect(&userModel::SessionEvents::instance(), &userModel::SessionEvents::signedOut, outbox,
+            [outbox] { outbox->setAccount(QString()); });
+    if (!outbox->isOpen()) logError(QStringLiteral("archivio locale non disponibile: ") + outbox->openError());
+    // Back from a dead spot: what waited goes now.
+    connect(&connectivity(), &Connectivity::onlineChanged, outbox, [outbox](bool online) {
+        if (online) outbox->sendNow();
+    });
 }
 
 OrderApp::~OrderApp() = default;
@@ -95,6 +107,16 @@ QCoro::Task<void> OrderApp::start() {
         emit startupFinished();
         co_return;
     }
+    // The account of the stored profile: its waiting work goes as soon as the server answers, even
+    // when this start cannot read the profile again.
+    try {
+        const User stored = co_await userModel::fetchUserFromPref();
+        if (!self) co_return;
+        if (!outboxAccountOf(stored).isEmpty()) context_.outbox->setAccount(outboxAccountOf(stored));
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    if (!self) co_return;
     User user;
     try {
         user = co_await userModel::fetchUserdata();

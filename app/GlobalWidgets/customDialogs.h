@@ -30,6 +30,11 @@ public:
     static CustomLoader *open(QWidget *context, const QString &message, bool dismissible);
 };
 
+// The notice of field work kept on this computer because the server could not be reached.
+inline const QString kKeptForLaterText =
+    QStringLiteral("Salvato su questo computer: sarà inviato quando torna la connessione.");
+inline constexpr int kKeptForLaterMs = 3000;
+
 // A notice at the bottom of the window that goes away after durationMs.
 class APP_EXPORT CustomSnackBar : public QWidget {
     Q_OBJECT

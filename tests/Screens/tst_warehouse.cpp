@@ -836,6 +836,16 @@ private slots:
         // Whatever the outcome, neither the loader nor the dialog stays up.
         QTRY_VERIFY_WITH_TIMEOUT(!visibleLoader(window()), 10000);
         QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("confirmDialog")));
+        if (stalled) {
+            // The server may not have it: it waits on this computer, and the driver is told so.
+            QCOMPARE(snackText(window()), kKeptForLaterText);
+            const QList<OutboxEntry> kept = win->context().outbox->entries();
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(kept.first().state, OutboxEntry::State::Waiting);
+            QCOMPARE(kept.first().subject, destination);
+            QVERIFY(kept.first().mayHaveArrived);
+            return;
+        }
         if (delivered) {
             QVERIFY(!visibleSnackBar(window()));
             QCOMPARE(api().requestsTo("POST", path).size(), 1u);

@@ -14,6 +14,7 @@
 #include "screentesting.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,10 +63,18 @@ public:
         setConfig(suiteConfig_);
         imageCache::clear();
         serviceReports::forgetAll();
+        // No field work left by an earlier case, and nobody's session until the case stores one.
+        QDir(defaultOutboxFolder()).removeRecursively();
+        sessionAccount_.clear();
     }
 
     // A session of this account as a sign-in leaves it.
-    void storeSession(const QString &email) { server_->signIn(email.toStdString()); }
+    // The outbox of the window opened next works for that account, as after a sign-in.
+    void storeSession(const QString &email) {
+        server_->signIn(email.toStdString());
+        sessionAccount_ = email;
+        if (window_) window_->context().outbox->setAccount(email);
+    }
     // The customer chosen earlier, as the store keeps it.
     void storeCustomer(const Anagra &customer) { QVERIFY(testsupport::await(anagraModel::saveAnagraPrefs(customer))); }
     // Saved documents go to a folder of this case's own; with a download manager when asked.
@@ -82,6 +91,7 @@ public:
     AppWindow &openWindow() {
         window_.reset();
         window_ = std::make_unique<AppWindow>();
+        if (!sessionAccount_.isEmpty()) window_->context().outbox->setAccount(sessionAccount_);
         return *window_;
     }
 
@@ -118,6 +128,7 @@ private:
     std::unique_ptr<AppWindow> window_;
     std::unique_ptr<QTemporaryDir> downloads_;
     Config suiteConfig_;
+    QString sessionAccount_;
 };
 
 }  // namespace screentesting

@@ -213,6 +213,8 @@ QCoro::Task<void> LoginScreenWindows::signIn() {
 
 QCoro::Task<void> LoginScreenWindows::openHomeFor(User user) {
     QPointer<LoginScreenWindows> self(this);
+    // The account whose field work is shown and sent from now on.
+    context_.outbox->setAccount(outboxAccountOf(user));
     QWidget *home = nullptr;
     if (user.is_superuser) {
         home = new AdminHomeScreen(context_);

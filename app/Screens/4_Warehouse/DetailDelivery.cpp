@@ -256,21 +256,24 @@ QCoro::Task<void> DetailDelivery::confirm(Overlay *dialog) {
     QPointer<Overlay> confirmation(dialog);
     CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Aggiornamento..."), false);
     QPointer<CustomLoader> loading(loader);
-    bool ok = false;
+    // Kept on this computer first: in a dead spot the confirmation waits there and goes later.
+    const std::shared_ptr<Outbox> outbox = context_.outbox;
+    Outbox::Result result{Outbox::Outcome::Refused, 0};
     try {
-        ok = co_await deliveryModel::updateStatusDelivery(delivery_);
-        if (!ok) logError(QStringLiteral("conferma consegna non accettata dal server"));
+        const OutboxWork work = deliveryModel::statusWork(*delivery_);
+        result = co_await outbox->submit(work);
     } catch (const std::exception &e) {
         logError(e);
     }
     if (loading) loading->finish();
     if (confirmation) confirmation->finish();
     if (!self) co_return;
-    if (!ok) {
+    if (result.outcome == Outbox::Outcome::Refused) {
         // The stop stays open on the server; the driver must not think otherwise.
         CustomSnackBar::show(this, kDeliveryUpdateFailed, kDeliveryNoticeMs);
         co_return;
     }
+    if (result.outcome == Outbox::Outcome::Queued) CustomSnackBar::show(this, kKeptForLaterText, kKeptForLaterMs);
     update();
     emit confirmed();
 }
@@ -318,18 +321,23 @@ QCoro::Task<void> DetailDelivery::saveNote(Overlay *dialog) {
     QPointer<CustomLoader> loading(loader);
     // What goes out is what the field shows, an empty field included (it clears the note).
     delivery_->noteCorriere = noteText_;
-    bool ok = false;
+    const std::shared_ptr<Outbox> outbox = context_.outbox;
+    Outbox::Result result{Outbox::Outcome::Refused, 0};
     try {
-        ok = co_await deliveryModel::updateInfoDelivery(delivery_);
-        if (!ok) logError(QStringLiteral("nota consegna non accettata dal server"));
+        const OutboxWork work = deliveryModel::noteWork(*delivery_);
+        result = co_await outbox->submit(work);
     } catch (const std::exception &e) {
         logError(e);
     }
     if (loading) loading->finish();
     if (noteDialog) noteDialog->finish();
     if (!self) co_return;
+    const bool ok = result.outcome != Outbox::Outcome::Refused;
     if (ok) {
-        CustomSnackBar::show(this, QStringLiteral("Nota consegna aggiornata."), kDeliveryNoticeMs);
+        if (result.outcome == Outbox::Outcome::Sent)
+            CustomSnackBar::show(this, QStringLiteral("Nota consegna aggiornata."), kDeliveryNoticeMs);
+        else
+            CustomSnackBar::show(this, kKeptForLaterText, kKeptForLaterMs);
         // The field empties, and the stop's note with it: a later "Salva" sends what is then typed.
         noteText_.clear();
         delivery_->noteCorriere.clear();

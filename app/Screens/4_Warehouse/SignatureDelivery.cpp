@@ -62,26 +62,37 @@ QCoro::Task<void> SignatureDelivery::save() {
     delivery->fileFirma = path;
     delivery->nomeCognomeFirma = nameField()->text();
 
-    bool uploaded = false;
+    // Both writes are kept on this computer (the picture copied there) before they go: the proof of
+    // delivery survives a dead spot, a closed window and a crash. The status goes first, as the
+    // office's system expects; only the signature's outcome decides what the driver sees.
+    const std::shared_ptr<Outbox> outbox = context_.outbox;
+    const AppContext context = context_;
+    Outbox::Result signature{Outbox::Outcome::Refused, 0};
     try {
-        // Marked as done first, as the office's system expects; its answer is not looked at.
-        co_await deliveryModel::updateStatusDelivery(delivery);
-    } catch (const std::exception &e) {
-        logError(e);
-    }
-    try {
-        uploaded = co_await deliveryModel::firmaDelivery(delivery);
-        if (!uploaded) logError(QStringLiteral("firma non accettata dal server"));
+        const OutboxWork status = deliveryModel::statusWork(*delivery);
+        const OutboxWork upload = deliveryModel::signatureWork(*delivery);
+        // Both stored before either is awaited, so a window closed meanwhile still has both.
+        auto statusSent = outbox->submit(status);
+        auto signatureSent = outbox->submit(upload);
+        co_await statusSent;
+        signature = co_await signatureSent;
+        if (signature.status != 0) qInfo().noquote() << QString::number(signature.status);
+        if (signature.outcome == Outbox::Outcome::Refused) logError(QStringLiteral("firma non accettata dal server"));
     } catch (const std::exception &e) {
         logError(e);
     }
     // The loader lies over the window, not the screen: it closes even when the screen has gone.
     finishLoading();
     if (!self) co_return;
-    // Uploaded: "Salva" stays off while the round slides in, so the signature goes once.
-    if (!uploaded) setSaving(false);
-    if (uploaded) {
-        if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new DeliveryList(context_), createRouteBTT());
+    const bool done = signature.outcome != Outbox::Outcome::Refused;
+    // Done: "Salva" stays off while the round slides in, so the signature goes once.
+    if (!done) setSaving(false);
+    if (done) {
+        if (Navigator *nav = Navigator::of(this)) {
+            QWidget *round = new DeliveryList(context);
+            nav->pushAndRemoveAll(round, createRouteBTT());
+            if (signature.outcome == Outbox::Outcome::Queued) CustomSnackBar::show(round, kKeptForLaterText, kKeptForLaterMs);
+        }
         co_return;
     }
     co_await CustomAlertDialog::show(this, kSendFailed, false);
