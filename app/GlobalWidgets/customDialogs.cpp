@@ -5,6 +5,7 @@
 #include "constants.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -139,4 +140,30 @@ void Spinner::paintEvent(QPaintEvent *) {
     p.setPen(pen);
     const QRectF r(2, 2, diameter_, diameter_);
     p.drawArc(r, -angle_ * 16, 270 * 16);
+}
+
+QCoro::Task<bool> askBeforeLosing(QWidget *context, QString objectName, QString title, QString text, QString keep,
+                                  QString act) {
+    auto *dialog = new Overlay(context, true);
+    dialog->setObjectName(objectName);
+    auto *heading = styledLabel(title, TextStyle{blackText, 17, 700}, dialog->card());
+    heading->setObjectName(QStringLiteral("title"));
+    dialog->cardLayout()->addWidget(heading);
+    auto *message = new WrappedLabel(text, txtBlack18, 520, dialog->card());
+    message->setObjectName(QStringLiteral("message"));
+    dialog->cardLayout()->addWidget(message);
+    auto *row = new QHBoxLayout;
+    auto *keepButton = greyButton(keep, dialog->card());
+    keepButton->setObjectName(QStringLiteral("keep"));
+    auto *actButton = redButton(act, dialog->card());
+    actButton->setObjectName(QStringLiteral("act"));
+    row->addStretch();
+    row->addWidget(keepButton);
+    row->addWidget(actButton);
+    dialog->actionsLayout()->addLayout(row);
+    keepButton->setFocus();
+    QObject::connect(keepButton, &QPushButton::clicked, dialog, [dialog] { dialog->finish(false); });
+    QObject::connect(actButton, &QPushButton::clicked, dialog, [dialog] { dialog->finish(true); });
+    const QVariant answer = co_await dialog->exec();
+    co_return answer.toBool();
 }

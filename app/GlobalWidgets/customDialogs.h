@@ -30,6 +30,11 @@ public:
     static CustomLoader *open(QWidget *context, const QString &message, bool dismissible);
 };
 
+// A question before something that cannot be undone: two buttons, the focus on the harmless one
+// (keep), so a reflex Enter loses nothing. True when the person chose act.
+APP_EXPORT QCoro::Task<bool> askBeforeLosing(QWidget *context, QString objectName, QString title, QString text,
+                                             QString keep, QString act);
+
 // The notice of field work kept on this computer because the server could not be reached.
 inline const QString kKeptForLaterText =
     QStringLiteral("Salvato su questo computer: sarà inviato quando torna la connessione.");

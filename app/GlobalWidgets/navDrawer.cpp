@@ -1,5 +1,7 @@
 #include "GlobalWidgets/navDrawer.h"
 
+#include "GlobalWidgets/customDialogs.h"
+
 #include "GlobalWidgets/Overlay.h"
 
 #include "GlobalAnimation/navigator.h"
@@ -140,6 +142,16 @@ bool NavDrawer::eventFilter(QObject *watched, QEvent *event) {
 namespace {
 
 QCoro::Task<void> runSignOut(QPointer<QWidget> screen, AppContext context) {
+    // Field work still on this computer stays there for this account, but it only goes once the
+    // account signs in again: the person decides knowing that.
+    if (const int waiting = context.outbox->waitingCount(); waiting > 0 && screen) {
+        const QString what = waiting == 1 ? QStringLiteral("1 invio è ancora") : QStringLiteral("%1 invii sono ancora").arg(waiting);
+        const bool leave = co_await askBeforeLosing(
+            screen, QStringLiteral("SignOutWithWorkDialog"), QStringLiteral("Uscire?"),
+            what + QStringLiteral(" su questo computer: partiranno solo quando accederai di nuovo."),
+            QStringLiteral("Annulla"), QStringLiteral("Esci"));
+        if (!leave || !screen) co_return;
+    }
     bool signedOut = false;
     try {
         signedOut = co_await userModel::signOut();
@@ -227,6 +239,10 @@ QIcon symbolIcon(const QString &name, const QColor &color) {
         p.drawPolyline(QPolygon({QPoint(18, 22), QPoint(18, 6), QPoint(46, 6), QPoint(46, 22)}));
         p.drawRoundedRect(QRectF(6, 22, 52, 24), 4, 4);
         p.drawRect(18, 38, 28, 20);
+    } else if (name == QLatin1String("upload")) {
+        p.drawLine(32, 44, 32, 8);
+        p.drawPolyline(QPolygon({QPoint(18, 22), QPoint(32, 8), QPoint(46, 22)}));
+        p.drawPolyline(QPolygon({QPoint(8, 44), QPoint(8, 56), QPoint(56, 56), QPoint(56, 44)}));
     } else if (name == QLatin1String("download")) {
         p.drawLine(32, 6, 32, 40);
         p.drawPolyline(QPolygon({QPoint(18, 28), QPoint(32, 42), QPoint(46, 28)}));

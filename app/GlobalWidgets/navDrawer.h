@@ -57,6 +57,6 @@ APP_EXPORT void signOutFrom(QWidget *screen, const AppContext &context);
 APP_EXPORT void openInfoApp(QWidget *screen);
 // A symbol drawn for drawer entries, tiles and buttons; name is one of "home", "logout", "info",
 // "account", "orders", "documents", "invoice", "cart", "shop", "bag", "admin", "truck", "service",
-// "history", "loan", "sell", "print", "download", "place", "qr", "filter", "navigation", "phone",
+// "history", "loan", "sell", "print", "download", "upload", "place", "qr", "filter", "navigation", "phone",
 // "check", "refresh", "clear", "camera", "delete".
 APP_EXPORT QIcon symbolIcon(const QString &name, const QColor &color = greyLogo);

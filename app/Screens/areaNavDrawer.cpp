@@ -4,6 +4,7 @@
 #include "GlobalWidgets/appScreen.h"
 #include "Models/errors.h"
 #include "Screens/2_Admin/AdminHomeScreen.h"
+#include "Screens/GlobalScreen/OutboxScreen.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +21,20 @@ AreaNavDrawer::AreaNavDrawer(AppScreen *screen, const AppContext &context, HomeF
         QWidget *next = user_.is_superuser ? static_cast<QWidget *>(new AdminHomeScreen(this->context()))
                                            : areaHome_(this->context());
         nav->pushAndRemoveAll(next, createRouteBTT());
+    });
+    // The field work still on this computer, counted while the drawer lives.
+    QPushButton *outbox = addEntry(outboxEntryText(0), symbolIcon(QStringLiteral("upload")));
+    outbox->setObjectName(QStringLiteral("daInviare"));
+    Outbox *box = context.outbox.get();
+    auto count = [outbox, box] {
+        const int n = box->pendingCount();
+        outbox->setText(outboxEntryText(n));
+        outbox->setAccessibleName(n > 0 ? QStringLiteral("Da inviare, %1 in attesa").arg(n) : QStringLiteral("Da inviare"));
+    };
+    count();
+    connect(box, &Outbox::changed, outbox, count);
+    connect(outbox, &QPushButton::clicked, this, [this] {
+        if (Navigator *nav = Navigator::of(parentWidget())) nav->open(new OutboxScreen(this->context()));
     });
     loadUser();
 }

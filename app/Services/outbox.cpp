@@ -5,7 +5,7 @@
 #include "Models/values.h"
 #include "Platform/clock.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -252,7 +252,10 @@ QCoro::Task<Outbox::Result> Outbox::submit(OutboxWork work) {
     QPointer<Outbox> self(this);
     // The person is at the stop now: whatever of it waits goes first, pause or not.
     drain(group, true);
-    while (self && !awaited_.value(id)) co_await qCoro(this, &Outbox::resolved);
+    if (!awaited_.value(id)) {
+        const FirstOutcome outcome{this, id};
+        co_await outcome;
+    }
     if (!self) co_return Result{Outcome::Queued, 0};
     const Result result = *awaited_.take(id);
     co_return result;
@@ -262,6 +265,13 @@ void Outbox::announce(qint64 id, Outcome outcome, int status) {
     auto it = awaited_.find(id);
     if (it == awaited_.end() || it->has_value()) return;
     *it = Result{outcome, status};
+    if (auto waiter = waiters_.find(id); waiter != waiters_.end()) {
+        // Resumed from the event queue, never inside the send that is still under way; by the
+        // application, so an outbox destroyed meanwhile still lets its caller go on.
+        const std::coroutine_handle<> h = *waiter;
+        waiters_.erase(waiter);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
     emit resolved(id, outcome, status);
 }
 
@@ -474,6 +484,11 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
                 }
             }
             if (done) {
+                // What the person sent again after a refusal takes the refused one's place.
+                for (const OutboxEntry &old :
+                     query(QStringLiteral("account = ? AND grp = ? AND kind = ? AND state = 2 AND id < ?"),
+                           {account, group, entry.kind, entry.id}))
+                    finish(old.id);
                 finish(entry.id);
                 nextAttempt_.remove(entry.id);
                 announce(entry.id, Outcome::Sent, status);

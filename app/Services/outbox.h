@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QString>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -148,6 +149,15 @@ private:
     // are due.
     QHash<qint64, qint64> nextAttempt_;
     QHash<qint64, std::optional<Result>> awaited_;
+    // The callers of submit() waiting for an entry's first outcome.
+    QHash<qint64, std::coroutine_handle<>> waiters_;
+    struct FirstOutcome {
+        Outbox *box;
+        qint64 id;
+        bool await_ready() const noexcept { return box->awaited_.value(id).has_value(); }
+        void await_suspend(std::coroutine_handle<> h) const { box->waiters_.insert(id, h); }
+        void await_resume() const noexcept {}
+    };
     QHash<QString, ArrivalCheck> checks_;
     std::unique_ptr<class ClockTimer> retry_;
 };

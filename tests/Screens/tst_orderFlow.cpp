@@ -862,7 +862,7 @@ private slots:
         // The cart holds a line: replacing it is asked first.
         Overlay *replace = nullptr;
         QTRY_VERIFY((replace = visibleOverlay(window(), QStringLiteral("ReplaceCartDialog"))));
-        click(replace->findChild<QPushButton *>(QStringLiteral("replace")));
+        click(replace->findChild<QPushButton *>(QStringLiteral("act")));
         QTRY_TOP_IS(*win, "ProcessBillWindows");
         auto *summary = qobject_cast<ProcessBillWindows *>(win->top());
         const OrderPtr past = screen->orderAt(0);

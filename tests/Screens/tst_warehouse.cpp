@@ -11,6 +11,8 @@
 #include "Platform/signaturePad.h"
 #include "GlobalWidgets/Riga.h"
 #include "Screens/4_Warehouse/SignatureDelivery.h"
+#include "Screens/GlobalScreen/OutboxScreen.h"
+#include "testclock.h"
 #include "Screens/4_Warehouse/WarehouseHomeScreen.h"
 #include "Screens/4_Warehouse/WarehouseNavDrawer.h"
 #include "constants.h"
@@ -106,6 +108,13 @@ QCheckBox *tickNamed(TickDialog *dialog, const QString &text) {
 }
 
 // A stroke across the pad with the mouse, as a customer signs.
+// No connection at all: the API's address refuses at once.
+void goOffline() {
+    Config c = config();
+    c.apiHost = QStringLiteral("127.0.0.1:1");
+    setConfig(c);
+}
+
 void drawStroke(SignaturePad *pad) {
     const QPoint from(pad->width() / 4, pad->height() / 2);
     QTest::mousePress(pad, Qt::LeftButton, {}, from);
@@ -1156,6 +1165,132 @@ private slots:
         for (const DeliveryPtr &d : serverRound())
             if (d->ddt == stop->ddt) delivered = d->consegnato && d->nomeCognomeFirma == QLatin1String("Mario Rossi");
         QVERIFY(delivered);
+    }
+
+    // --- work kept on this computer --------------------------------------------------------------
+
+    // A signature in a dead spot: kept with its picture, the driver told so and on to the round;
+    // the drawer counts it, the outbox screen lists it, and "Invia ora" sends it once the server
+    // answers.
+    void signatureKeptInADeadSpot() {
+        // The outbox's own retries wait on this clock: only "Invia ora" sends here.
+        testsupport::TestClock clock;
+        clock.install();
+        const std::string path = "/api/aggiorna-status-consegna/";
+        fx.storeSession(kDriver);
+        const QList<DeliveryPtr> round = serverRound();
+        QVERIFY(!round.isEmpty());
+        const DeliveryPtr stop = round.last();
+        SignatureDelivery *screen = openSignature(stop);
+        QVERIFY(screen);
+        drawStroke(screen->pad());
+        screen->nameField()->setText(QStringLiteral("Mario Rossi"));
+        goOffline();
+        click(screen->saveButton());
+        QTRY_TOP_IS(*win, "DeliveryList");
+        QTRY_COMPARE(snackText(window()), kKeptForLaterText);
+        QVERIFY(!visibleAlert(window()));
+
+        auto *list = static_cast<DeliveryList *>(win->top());
+        QPushButton *entry = list->drawer()->findChild<QPushButton *>(QStringLiteral("daInviare"));
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QStringLiteral("Da inviare (2)"));
+        QVERIFY(entry->accessibleName().contains(QStringLiteral("2")));
+        list->drawer()->openDrawer();
+        click(entry);
+        QTRY_TOP_IS(*win, "OutboxScreen");
+        auto *outbox = static_cast<OutboxScreen *>(win->top());
+        QCOMPARE(outbox->lines().size(), 2);
+        const QString first = outbox->lines().at(0);
+        const QString second = outbox->lines().at(1);
+        QVERIFY2(first.startsWith(QStringLiteral("Conferma consegna · ") + stop->nomeDestinazione), qPrintable(first));
+        QVERIFY2(second.startsWith(QStringLiteral("Firma cliente · ") + stop->nomeDestinazione), qPrintable(second));
+        QVERIFY(first.endsWith(QStringLiteral("in attesa")));
+        QVERIFY(second.endsWith(QStringLiteral("in attesa")));
+        QCOMPARE(unnamedControls(outbox), QStringList());
+
+        setConfig(fx.suiteConfig());
+        api().clearRequests();
+        click(outbox->sendNowButton());
+        QTRY_VERIFY(outbox->findChild<QLabel *>(QStringLiteral("empty"))->isVisible());
+        QCOMPARE(outbox->lines().size(), 0);
+        QTRY_COMPARE(entry->text(), QStringLiteral("Da inviare"));
+        fx.server().quiesce();
+        const auto sent = api().requestsTo("POST", path);
+        QCOMPARE(sent.size(), 2u);
+        QVERIFY(sent[0].parts.empty());
+        bool signed_ = false;
+        for (const DeliveryPtr &d : serverRound())
+            if (d->ddt == stop->ddt) signed_ = d->consegnato && d->nomeCognomeFirma == QLatin1String("Mario Rossi");
+        QVERIFY(signed_);
+    }
+
+    // "Elimina" asks first, the focus on keeping; only "Elimina" in the question loses the entry.
+    // A refused entry shows why.
+    void outboxScreenRemovesOnlyWhenConfirmed() {
+        fx.storeSession(kDriver);
+        win = &fx.openWindow();
+        const QList<DeliveryPtr> round = serverRound();
+        QVERIFY(!round.isEmpty());
+        const DeliveryPtr stop = round.first();
+        api().script("POST", "/api/aggiorna-info-consegna/", demoapi::Scripted{400, kJson, "false"});
+        stop->noteCorriere = QStringLiteral("retro");
+        const OutboxWork note = deliveryModel::noteWork(*stop);
+        QCOMPARE(testsupport::await(win->context().outbox->submit(note)).outcome, Outbox::Outcome::Refused);
+        auto *outbox = win->show(new OutboxScreen(win->context()));
+        QCOMPARE(outbox->lines().size(), 1);
+        QVERIFY2(outbox->lines().at(0).endsWith(QStringLiteral("rifiutato: rifiutato dal server (400)")),
+                 qPrintable(outbox->lines().at(0)));
+        QVERIFY(!outbox->removeButton()->isEnabled());
+        outbox->choose(0);
+        QVERIFY(outbox->removeButton()->isEnabled());
+
+        click(outbox->removeButton());
+        Overlay *question = nullptr;
+        QTRY_VERIFY((question = visibleOverlay(window(), QStringLiteral("RemoveOutboxEntryDialog"))));
+        QCOMPARE(QApplication::focusWidget(), question->findChild<QPushButton *>(QStringLiteral("keep")));
+        click(question->findChild<QPushButton *>(QStringLiteral("keep")));
+        QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("RemoveOutboxEntryDialog")));
+        QCOMPARE(win->context().outbox->pendingCount(), 1);
+
+        click(outbox->removeButton());
+        QTRY_VERIFY((question = visibleOverlay(window(), QStringLiteral("RemoveOutboxEntryDialog"))));
+        click(question->findChild<QPushButton *>(QStringLiteral("act")));
+        QTRY_COMPARE(win->context().outbox->pendingCount(), 0);
+        QCOMPARE(outbox->lines().size(), 0);
+    }
+
+    // Signing out with work waiting asks; the work stays for its account, unseen by the next.
+    void signOutWithWorkWaitingAsks() {
+        testsupport::TestClock clock;
+        clock.install();
+        DeliveryList *list = openList();
+        goOffline();
+        const OutboxWork status = deliveryModel::statusWork(*list->model()->deliveryAt(0));
+        QCOMPARE(testsupport::await(win->context().outbox->submit(status)).outcome, Outbox::Outcome::Queued);
+        setConfig(fx.suiteConfig());
+        Outbox &box = *win->context().outbox;
+        // Kept waiting: the pause after the failure holds while the case looks.
+        QVERIFY(!box.sending());
+
+        list->drawer()->openDrawer();
+        click(list->drawer()->entry(QStringLiteral("Logout")));
+        Overlay *question = nullptr;
+        QTRY_VERIFY((question = visibleOverlay(window(), QStringLiteral("SignOutWithWorkDialog"))));
+        QVERIFY(question->findChild<QLabel *>(QStringLiteral("message")) ||
+                question->findChild<QWidget *>(QStringLiteral("message")));
+        click(question->findChild<QPushButton *>(QStringLiteral("keep")));
+        QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("SignOutWithWorkDialog")));
+        QCOMPARE(win->topName(), QStringLiteral("DeliveryList"));
+
+        list->drawer()->openDrawer();
+        click(list->drawer()->entry(QStringLiteral("Logout")));
+        QTRY_VERIFY((question = visibleOverlay(window(), QStringLiteral("SignOutWithWorkDialog"))));
+        click(question->findChild<QPushButton *>(QStringLiteral("act")));
+        QTRY_TOP_IS(*win, "LoginScreenWindows");
+        QCOMPARE(box.account(), QString());
+        QVERIFY(box.entries().isEmpty());
+        QCOMPARE(box.waitingCount(kDriver), 1);
     }
 
     void signatureSurvivesADroppedConnection() {

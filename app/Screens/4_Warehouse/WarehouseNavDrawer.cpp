@@ -5,5 +5,5 @@
 WarehouseNavDrawer::WarehouseNavDrawer(AppScreen *screen, const AppContext &context)
     : AreaNavDrawer(screen, context, [](const AppContext &c) { return new WarehouseHomeScreen(c); }) {
     setObjectName(QStringLiteral("WarehouseNavDrawer"));
-    finishEntries(7);
+    finishEntries(6);
 }

@@ -14,5 +14,5 @@ ServiceNavDrawer::ServiceNavDrawer(AppScreen *screen, const AppContext &context)
     connect(history_, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(parentWidget())) nav->open(new ServiceClosedList(this->context()));
     });
-    finishEntries(6);
+    finishEntries(5);
 }

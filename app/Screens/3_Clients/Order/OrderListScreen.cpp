@@ -28,28 +28,11 @@ QString dateCell(const std::optional<values::DateTime> &dt) { return dt ? values
 // Asks before the cart's lines give way to a past order's; the focus is on keeping them, so a
 // reflex Enter loses nothing. True to replace them.
 QCoro::Task<bool> confirmReplaceCart(QWidget *context, int lines) {
-    auto *dialog = new Overlay(context, true);
-    dialog->setObjectName(QStringLiteral("ReplaceCartDialog"));
-    dialog->cardLayout()->addWidget(
-        styledLabel(QStringLiteral("Sostituire il carrello?"), TextStyle{blackText, 17, 700}, dialog->card()));
     const QString held = lines == 1 ? QStringLiteral("1 articolo") : QStringLiteral("%1 articoli").arg(lines);
-    dialog->cardLayout()->addWidget(new WrappedLabel(
+    return askBeforeLosing(
+        context, QStringLiteral("ReplaceCartDialog"), QStringLiteral("Sostituire il carrello?"),
         QStringLiteral("Il carrello contiene già %1: saranno sostituiti dalle righe di questo ordine.").arg(held),
-        txtBlack18, 520, dialog->card()));
-    auto *row = new QHBoxLayout;
-    auto *keep = greyButton(QStringLiteral("Annulla"), dialog->card());
-    keep->setObjectName(QStringLiteral("keep"));
-    auto *replace = redButton(QStringLiteral("Sostituisci"), dialog->card());
-    replace->setObjectName(QStringLiteral("replace"));
-    row->addStretch();
-    row->addWidget(keep);
-    row->addWidget(replace);
-    dialog->actionsLayout()->addLayout(row);
-    keep->setFocus();
-    QObject::connect(keep, &QPushButton::clicked, dialog, [dialog] { dialog->finish(false); });
-    QObject::connect(replace, &QPushButton::clicked, dialog, [dialog] { dialog->finish(true); });
-    const QVariant answer = co_await dialog->exec();
-    co_return answer.toBool();
+        QStringLiteral("Annulla"), QStringLiteral("Sostituisci"));
 }
 
 // A press held on a row opens that row, as a long press does on a touch screen.
