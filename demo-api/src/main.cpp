@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <pthread.h>
 
@@ -14,7 +16,10 @@ namespace {
 int usage()
 {
     std::cerr << "usage: fieldora-demo-api [--host 127.0.0.1] [--port 8443] [--cert F] [--key F]"
-                 " [--access-lifetime SECONDS] [--app-version V] [--image-port 8080]\n";
+                 " [--access-lifetime SECONDS] [--app-version V] [--image-port 8080]"
+                 " [--unreachable METHOD:PATH]...\n"
+                 "  --unreachable  answer that route as a gateway whose server is down (503), to show\n"
+                 "                 the client keeping field work for later; SIGUSR1 switches it off and on\n";
     return 2;
 }
 
@@ -56,6 +61,7 @@ int main(int argc, char **argv)
     long long port = 8443;
     options.picturePort = 8080;
 
+    std::vector<std::pair<std::string, std::string>> unreachable;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc)
@@ -76,6 +82,8 @@ int main(int argc, char **argv)
             options.picturePort = static_cast<int>(number);
         else if (arg == "--app-version")
             options.appVersion = value;
+        else if (arg == "--unreachable" && value.find(':') != std::string::npos)
+            unreachable.emplace_back(value.substr(0, value.find(':')), value.substr(value.find(':') + 1));
         else
             return usage();
     }
@@ -85,6 +93,7 @@ int main(int argc, char **argv)
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -99,8 +108,27 @@ int main(int argc, char **argv)
               << " (CA: " << demoapi::bundledCaFile() << ")" << std::endl;
     std::cout << "fieldora-demo-api pictures on http://" << host << ":" << api.imagePort() << std::endl;
 
+    bool down = !unreachable.empty();
+    auto apply = [&] {
+        api.clearScripts();
+        if (!down)
+            return;
+        for (const auto &[method, path] : unreachable) {
+            api.script(method, path, {.status = 503, .body = "Service Unavailable"});
+            std::cout << "fieldora-demo-api: " << method << " " << path << " unreachable (503)" << std::endl;
+        }
+    };
+    apply();
     int signal = 0;
-    sigwait(&stopSignals, &signal);
+    for (;;) {
+        sigwait(&stopSignals, &signal);
+        if (signal != SIGUSR1)
+            break;
+        down = !down && !unreachable.empty();
+        apply();
+        if (!down)
+            std::cout << "fieldora-demo-api: every route answers again" << std::endl;
+    }
     api.stop();
     return 0;
 }
