@@ -130,6 +130,52 @@ QCoro::Task<QList<DeliveryPtr>> fetchDeliveries() {
     co_return co_await api::onWorker(std::move(job));
 }
 
+QCoro::Task<RoundRead> fetchDeliveriesKept(std::shared_ptr<Outbox> outbox) {
+    const QString kRound = QStringLiteral("consegne");
+    std::optional<QString> text;
+    std::optional<QDateTime> keptFrom;
+    try {
+        const Token session = co_await userModel::refreshToken();
+        if (session.access.isEmpty()) co_return RoundRead{};
+        auto request = [&] {
+            return api::Request{.method = "GET",
+                                .path = QStringLiteral("api/elenco-consegne"),
+                                .headers = api::Headers::A,
+                                .accessToken = session.access};
+        }();
+        const api::Response r = co_await api::send(std::move(request));
+        if (r.status != 200) co_return RoundRead{};
+        text = r.text();
+    } catch (const NetworkError &e) {
+        // A refused certificate is a setting to mend, not a dead spot: no old list hides it.
+        if (e.kind() == NetworkError::Kind::Tls) throw;
+        const std::optional<Outbox::KeptList> kept = outbox->keptList(kRound);
+        if (!kept) throw;
+        logError(e);
+        text = kept->text;
+        keptFrom = kept->readAt;
+    }
+    const QString body = *text;
+    auto job = [body] { return parsedeliveryes(body); };
+    RoundRead read;
+    read.deliveries = co_await api::onWorker(std::move(job));
+    read.keptFrom = keptFrom;
+    // Kept only once it reads: an answer that cannot be shown must not replace the last good one.
+    if (!keptFrom) outbox->keepList(kRound, body);
+    markWaiting(read.deliveries, *outbox);
+    co_return read;
+}
+
+void markWaiting(const QList<DeliveryPtr> &deliveries, const Outbox &outbox) {
+    for (const DeliveryPtr &d : deliveries) {
+        const QStringList kinds = outbox.waitingKinds(outboxGroup(*d));
+        if (kinds.contains(QStringLiteral("consegna.stato")) || kinds.contains(QStringLiteral("consegna.firma"))) {
+            d->waitingToSend = true;
+            d->consegnato = true;
+        }
+    }
+}
+
 api::Request statusRequest(const Delivery &delivery) {
     return api::Request{.method = "POST",
                         .path = QStringLiteral("api/aggiorna-status-consegna/"),

@@ -44,6 +44,9 @@ struct CORE_EXPORT Delivery {
     ProductList items;
     QString nomeCognomeFirma;
     std::optional<QString> fileFirma;  // local path of the signature picture, set just before the upload
+    // A confirmation or a signature of this stop is still on this computer: the stop is shown
+    // delivered, "in attesa di invio". Never read from the server.
+    bool waitingToSend = false;
 
     // Strict: a required key missing, null or of another type, or a weight that is not a number,
     // is a DecodeError.
@@ -62,6 +65,18 @@ CORE_EXPORT QList<DeliveryPtr> parsedeliveryes(const QString &text);
 
 // GET "api/elenco-consegne"; an empty list without a session or for another status.
 CORE_EXPORT QCoro::Task<QList<DeliveryPtr>> fetchDeliveries();
+// The round as the field screens read it: from the server when it answers (the answer kept on
+// this computer for the account), or, when the server cannot be reached, the last one kept, with
+// the time it was read. Either way a stop whose confirmation or signature waits in the outbox is
+// shown delivered and marked waitingToSend.
+struct CORE_EXPORT RoundRead {
+    QList<DeliveryPtr> deliveries;
+    std::optional<QDateTime> keptFrom;  // set when the list is the one kept
+};
+CORE_EXPORT QCoro::Task<RoundRead> fetchDeliveriesKept(std::shared_ptr<Outbox> outbox);
+// What the outbox still holds of each stop, written onto the stops.
+CORE_EXPORT void markWaiting(const QList<DeliveryPtr> &deliveries, const Outbox &outbox);
+
 // The stop is done; true on 200.
 CORE_EXPORT QCoro::Task<bool> updateStatusDelivery(DeliveryPtr delivery);
 // The driver's note, upper-cased on the wire only; true on 200.

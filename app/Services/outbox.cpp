@@ -171,6 +171,9 @@ Outbox::Outbox(const QString &folder, QObject *parent)
             " reason TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,"
             " may_have_arrived INTEGER NOT NULL DEFAULT 0,"
             " request TEXT NOT NULL, success TEXT NOT NULL, files TEXT NOT NULL DEFAULT '')",
+            "CREATE TABLE IF NOT EXISTS lists ("
+            " account TEXT NOT NULL, name TEXT NOT NULL, text TEXT NOT NULL, read_at TEXT NOT NULL,"
+            " PRIMARY KEY (account, name))",
             // A send that a crash or a kill cut short may have reached the server.
             "UPDATE entries SET state = 0, may_have_arrived = 1 WHERE state = 1",
         };
@@ -531,4 +534,43 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
         co_return;
     }
     scheduleRetry();
+}
+
+QStringList Outbox::waitingKinds(const QString &group) const {
+    QStringList kinds;
+    if (account_.isEmpty()) return kinds;
+    for (const OutboxEntry &e :
+         query(QStringLiteral("account = ? AND grp = ? AND state <> 2 AND (attempts > 0 OR may_have_arrived = 1)"),
+               {account_, group}))
+        kinds << e.kind;
+    return kinds;
+}
+
+QStringList Outbox::refusedKinds(const QString &group) const {
+    QStringList kinds;
+    if (account_.isEmpty()) return kinds;
+    for (const OutboxEntry &e : query(QStringLiteral("account = ? AND grp = ? AND state = 2"), {account_, group}))
+        kinds << e.kind;
+    return kinds;
+}
+
+void Outbox::keepList(const QString &name, const QString &text) {
+    if (!open_ || account_.isEmpty()) return;
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO lists (account, name, text, read_at) VALUES (?, ?, COALESCE(?, ''), ?)"));
+    q.addBindValue(account_);
+    q.addBindValue(name);
+    q.addBindValue(text);
+    q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    if (!q.exec()) logError(QStringLiteral("archivio locale: ") + q.lastError().text());
+}
+
+std::optional<Outbox::KeptList> Outbox::keptList(const QString &name) const {
+    if (!open_ || account_.isEmpty()) return std::nullopt;
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("SELECT text, read_at FROM lists WHERE account = ? AND name = ?"));
+    q.addBindValue(account_);
+    q.addBindValue(name);
+    if (!q.exec() || !q.next()) return std::nullopt;
+    return KeptList{q.value(0).toString(), QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs)};
 }

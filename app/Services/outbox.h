@@ -112,6 +112,22 @@ public:
     // Whether sends are under way (tests wait for them to end).
     bool sending() const { return !busyGroups_.isEmpty(); }
 
+    // The kinds of the entries of a group kept for later: waiting after a failed try (or one that
+    // may have arrived), not the ones on their first way out; oldest first.
+    QStringList waitingKinds(const QString &group) const;
+    // The kinds of the refused entries of a group.
+    QStringList refusedKinds(const QString &group) const;
+
+    // The last answer of a list the field screens read (the round, the open and closed calls),
+    // kept for the signed-in account with the time it was read, so that the list still opens
+    // without a connection.
+    struct KeptList {
+        QString text;
+        QDateTime readAt;
+    };
+    void keepList(const QString &name, const QString &text);
+    std::optional<KeptList> keptList(const QString &name) const;
+
     // Before an entry whose earlier attempt may have reached the server is sent again, a check of
     // this kind asks the server whether it has it; true means it has (the entry is done).
     using ArrivalCheck = std::function<QCoro::Task<bool>(const OutboxEntry &)>;

@@ -1260,6 +1260,58 @@ private slots:
         QCOMPARE(outbox->lines().size(), 0);
     }
 
+    // Without a connection the round still opens: the one read last, with the time it was read,
+    // and a stop confirmed meanwhile shows delivered, "in attesa di invio", until the server has it.
+    void roundReadWithoutAConnection() {
+        testsupport::TestClock clock;
+        clock.install();
+        DeliveryList *list = openList();
+        QVERIFY(list->keptBanner()->isHidden());
+        const int shown = list->model()->rowCount();
+        QVERIFY(shown > 1);
+        const DeliveryPtr first = list->model()->deliveryAt(0);
+        const QString destination = first->nomeDestinazione;
+        QVERIFY(!first->consegnato);
+        const int doneBefore = list->counters().done;
+
+        goOffline();
+        const OutboxWork status = deliveryModel::statusWork(*first);
+        QCOMPARE(testsupport::await(win->context().outbox->submit(status)).outcome, Outbox::Outcome::Queued);
+        QVERIFY(reloadAfter(list, [&] { list->redraw(); }));
+        QVERIFY(list->keptBanner()->isVisible());
+        QVERIFY2(list->keptBanner()->text().startsWith(QStringLiteral("Senza connessione: consegne lette il ")),
+                 qPrintable(list->keptBanner()->text()));
+        QCOMPARE(list->counters().done, doneBefore + 1);
+        DeliveryPtr kept;
+        for (const DeliveryPtr &d : list->model()->round())
+            if (d->nomeDestinazione == destination) kept = d;
+        QVERIFY(kept);
+        QVERIFY(kept->consegnato);
+        QVERIFY(kept->waitingToSend);
+        // The card says so, to the eye and to a reader; its taller card still paints inside its cell.
+        QCOMPARE(list->model()->rowCount(), shown - 1);  // "In consegna" no longer lists it
+        list->model()->setFilter(deliveryList::kVisualizzaTutto, {});
+        int row = -1;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->deliveryAt(r) == kept) row = r;
+        QVERIFY(row >= 0);
+        const QModelIndex card = list->model()->index(row, 0);
+        QVERIFY(card.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(", in attesa di invio")));
+        list->list()->scrollTo(card);
+        const QString outside = paintedOutsideCell(list->list(), card);
+        QVERIFY2(outside.isEmpty(), qPrintable(outside));
+
+        // The server answers again: the confirmation goes, the stop stays delivered, unmarked.
+        setConfig(fx.suiteConfig());
+        win->context().outbox->sendNow();
+        QTRY_COMPARE(win->context().outbox->pendingCount(), 0);
+        QTRY_VERIFY(!kept->waitingToSend);
+        QVERIFY(kept->consegnato);
+        QVERIFY(reloadAfter(list, [&] { list->redraw(); }));
+        QVERIFY(list->keptBanner()->isHidden());
+        QCOMPARE(list->counters().done, doneBefore + 1);
+    }
+
     // Signing out with work waiting asks; the work stays for its account, unseen by the next.
     void signOutWithWorkWaitingAsks() {
         testsupport::TestClock clock;

@@ -39,6 +39,7 @@ const QColor kOpenCard(0xEE, 0xEE, 0xEE);
 const QColor kCounterBar(0xE6, 0xE6, 0xE6);
 
 const QString kNotesLine = QStringLiteral("PRESENTI NOTE CONSEGNA");
+const QString kWaitingLine = QStringLiteral("in attesa di invio");
 
 QString addressOf(const Delivery &d) {
     return (d.indirizzo + QStringLiteral(",\n") + d.citta + QStringLiteral(", ") + d.cap).toUpper();
@@ -136,6 +137,7 @@ QVariant DeliveryListModel::data(const QModelIndex &index, int role) const {
                        d->ddt.toUpper();
         if (d->consegnato) text += QStringLiteral(", consegnata");
         if (!d->noteConsegna.isEmpty()) text += QStringLiteral(", ") + kNotesLine;
+        if (d->waitingToSend) text += QStringLiteral(", ") + kWaitingLine;
         return text;
     }
     case DeliveryRole: return QVariant::fromValue(d);
@@ -180,6 +182,15 @@ void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const
         p->setPen(blackText);
         p->drawText(QRect(text.left(), text.top() + 4 * line, text.width(), line), Qt::AlignCenter, kNotesLine);
     }
+    if (d->waitingToSend) {
+        const int row = d->noteConsegna.isEmpty() ? 4 : 5;
+        QFont f = riga::valueFont();
+        f.setItalic(true);
+        p->setFont(f);
+        p->setPen(greyLogo.darker(130));
+        p->drawText(QRect(text.left(), text.top() + row * line, text.width(), line), Qt::AlignRight | Qt::AlignVCenter,
+                    kWaitingLine);
+    }
     p->restore();
 }
 
@@ -203,6 +214,7 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
     pages_->view()->setAccessibleName(QStringLiteral("Consegne"));
     connect(pages_, &CardList::opened, this, &DeliveryList::openDelivery);
     connect(pages_, &CardList::loaded, this, &DeliveryList::loaded);
+    connect(context_.outbox.get(), &Outbox::changed, this, &DeliveryList::showWaiting);
 
     counterBar_ = new QWidget(this);
     counterBar_->setObjectName(QStringLiteral("counters"));
@@ -221,8 +233,17 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
         counterRow->addWidget(r, 1, Qt::AlignVCenter);
     }
 
+    keptBanner_ = new QLabel(this);
+    keptBanner_->setObjectName(QStringLiteral("keptBanner"));
+    keptBanner_->setWordWrap(true);
+    keptBanner_->setAlignment(Qt::AlignCenter);
+    keptBanner_->setStyleSheet(QStringLiteral("#keptBanner { background: %1; color: white; padding: 6px; %2 }")
+                                   .arg(greyLogo.name(), TextStyle{Qt::white, 15, 600}.css()));
+    keptBanner_->hide();
+
     QVBoxLayout *col = body();
     col->setContentsMargins(0, 8, 0, 0);
+    col->addWidget(keptBanner_);
     col->addWidget(pages_, 1);
     col->addWidget(counterBar_);
 
@@ -258,8 +279,35 @@ void DeliveryList::paintFilterIcon() {
 void DeliveryList::redraw() {
     // The rows stay while a refresh runs; the loader shows only before the first list.
     if (model_->round().isEmpty()) pages_->showLoader();
-    pages_->load(deliveryModel::fetchDeliveries(),
-                 [this](QList<DeliveryPtr> deliveries) { showRound(std::move(deliveries)); });
+    pages_->load(deliveryModel::fetchDeliveriesKept(context_.outbox), [this](deliveryModel::RoundRead read) {
+        keptBanner_->setVisible(read.keptFrom.has_value());
+        if (read.keptFrom) {
+            const QDateTime at = read.keptFrom->toLocalTime();
+            keptBanner_->setText(QStringLiteral("Senza connessione: consegne lette il %1 alle %2.")
+                                     .arg(at.toString(QStringLiteral("dd-MM-yyyy")), at.toString(QStringLiteral("kk:mm"))));
+        }
+        showRound(std::move(read.deliveries));
+    });
+}
+
+void DeliveryList::showWaiting() {
+    // A stop whose work has reached the server since stays delivered; one newly waiting is shown so.
+    bool changed = false;
+    for (const DeliveryPtr &d : deliveries_) {
+        const bool before = d->waitingToSend;
+        d->waitingToSend = false;
+        deliveryModel::markWaiting({d}, *context_.outbox);
+        if (before && !d->waitingToSend) {
+            // Refused after all: the stop is open on the server, as the next read will say.
+            const QStringList refused = context_.outbox->refusedKinds(deliveryModel::outboxGroup(*d));
+            if (refused.contains(QStringLiteral("consegna.stato")) || refused.contains(QStringLiteral("consegna.firma")))
+                d->consegnato = false;
+        }
+        changed = changed || before != d->waitingToSend;
+    }
+    if (!changed) return;
+    recount();
+    model_->setRound(deliveries_);
 }
 
 void DeliveryList::showRound(QList<DeliveryPtr> deliveries) {

@@ -90,7 +90,10 @@ class APP_EXPORT ContainerList : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kGap = 8;  // between two cards
-    static int cardHeight(const Delivery &delivery) { return delivery.noteConsegna.isEmpty() ? 110 : 130; }
+    // One more line for the notes and one for "in attesa di invio".
+    static int cardHeight(const Delivery &delivery) {
+        return 110 + (delivery.noteConsegna.isEmpty() ? 0 : 20) + (delivery.waitingToSend ? 20 : 0);
+    }
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
@@ -108,6 +111,8 @@ public:
     QToolButton *carriersButton() const { return carriersButton_; }
     QToolButton *refreshButton() const { return refresh_; }
     QLabel *messageLabel() const;
+    // "Senza connessione: ..." over the round while it is the one kept on this computer.
+    QLabel *keptBanner() const { return keptBanner_; }
     QList<Riga *> counterLines() const { return {totalLine_, doneLine_, remainingLine_}; }
 
     // The profile the drawer read; the empty user until it arrives.
@@ -137,6 +142,8 @@ protected:
 
 private:
     void showRound(QList<DeliveryPtr> deliveries);
+    void showWaiting();
+    QLabel *keptBanner_ = nullptr;
     TickDialog *makeTickDialog(const QString &title);
     void recount();
     void paintFilterIcon();
