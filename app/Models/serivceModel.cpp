@@ -369,17 +369,50 @@ QCoro::Task<bool> updateService(ServiceCsPtr service) {
     co_return status == 200;
 }
 
+api::Request statusRequest(const ServiceCs &service) {
+    return api::Request{.method = "POST",
+                        .path = QStringLiteral("service/aggiorna-status/"),
+                        .headers = api::Headers::A,
+                        .body = api::Fields{{QStringLiteral("codchia"), QString::number(service.codchia)},
+                                            {QStringLiteral("status"), service.status}}};
+}
+
+api::Request signatureRequest(const ServiceCs &service) {
+    if (!service.fileFirma) throw std::logic_error("firmaService: nessun file di firma");
+    api::Multipart body;
+    body.fields = {{QStringLiteral("codchia"), QString::number(service.codchia)},
+                   {QStringLiteral("nomeCognome"), service.nomeCognome}};
+    body.files = {{QStringLiteral("file"), *service.fileFirma, QStringLiteral("image/png")}};
+    return api::Request{.method = "POST",
+                        .path = QStringLiteral("service/firma-service/"),
+                        .headers = api::Headers::D,
+                        .body = std::move(body)};
+}
+
+QString outboxGroup(const ServiceCs &service) { return QStringLiteral("chiamata:") + QString::number(service.codchia); }
+
+OutboxWork statusWork(const ServiceCs &service) {
+    return OutboxWork{.group = outboxGroup(service),
+                      .kind = QStringLiteral("chiamata.stato"),
+                      .what = service.status == serviceStatus::kInProgress ? QStringLiteral("Chiamata in corso")
+                                                                           : QStringLiteral("Chiamata aperta"),
+                      .subject = service.ragsoc,
+                      .request = statusRequest(service)};
+}
+
+OutboxWork signatureWork(const ServiceCs &service) {
+    return OutboxWork{.group = outboxGroup(service),
+                      .kind = QStringLiteral("chiamata.firma"),
+                      .what = QStringLiteral("Firma cliente"),
+                      .subject = service.ragsoc,
+                      .request = signatureRequest(service)};
+}
+
 QCoro::Task<bool> updateStatusService(ServiceCsPtr service) {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return false;
-    auto request = [&] {
-        return api::Request{.method = "POST",
-                            .path = QStringLiteral("service/aggiorna-status/"),
-                            .headers = api::Headers::A,
-                            .accessToken = session.access,
-                            .body = api::Fields{{QStringLiteral("codchia"), QString::number(service->codchia)},
-                                                {QStringLiteral("status"), service->status}}};
-    }();
+    api::Request request = statusRequest(*service);
+    request.accessToken = session.access;
     const api::Response r = co_await api::send(std::move(request));
     co_return r.status == 200;
 }
@@ -388,17 +421,8 @@ QCoro::Task<bool> firmaService(ServiceCsPtr service) {
     if (!service->fileFirma) throw std::logic_error("firmaService: nessun file di firma");
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return false;
-    auto request = [&] {
-        api::Multipart body;
-        body.fields = {{QStringLiteral("codchia"), QString::number(service->codchia)},
-                       {QStringLiteral("nomeCognome"), service->nomeCognome}};
-        body.files = {{QStringLiteral("file"), *service->fileFirma, QStringLiteral("image/png")}};
-        return api::Request{.method = "POST",
-                            .path = QStringLiteral("service/firma-service/"),
-                            .headers = api::Headers::D,
-                            .accessToken = session.access,
-                            .body = std::move(body)};
-    }();
+    api::Request request = signatureRequest(*service);
+    request.accessToken = session.access;
     const api::Response r = co_await api::send(std::move(request));
     co_return r.status == 200;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core_export.h"
+#include "Services/apiClient.h"
+#include "Services/outbox.h"
 #include "Models/values.h"
 
 #include <QCoro/QCoroTask>
@@ -134,6 +136,16 @@ enum class ReportAnswer { Saved, Refused, Unknown };
 CORE_EXPORT ReportAnswer reportAnswer(int status);
 // insertService with the answer told apart.
 CORE_EXPORT QCoro::Task<ReportAnswer> insertServiceAnswer(ServiceCsPtr service);
+
+// The status and the signature as they go on the wire, without the session, and as outbox work
+// of the call's group ("chiamata:" + codchia): the technician's "In corso" and the customer's
+// signature are kept on this computer until the server has them.
+CORE_EXPORT api::Request statusRequest(const ServiceCs &service);
+// fileFirma must be set.
+CORE_EXPORT api::Request signatureRequest(const ServiceCs &service);
+CORE_EXPORT QString outboxGroup(const ServiceCs &service);
+CORE_EXPORT OutboxWork statusWork(const ServiceCs &service);
+CORE_EXPORT OutboxWork signatureWork(const ServiceCs &service);
 
 // What a report writes into its call: the work chosen, the flags, notes and minutes, the
 // technical readings and the articles (code, action, quantity). Equal for two calls that carry

@@ -21,6 +21,7 @@
 #include "main.h"
 #include "screenfixture.h"
 #include "servicetesting.h"
+#include "testclock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -435,13 +436,17 @@ private slots:
         QTest::newRow("open call") << "A" << 0 << "E" << "E";
         QTest::newRow("in progress") << "E" << 0 << "A" << "A";
         QTest::newRow("refused") << "C" << 500 << "E" << "A";
-        QTest::newRow("no answer") << "C" << -1 << "E" << "C";
+        // Kept on this computer: the call shows the new status, which goes when the server answers.
+        QTest::newRow("no answer") << "C" << -1 << "E" << "E";
     }
     void inProgress() {
         QFETCH(QString, from);
         QFETCH(int, answer);
         QFETCH(QString, sent);
         QFETCH(QString, after);
+        // The outbox's own retry waits on this clock, so the one request seen is the press's.
+        testsupport::TestClock clock;
+        clock.install();
         if (answer > 0) api().script("POST", kStatusPath, demoapi::Scripted{answer, kJson, "false"});
         if (answer < 0) {
             Config c = config();
@@ -464,10 +469,17 @@ private slots:
         QVERIFY(statusSent);
         QCOMPARE(call->status, after);
         QCOMPARE(detail->titleColour(), serviceReport::statusColour(after));
-        if (answer < 0)
-            QCOMPARE(snackText(window()), QStringLiteral("Stato non aggiornato: il server non risponde."));
-        else
+        const QList<OutboxEntry> kept = win->context().outbox->entries();
+        if (answer < 0) {
+            QCOMPARE(snackText(window()), kKeptForLaterText);
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(kept.first().kind, QStringLiteral("chiamata.stato"));
+            QCOMPARE(kept.first().state, OutboxEntry::State::Waiting);
+        } else {
             QVERIFY(!visibleSnackBar(window()));
+            // Sent, or refused and kept as refused: nothing waits to go.
+            QCOMPARE(win->context().outbox->waitingCount(), 0);
+        }
     }
 
     void kitchenChoicesJoinInTheOrderChosen() {
@@ -1088,6 +1100,43 @@ private slots:
             if (p.name == "file") png = p.content.rfind("\x89PNG", 0) == 0;
         QVERIFY(png);
         QCOMPARE(call->nomeCognome, name);
+    }
+
+    // In a dead spot the customer's signature is kept on this computer with its picture: the
+    // technician is told so and goes home; the drawer counts it, and it goes once the server answers.
+    void signatureKeptInADeadSpot() {
+        testsupport::TestClock clock;
+        clock.install();
+        fx.storeSession(kTechnician);
+        win = &fx.openWindow();
+        win->show(new ServiceHomeScreen(win->context()));
+        const ServiceCsPtr call = serverCall();
+        auto *screen = new SignatureService(win->context(), call);
+        win->nav()->open(screen);
+        QTRY_TOP_IS(*win, "SignatureService");
+        drawStroke(screen->pad());
+        screen->nameField()->setText(QStringLiteral("Mario Rossi"));
+        api().script("POST", kSignaturePath, demoapi::Scripted{503, kJson, "{}"});
+        click(screen->saveButton());
+        QTRY_TOP_IS(*win, "ServiceHomeScreen");
+        QTRY_COMPARE(snackText(window()), kKeptForLaterText);
+        QVERIFY(!visibleAlert(window()));
+        auto *home = static_cast<ServiceHomeScreen *>(win->top());
+        QPushButton *entry = home->drawer()->findChild<QPushButton *>(QStringLiteral("daInviare"));
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QStringLiteral("Da inviare (1)"));
+
+        api().clearScripts();
+        api().clearRequests();
+        win->context().outbox->sendNow();
+        QTRY_COMPARE(entry->text(), QStringLiteral("Da inviare"));
+        fx.server().quiesce();
+        const auto sent = api().requestsTo("POST", kSignaturePath);
+        QCOMPARE(sent.size(), 1u);
+        bool named = false;
+        for (const auto &p : sent[0].parts)
+            if (p.name == "nomeCognome") named = p.content == "Mario Rossi";
+        QVERIFY(named);
     }
 };
 

@@ -230,25 +230,30 @@ QCoro::Task<void> DetailService::toggleInProgress() {
     inProgress_->setEnabled(false);
     const QString previous = call->status;
     call->status = detailService::toggledStatus(previous);
-    bool ok = false;
-    bool unanswered = false;
+    // Kept on this computer first: in a dead spot the new status stays and goes later.
+    const std::shared_ptr<Outbox> outbox = context_.outbox;
+    Outbox::Result result{Outbox::Outcome::Refused, 0};
+    bool unstored = false;
     try {
-        ok = co_await serivceModel::updateStatusService(call);
+        const OutboxWork work = serivceModel::statusWork(*call);
+        result = co_await outbox->submit(work);
     } catch (const std::exception &e) {
         logError(e);
-        unanswered = true;
+        unstored = true;
     }
-    // A refusal leaves the call open; no answer at all leaves it as it was.
-    if (unanswered)
+    // A refusal leaves the call open; a status that could not even be kept leaves it as it was.
+    if (unstored)
         call->status = previous;
-    else if (!ok)
+    else if (result.outcome == Outbox::Outcome::Refused)
         call->status = serviceStatus::kOpen;
     if (!self) co_return;
     statusBusy_ = false;
     inProgress_->setEnabled(true);
     recolour();
-    if (unanswered)
+    if (unstored)
         CustomSnackBar::show(this, QStringLiteral("Stato non aggiornato: il server non risponde."), kStatusNoticeMs);
+    else if (result.outcome == Outbox::Outcome::Queued)
+        CustomSnackBar::show(this, kKeptForLaterText, kKeptForLaterMs);
     emit statusChanged();
 }
 

@@ -46,19 +46,29 @@ QCoro::Task<void> SignatureService::save() {
     call->nomeCognome = nameField()->text();
     // "Salva" is disabled while the upload runs, so a double click uploads once.
     setSaving(true);
-    bool uploaded = false;
+    // Kept on this computer first (the picture copied there): in a dead spot the customer's
+    // signature waits and goes when the server can be reached.
+    const std::shared_ptr<Outbox> outbox = context_.outbox;
+    const AppContext context = context_;
+    Outbox::Result result{Outbox::Outcome::Refused, 0};
     try {
-        uploaded = co_await serivceModel::firmaService(call);
-        if (!uploaded) logError(QStringLiteral("firma service non accettata dal server"));
+        const OutboxWork work = serivceModel::signatureWork(*call);
+        result = co_await outbox->submit(work);
+        if (result.outcome == Outbox::Outcome::Refused) logError(QStringLiteral("firma service non accettata dal server"));
     } catch (const std::exception &e) {
         logError(e);
     }
     if (!self) co_return;
-    // Uploaded: "Salva" stays off while the home slides in, so the signature goes once.
-    if (!uploaded) setSaving(false);
-    emit saved(uploaded);
-    if (uploaded) {
-        if (Navigator *nav = Navigator::of(this)) nav->pushAndRemoveAll(new ServiceHomeScreen(context_), createRouteBTT());
+    const bool done = result.outcome != Outbox::Outcome::Refused;
+    // Done: "Salva" stays off while the home slides in, so the signature goes once.
+    if (!done) setSaving(false);
+    emit saved(done);
+    if (done) {
+        if (Navigator *nav = Navigator::of(this)) {
+            QWidget *home = new ServiceHomeScreen(context);
+            nav->pushAndRemoveAll(home, createRouteBTT());
+            if (result.outcome == Outbox::Outcome::Queued) CustomSnackBar::show(home, kKeptForLaterText, kKeptForLaterMs);
+        }
         co_return;
     }
     // The signature and the name stay: "Salva" can be pressed again.
