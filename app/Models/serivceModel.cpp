@@ -267,6 +267,45 @@ QCoro::Task<QList<ServiceCsPtr>> fetchOpenServices() {
     return callList(QStringLiteral("service/elenco-chiamate-aperte"), {});
 }
 
+QCoro::Task<CallsRead> fetchOpenServicesKept(std::shared_ptr<Outbox> outbox) {
+    const QString kCalls = QStringLiteral("chiamate-aperte");
+    std::optional<QString> text;
+    std::optional<QDateTime> keptFrom;
+    try {
+        const api::Query none;
+        const std::optional<api::Response> r = co_await getA(QStringLiteral("service/elenco-chiamate-aperte"), none);
+        if (!r) co_return CallsRead{};
+        text = api::decodeUtf8Strict(r->body);
+    } catch (const NetworkError &e) {
+        // A refused certificate is a setting to mend, not a dead spot: no old list hides it.
+        if (e.kind() == NetworkError::Kind::Tls) throw;
+        const std::optional<Outbox::KeptList> kept = outbox->keptList(kCalls);
+        if (!kept) throw;
+        logError(e);
+        text = kept->text;
+        keptFrom = kept->readAt;
+    }
+    const QString body = *text;
+    auto job = [body] { return parseServices(body); };
+    CallsRead read;
+    read.calls = co_await api::onWorker(std::move(job));
+    read.keptFrom = keptFrom;
+    if (!keptFrom) outbox->keepList(kCalls, body);
+    // The technician's last "In corso" or "aperta" still on this computer is what the call shows.
+    const QList<OutboxEntry> entries = outbox->entries();
+    for (const ServiceCsPtr &call : read.calls) {
+        const QString group = outboxGroup(*call);
+        for (const OutboxEntry &e : entries) {
+            if (e.group != group || e.kind != QLatin1String("chiamata.stato") || e.state == OutboxEntry::State::Refused)
+                continue;
+            if (const auto *fields = std::get_if<api::Fields>(&e.request.body))
+                for (const auto &[key, value] : *fields)
+                    if (key == QLatin1String("status")) call->status = value;
+        }
+    }
+    co_return read;
+}
+
 QCoro::Task<QList<ServiceCsPtr>> fetchClosedServices(QList<int> years) {
     api::Query query;
     if (!years.isEmpty()) {

@@ -110,6 +110,14 @@ CORE_EXPORT QStringList parseSelections(const QString &text);
 CORE_EXPORT QStringList parseAttachments(const QString &text);
 
 CORE_EXPORT QCoro::Task<QList<ServiceCsPtr>> fetchOpenServices();
+// The open calls as the technician's list reads them: from the server when it answers (kept on
+// this computer for the account), or the last ones kept, with the time they were read, when it
+// cannot be reached. A status still waiting in the outbox is shown on its call.
+struct CORE_EXPORT CallsRead {
+    QList<ServiceCsPtr> calls;
+    std::optional<QDateTime> keptFrom;
+};
+CORE_EXPORT QCoro::Task<CallsRead> fetchOpenServicesKept(std::shared_ptr<Outbox> outbox);
 CORE_EXPORT QCoro::Task<QList<ServiceCsPtr>> fetchClosedServices(QList<int> years);
 CORE_EXPORT QCoro::Task<QList<ArticoService>> fetchArticoService(QString tipo);
 CORE_EXPORT QCoro::Task<QStringList> fetchAllegatiServices(ServiceCsPtr service);

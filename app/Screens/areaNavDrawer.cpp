@@ -2,12 +2,37 @@
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appScreen.h"
+#include "GlobalWidgets/appbars.h"
 #include "Models/errors.h"
 #include "Screens/2_Admin/AdminHomeScreen.h"
 #include "Screens/GlobalScreen/OutboxScreen.h"
 
 #include <QPointer>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+void attachOutboxBadge(QToolButton *menu, Outbox *box) {
+    auto *badge = new QLabel(menu);
+    badge->setObjectName(QStringLiteral("outboxBadge"));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    badge->setStyleSheet(QStringLiteral("#outboxBadge { background: %1; color: white; border-radius: 9px; %2 }")
+                             .arg(redLogo.name(), TextStyle{Qt::white, 11, 700}.css()));
+    const QString name = menu->accessibleName();
+    auto show = [menu, badge, box, name] {
+        const int n = box->pendingCount();
+        badge->setText(n > 99 ? QStringLiteral("99+") : QString::number(n));
+        badge->adjustSize();
+        const int w = std::max(18, badge->width() + 6);
+        badge->setGeometry(menu->width() - w - 2, 2, w, 18);
+        badge->setVisible(n > 0);
+        menu->setAccessibleName(n > 0 ? name + QStringLiteral(", %1 da inviare").arg(n) : name);
+    };
+    show();
+    QObject::connect(box, &Outbox::changed, badge, show);
+}
 
 AreaNavDrawer::AreaNavDrawer(AppScreen *screen, const AppContext &context, HomeFactory areaHome)
     : NavDrawer(screen, context), areaHome_(std::move(areaHome)) {
@@ -33,6 +58,13 @@ AreaNavDrawer::AreaNavDrawer(AppScreen *screen, const AppContext &context, HomeF
     };
     count();
     connect(box, &Outbox::changed, outbox, count);
+    // The menu button of the screen's title bar carries the count too, so waiting work is seen
+    // without opening the drawer. The title bar is made after the drawer, by the screen.
+    QTimer::singleShot(0, this, [this, box] {
+        auto *owner = qobject_cast<AppScreen *>(parentWidget());
+        if (!owner || !owner->appbar()) return;
+        if (auto *menu = owner->appbar()->findChild<QToolButton *>(QStringLiteral("menu"))) attachOutboxBadge(menu, box);
+    });
     connect(outbox, &QPushButton::clicked, this, [this] {
         if (Navigator *nav = Navigator::of(parentWidget())) nav->open(new OutboxScreen(this->context()));
     });

@@ -12,6 +12,11 @@
 #include <functional>
 
 class AppScreen;
+class Outbox;
+class QToolButton;
+
+// A small red count on a title bar's menu button while field work waits on this computer.
+APP_EXPORT void attachOutboxBadge(QToolButton *menu, Outbox *box);
 
 class APP_EXPORT AreaNavDrawer : public NavDrawer {
     Q_OBJECT

@@ -1102,6 +1102,46 @@ private slots:
         QCOMPARE(call->nomeCognome, name);
     }
 
+    // Without an answer from the server the open calls still show: the ones read last, with the
+    // time, and a call set "In corso" meanwhile shows so.
+    void openCallsReadWithoutAConnection() {
+        testsupport::TestClock clock;
+        clock.install();
+        ServiceOpenList *list = openList();
+        QVERIFY(list->keptBanner()->isHidden());
+        QVERIFY(!list->model()->calls().isEmpty());
+        const ServiceCsPtr first = list->model()->calls().first();
+        const std::int64_t codchia = first->codchia;
+        const QString before = first->status;
+        const QString next = before == QLatin1String("E") ? QStringLiteral("A") : QStringLiteral("E");
+
+        Config c = config();
+        c.apiHost = QStringLiteral("127.0.0.1:1");
+        setConfig(c);
+        ServiceCs changed = *first;
+        changed.status = next;
+        const OutboxWork status = serivceModel::statusWork(changed);
+        QCOMPARE(testsupport::await(win->context().outbox->submit(status)).outcome, Outbox::Outcome::Queued);
+        QSignalSpy loaded(list, &ServiceOpenList::loaded);
+        list->redraw();
+        QTRY_VERIFY(loaded.count() > 0);
+        QVERIFY(list->keptBanner()->isVisible());
+        QVERIFY2(list->keptBanner()->text().startsWith(QStringLiteral("Senza connessione: assistenze lette il ")),
+                 qPrintable(list->keptBanner()->text()));
+        ServiceCsPtr shown;
+        for (const ServiceCsPtr &call : list->model()->calls())
+            if (call->codchia == codchia) shown = call;
+        QVERIFY(shown);
+        QCOMPARE(shown->status, next);
+
+        // With the server back the list is its own again, without the banner.
+        setConfig(fx.suiteConfig());
+        QSignalSpy again(list, &ServiceOpenList::loaded);
+        list->redraw();
+        QTRY_VERIFY(again.count() > 0);
+        QVERIFY(list->keptBanner()->isHidden());
+    }
+
     // In a dead spot the customer's signature is kept on this computer with its picture: the
     // technician is told so and goes home; the drawer counts it, and it goes once the server answers.
     void signatureKeptInADeadSpot() {

@@ -1196,6 +1196,15 @@ private slots:
         QVERIFY(entry);
         QCOMPARE(entry->text(), QStringLiteral("Da inviare (2)"));
         QVERIFY(entry->accessibleName().contains(QStringLiteral("2")));
+        // The title bar's menu button carries the count, for the eye and for a reader.
+        auto *menu = list->findChild<QToolButton *>(QStringLiteral("menu"));
+        QVERIFY(menu);
+        QLabel *badge = nullptr;
+        QTRY_VERIFY((badge = menu->findChild<QLabel *>(QStringLiteral("outboxBadge"))));
+        QVERIFY(badge->isVisible());
+        QCOMPARE(badge->text(), QStringLiteral("2"));
+        QVERIFY(menu->rect().contains(badge->geometry()));
+        QVERIFY(menu->accessibleName().endsWith(QStringLiteral(", 2 da inviare")));
         list->drawer()->openDrawer();
         click(entry);
         QTRY_TOP_IS(*win, "OutboxScreen");
@@ -1215,6 +1224,7 @@ private slots:
         QTRY_VERIFY(outbox->findChild<QLabel *>(QStringLiteral("empty"))->isVisible());
         QCOMPARE(outbox->lines().size(), 0);
         QTRY_COMPARE(entry->text(), QStringLiteral("Da inviare"));
+        QVERIFY(badge->isHidden());
         fx.server().quiesce();
         const auto sent = api().requestsTo("POST", path);
         QCOMPARE(sent.size(), 2u);

@@ -192,7 +192,15 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
     connect(pages_, &CardList::loaded, this, &ServiceOpenList::loaded);
 
     monitor_ = new ConnectionMonitor(pages_, this);
+    keptBanner_ = new QLabel(this);
+    keptBanner_->setObjectName(QStringLiteral("keptBanner"));
+    keptBanner_->setWordWrap(true);
+    keptBanner_->setAlignment(Qt::AlignCenter);
+    keptBanner_->setStyleSheet(QStringLiteral("#keptBanner { background: %1; color: white; padding: 6px; %2 }")
+                                   .arg(greyLogo.name(), TextStyle{Qt::white, 15, 600}.css()));
+    keptBanner_->hide();
     body()->setContentsMargins(0, 8, 0, 0);
+    body()->addWidget(keptBanner_);
     body()->addWidget(monitor_, 1);
 
     floating_ = new FloatingButtons(this, 80);
@@ -215,9 +223,15 @@ void ServiceOpenList::paintFilterIcon() {
 
 void ServiceOpenList::redraw() {
     pages_->showLoader();
-    pages_->load(serivceModel::fetchOpenServices(), [this](QList<ServiceCsPtr> calls) {
+    pages_->load(serivceModel::fetchOpenServicesKept(context_.outbox), [this](serivceModel::CallsRead read) {
+        keptBanner_->setVisible(read.keptFrom.has_value());
+        if (read.keptFrom) {
+            const QDateTime at = read.keptFrom->toLocalTime();
+            keptBanner_->setText(QStringLiteral("Senza connessione: assistenze lette il %1 alle %2.")
+                                     .arg(at.toString(QStringLiteral("dd-MM-yyyy")), at.toString(QStringLiteral("kk:mm"))));
+        }
         model_->setFilter(filtro_);
-        model_->setCalls(std::move(calls));
+        model_->setCalls(std::move(read.calls));
         // Every call filtered out leaves the list blank: the message is for an empty answer only.
         if (model_->calls().isEmpty())
             pages_->showMessage(QStringLiteral("Non sono presenti assistenze"));

@@ -113,11 +113,15 @@ public:
     // The call's detail; on return the filter is applied again.
     QCoro::Task<void> openCall(int row);
 
+    // "Senza connessione: ..." over the calls while they are the ones kept on this computer.
+    QLabel *keptBanner() const { return keptBanner_; }
+
 signals:
     // Each answer (or failure) of the list, once shown.
     void loaded();
 
 private:
+    QLabel *keptBanner_ = nullptr;
     void paintFilterIcon();
 
     AppContext context_;
