@@ -1126,8 +1126,9 @@ private slots:
         list->redraw();
         QTRY_VERIFY(loaded.count() > 0);
         QVERIFY(list->keptBanner()->isVisible());
-        QVERIFY2(list->keptBanner()->text().startsWith(QStringLiteral("Senza connessione: assistenze lette il ")),
-                 qPrintable(list->keptBanner()->text()));
+        const QRegularExpression when(QStringLiteral(
+            R"(^Senza connessione: assistenze lette il \d\d-\d\d-\d{4} alle [0-2]\d:[0-5]\d\.$)"));
+        QVERIFY2(when.match(list->keptBanner()->text()).hasMatch(), qPrintable(list->keptBanner()->text()));
         ServiceCsPtr shown;
         for (const ServiceCsPtr &call : list->model()->calls())
             if (call->codchia == codchia) shown = call;

@@ -1215,6 +1215,8 @@ private slots:
         QVERIFY2(first.startsWith(QStringLiteral("Conferma consegna · ") + stop->nomeDestinazione), qPrintable(first));
         QVERIFY2(second.startsWith(QStringLiteral("Firma cliente · ") + stop->nomeDestinazione), qPrintable(second));
         QVERIFY(first.endsWith(QStringLiteral("in attesa")));
+        const QRegularExpression made(QStringLiteral(R"(\n\d\d-\d\d-\d{4}  [0-2]\d:[0-5]\d · in attesa$)"));
+        QVERIFY2(made.match(first).hasMatch(), qPrintable(first));
         QVERIFY(second.endsWith(QStringLiteral("in attesa")));
         QCOMPARE(unnamedControls(outbox), QStringList());
 
@@ -1289,8 +1291,9 @@ private slots:
         QCOMPARE(testsupport::await(win->context().outbox->submit(status)).outcome, Outbox::Outcome::Queued);
         QVERIFY(reloadAfter(list, [&] { list->redraw(); }));
         QVERIFY(list->keptBanner()->isVisible());
-        QVERIFY2(list->keptBanner()->text().startsWith(QStringLiteral("Senza connessione: consegne lette il ")),
-                 qPrintable(list->keptBanner()->text()));
+        const QRegularExpression when(QStringLiteral(
+            R"(^Senza connessione: consegne lette il \d\d-\d\d-\d{4} alle [0-2]\d:[0-5]\d\.$)"));
+        QVERIFY2(when.match(list->keptBanner()->text()).hasMatch(), qPrintable(list->keptBanner()->text()));
         QCOMPARE(list->counters().done, doneBefore + 1);
         DeliveryPtr kept;
         for (const DeliveryPtr &d : list->model()->round())

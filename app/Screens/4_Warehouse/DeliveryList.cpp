@@ -284,7 +284,7 @@ void DeliveryList::redraw() {
         if (read.keptFrom) {
             const QDateTime at = read.keptFrom->toLocalTime();
             keptBanner_->setText(QStringLiteral("Senza connessione: consegne lette il %1 alle %2.")
-                                     .arg(at.toString(QStringLiteral("dd-MM-yyyy")), at.toString(QStringLiteral("kk:mm"))));
+                                     .arg(at.toString(QStringLiteral("dd-MM-yyyy")), at.toString(QStringLiteral("HH:mm"))));
         }
         showRound(std::move(read.deliveries));
     });

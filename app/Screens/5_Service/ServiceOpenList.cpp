@@ -228,7 +228,7 @@ void ServiceOpenList::redraw() {
         if (read.keptFrom) {
             const QDateTime at = read.keptFrom->toLocalTime();
             keptBanner_->setText(QStringLiteral("Senza connessione: assistenze lette il %1 alle %2.")
-                                     .arg(at.toString(QStringLiteral("dd-MM-yyyy")), at.toString(QStringLiteral("kk:mm"))));
+                                     .arg(at.toString(QStringLiteral("dd-MM-yyyy")), at.toString(QStringLiteral("HH:mm"))));
         }
         model_->setFilter(filtro_);
         model_->setCalls(std::move(read.calls));

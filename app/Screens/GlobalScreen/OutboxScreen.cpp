@@ -26,7 +26,7 @@ QString OutboxScreen::describe(const OutboxEntry &entry) {
         state = QStringLiteral("rifiutato: ") + (entry.reason.isEmpty() ? QStringLiteral("dal server") : entry.reason);
         break;
     }
-    const QString when = entry.created.toLocalTime().toString(QStringLiteral("dd-MM-yyyy  kk:mm"));
+    const QString when = entry.created.toLocalTime().toString(QStringLiteral("dd-MM-yyyy  HH:mm"));
     return entry.what + QStringLiteral(" · ") + entry.subject + QLatin1Char('\n') + when + QStringLiteral(" · ") + state;
 }
 
