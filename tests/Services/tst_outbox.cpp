@@ -1,6 +1,7 @@
 // Field work kept on this computer: what a dead spot, a refusal, a restart and a second account do
 // to a driver's confirmation, note and signature, against the demo API over HTTPS.
 #include "Models/deliveryModel.h"
+#include "Models/serivceModel.h"
 #include "Services/outbox.h"
 #include "testclock.h"
 #include "testsupport.h"
@@ -171,6 +172,32 @@ private slots:
         QCOMPARE(filename, std::string("firma.png"));
         // Nothing of it is left in the outbox's folder.
         QVERIFY(QDir(boxFolder() + QStringLiteral("/files")).isEmpty());
+    }
+
+    // The technician's status and signature too: the same bytes as the direct requests.
+    void callWorkAsADirectSendWould() {
+        const QString picture = signatureFile();
+        auto box = openOutbox(QStringLiteral("tecnico@fieldora.demo"));
+        server->signIn("tecnico@fieldora.demo");
+        auto call = std::make_shared<ServiceCs>();
+        call->codchia = 24011;
+        call->ragsoc = QStringLiteral("Trattoria da Gino");
+        call->status = QStringLiteral("E");
+        call->nomeCognome = QStringLiteral("Gino Bianchi");
+        call->fileFirma = picture;
+        for (const OutboxWork &work : {serivceModel::statusWork(*call), serivceModel::signatureWork(*call)}) {
+            QCOMPARE(work.group, QStringLiteral("chiamata:24011"));
+            QCOMPARE(await(box->submit(work)).outcome, Outbox::Outcome::Sent);
+        }
+        const auto queued = api().requests();
+        api().clearRequests();
+        QVERIFY(await(serivceModel::updateStatusService(call)));
+        QVERIFY(await(serivceModel::firmaService(call)));
+        const auto direct = api().requests();
+        QCOMPARE(queued.size(), size_t(2));
+        QCOMPARE(direct.size(), size_t(2));
+        for (size_t i = 0; i < queued.size(); ++i) QVERIFY2(wireOf(queued[i]) == wireOf(direct[i]), queued[i].path.c_str());
+        QCOMPARE(partContent(queued[1], "file"), signatureBytes().toStdString());
     }
 
     // A dead spot keeps the work, whatever form the failure takes, and the stop goes in the order
