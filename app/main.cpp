@@ -1,5 +1,8 @@
 #include "main.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "OrderApp.h"
 #include "Platform/platform.h"
 #include "Platform/store.h"
@@ -80,6 +83,12 @@ void installLookAndLanguage() {
     QApplication::setPalette(pal);
 }
 
+QSize fittedWindowSize(const QSize &available) {
+    const QSize designed(1200, 800);
+    if (!available.isValid() || available.isEmpty()) return designed;
+    return designed.boundedTo(available);
+}
+
 extern "C" int fieldoraAppMain(QWidget *window, int argc, char **argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -93,8 +102,9 @@ extern "C" int fieldoraAppMain(QWidget *window, int argc, char **argv) {
     const QIcon icon(QStringLiteral(":/assets/images/logo_small.png"));
     QApplication::setWindowIcon(icon);
     window->setWindowIcon(icon);
-    // A fixed window: minimum and maximum equal the size.
-    window->setFixedSize(1200, 800);
+    // A fixed window: minimum and maximum equal the size, the designed one where the screen has room.
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    window->setFixedSize(fittedWindowSize(screen ? screen->availableGeometry().size() : QSize()));
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *app = new OrderApp(window);

@@ -2,6 +2,8 @@
 // the top-level window.
 #pragma once
 
+#include <QSize>
+
 #include "app_export.h"
 
 class QWidget;
@@ -17,3 +19,8 @@ extern "C" APP_EXPORT int fieldoraCommandLine(int argc, char **argv);
 // Fonts, Italian translations of the toolkit's own texts, locale and base palette; called by the
 // entry and by screen tests so both see the same look.
 APP_EXPORT void installLookAndLanguage();
+
+// The window's fixed size on a screen whose free area (without task bars) is available: 1200 x 800
+// where that fits, otherwise as much of it as the area holds, so the bottom of a screen ("Procedi",
+// "Salva", the totals) never falls off a laptop's screen.
+APP_EXPORT QSize fittedWindowSize(const QSize &available);

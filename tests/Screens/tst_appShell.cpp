@@ -101,6 +101,22 @@ private slots:
 
     // What the screens' name check reports, on one control in a window of its own: what a reader
     // would say nothing for is reported, what it names (or never reaches) is not.
+    void windowFitsTheScreen_data() {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("full HD") << QSize(1920, 1040) << QSize(1200, 800);
+        QTest::newRow("exactly the designed size") << QSize(1200, 800) << QSize(1200, 800);
+        QTest::newRow("1366 x 768 laptop") << QSize(1366, 728) << QSize(1200, 728);
+        QTest::newRow("full HD at 150 %") << QSize(1280, 690) << QSize(1200, 690);
+        QTest::newRow("800 x 600") << QSize(800, 570) << QSize(800, 570);
+        QTest::newRow("no screen known") << QSize() << QSize(1200, 800);
+    }
+    void windowFitsTheScreen() {
+        QFETCH(QSize, available);
+        QFETCH(QSize, window);
+        QCOMPARE(fittedWindowSize(available), window);
+    }
+
     void unnamedControlsReportsWhatAReaderCannotName_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("reported");
