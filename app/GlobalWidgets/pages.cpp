@@ -90,3 +90,22 @@ void ConnectionMonitor::follow(bool online) {
     pages_->setCurrentWidget(online ? content_ : static_cast<QWidget *>(offline_));
     emit onlineChanged(online);
 }
+
+QLabel *keptListBanner(QWidget *parent) {
+    auto *banner = new QLabel(parent);
+    banner->setObjectName(QStringLiteral("keptBanner"));
+    banner->setWordWrap(true);
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setStyleSheet(QStringLiteral("#keptBanner { background: %1; color: white; padding: 6px; %2 }")
+                              .arg(greyLogo.name(), TextStyle{Qt::white, 15, 600}.css()));
+    banner->hide();
+    return banner;
+}
+
+void showKeptFrom(QLabel *banner, const QString &what, const std::optional<QDateTime> &readAt) {
+    banner->setVisible(readAt.has_value());
+    if (!readAt) return;
+    const QDateTime at = readAt->toLocalTime();
+    banner->setText(QStringLiteral("Senza connessione: %1 lette il %2 alle %3.")
+                        .arg(what, at.toString(QStringLiteral("dd-MM-yyyy")), at.toString(QStringLiteral("HH:mm"))));
+}

@@ -1,6 +1,9 @@
 // Full-screen pages: the loading page of the start-up and the no-connection page.
 #pragma once
 
+#include <QDateTime>
+#include <optional>
+
 #include "app_export.h"
 
 #include <QWidget>
@@ -39,6 +42,12 @@ private:
 // The loading state inside a screen's body: a spinner and its caption, in place of content that
 // has not arrived yet (the window stays usable, unlike a modal loader).
 APP_EXPORT QWidget *inlineLoader(const QString &caption, QWidget *parent);
+
+// The banner over a list read from this computer for want of a connection; hidden at first.
+APP_EXPORT class QLabel *keptListBanner(QWidget *parent);
+// "Senza connessione: " + what + " lette il <day> alle <time>." for a list kept since readAt;
+// hidden for a list fresh from the server.
+APP_EXPORT void showKeptFrom(class QLabel *banner, const QString &what, const std::optional<class QDateTime> &readAt);
 
 // A picture from the bundled assets scaled to width (keeping its proportions).
 APP_EXPORT class QLabel *assetImage(const QString &path, int width, QWidget *parent = nullptr);

@@ -147,13 +147,9 @@ QCoro::Task<RoundRead> fetchDeliveriesKept(std::shared_ptr<Outbox> outbox) {
         if (r.status != 200) co_return RoundRead{};
         text = r.text();
     } catch (const NetworkError &e) {
-        // A refused certificate is a setting to mend, not a dead spot: no old list hides it.
-        if (e.kind() == NetworkError::Kind::Tls) throw;
-        const std::optional<Outbox::KeptList> kept = outbox->keptList(kRound);
-        if (!kept) throw;
-        logError(e);
-        text = kept->text;
-        keptFrom = kept->readAt;
+        const Outbox::KeptList kept = outbox->keptInsteadOf(e, kRound);
+        text = kept.text;
+        keptFrom = kept.readAt;
     }
     const QString body = *text;
     auto job = [body] { return parsedeliveryes(body); };
@@ -231,32 +227,23 @@ OutboxWork signatureWork(const Delivery &delivery) {
 }
 
 QCoro::Task<bool> updateStatusDelivery(DeliveryPtr delivery) {
-    const Token session = co_await userModel::refreshToken();
-    if (session.access.isEmpty()) co_return false;
-    api::Request request = statusRequest(*delivery);
-    request.accessToken = session.access;
-    const api::Response r = co_await api::send(std::move(request));
-    co_return r.status == 200;
+    const api::Request request = statusRequest(*delivery);
+    const std::optional<int> status = co_await userModel::sendWithSession(request);
+    co_return status == 200;
 }
 
 QCoro::Task<bool> updateInfoDelivery(DeliveryPtr delivery) {
-    const Token session = co_await userModel::refreshToken();
-    if (session.access.isEmpty()) co_return false;
-    api::Request request = noteRequest(*delivery);
-    request.accessToken = session.access;
-    const api::Response r = co_await api::send(std::move(request));
-    co_return r.status == 200;
+    const api::Request request = noteRequest(*delivery);
+    const std::optional<int> status = co_await userModel::sendWithSession(request);
+    co_return status == 200;
 }
 
 QCoro::Task<bool> firmaDelivery(DeliveryPtr delivery) {
-    if (!delivery->fileFirma) throw std::logic_error("firmaDelivery: nessun file di firma");
-    const Token session = co_await userModel::refreshToken();
-    if (session.access.isEmpty()) co_return false;
-    api::Request request = signatureRequest(*delivery);
-    request.accessToken = session.access;
-    const api::Response r = co_await api::send(std::move(request));
-    qInfo().noquote() << QString::number(r.status);
-    co_return r.status == 200;
+    const api::Request request = signatureRequest(*delivery);
+    const std::optional<int> status = co_await userModel::sendWithSession(request);
+    if (!status) co_return false;
+    qInfo().noquote() << QString::number(*status);
+    co_return status == 200;
 }
 
 QCoro::Task<QString> getLinkDDT(DeliveryPtr delivery) { return ddtModel::linkOfSignedFile(delivery->nomeFileFirma); }

@@ -277,13 +277,9 @@ QCoro::Task<CallsRead> fetchOpenServicesKept(std::shared_ptr<Outbox> outbox) {
         if (!r) co_return CallsRead{};
         text = api::decodeUtf8Strict(r->body);
     } catch (const NetworkError &e) {
-        // A refused certificate is a setting to mend, not a dead spot: no old list hides it.
-        if (e.kind() == NetworkError::Kind::Tls) throw;
-        const std::optional<Outbox::KeptList> kept = outbox->keptList(kCalls);
-        if (!kept) throw;
-        logError(e);
-        text = kept->text;
-        keptFrom = kept->readAt;
+        const Outbox::KeptList kept = outbox->keptInsteadOf(e, kCalls);
+        text = kept.text;
+        keptFrom = kept.readAt;
     }
     const QString body = *text;
     auto job = [body] { return parseServices(body); };
@@ -448,22 +444,15 @@ OutboxWork signatureWork(const ServiceCs &service) {
 }
 
 QCoro::Task<bool> updateStatusService(ServiceCsPtr service) {
-    const Token session = co_await userModel::refreshToken();
-    if (session.access.isEmpty()) co_return false;
-    api::Request request = statusRequest(*service);
-    request.accessToken = session.access;
-    const api::Response r = co_await api::send(std::move(request));
-    co_return r.status == 200;
+    const api::Request request = statusRequest(*service);
+    const std::optional<int> status = co_await userModel::sendWithSession(request);
+    co_return status == 200;
 }
 
 QCoro::Task<bool> firmaService(ServiceCsPtr service) {
-    if (!service->fileFirma) throw std::logic_error("firmaService: nessun file di firma");
-    const Token session = co_await userModel::refreshToken();
-    if (session.access.isEmpty()) co_return false;
-    api::Request request = signatureRequest(*service);
-    request.accessToken = session.access;
-    const api::Response r = co_await api::send(std::move(request));
-    co_return r.status == 200;
+    const api::Request request = signatureRequest(*service);
+    const std::optional<int> status = co_await userModel::sendWithSession(request);
+    co_return status == 200;
 }
 
 QCoro::Task<bool> updloadImgService(ServiceCsPtr service) {

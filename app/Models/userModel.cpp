@@ -177,6 +177,14 @@ QCoro::Task<Token> refreshToken() {
     co_return co_await api::onWorker(std::move(job));
 }
 
+QCoro::Task<std::optional<int>> sendWithSession(api::Request request) {
+    const Token session = co_await refreshToken();
+    if (session.access.isEmpty()) co_return std::nullopt;
+    request.accessToken = session.access;
+    const api::Response r = co_await api::send(std::move(request));
+    co_return r.status;
+}
+
 QCoro::Task<bool> saveTokenStorage(QString text) {
     co_await store().write(StoreKey::Token, text);
     co_return true;

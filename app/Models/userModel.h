@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core_export.h"
+#include "Services/apiClient.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -69,6 +70,9 @@ CORE_EXPORT User parseUser(const QString &text);
 
 CORE_EXPORT QCoro::Task<Token> login(QString email, QString password);
 CORE_EXPORT QCoro::Task<Token> refreshToken();
+// Sends request (built without the session) with the current session: nullopt without one, when
+// nothing is sent, else the answer's status.
+CORE_EXPORT QCoro::Task<std::optional<int>> sendWithSession(api::Request request);
 CORE_EXPORT QCoro::Task<Token> fetchTokenFromPref();
 CORE_EXPORT QCoro::Task<bool> saveTokenStorage(QString text);
 CORE_EXPORT QCoro::Task<bool> logout();

@@ -574,3 +574,11 @@ std::optional<Outbox::KeptList> Outbox::keptList(const QString &name) const {
     if (!q.exec() || !q.next()) return std::nullopt;
     return KeptList{q.value(0).toString(), QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs)};
 }
+
+Outbox::KeptList Outbox::keptInsteadOf(const NetworkError &error, const QString &name) const {
+    if (error.kind() == NetworkError::Kind::Tls) throw error;
+    const std::optional<KeptList> kept = keptList(name);
+    if (!kept) throw error;
+    logError(error);
+    return *kept;
+}

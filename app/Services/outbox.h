@@ -127,6 +127,10 @@ public:
     };
     void keepList(const QString &name, const QString &text);
     std::optional<KeptList> keptList(const QString &name) const;
+    // For a list whose reading failed on the way: the one kept, or the error again when nothing
+    // was kept or the server's certificate was refused (a setting to mend, not a dead spot, which no
+    // old list may hide).
+    KeptList keptInsteadOf(const NetworkError &error, const QString &name) const;
 
     // Before an entry whose earlier attempt may have reached the server is sent again, a check of
     // this kind asks the server whether it has it; true means it has (the entry is done).

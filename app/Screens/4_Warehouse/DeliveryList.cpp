@@ -233,13 +233,7 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
         counterRow->addWidget(r, 1, Qt::AlignVCenter);
     }
 
-    keptBanner_ = new QLabel(this);
-    keptBanner_->setObjectName(QStringLiteral("keptBanner"));
-    keptBanner_->setWordWrap(true);
-    keptBanner_->setAlignment(Qt::AlignCenter);
-    keptBanner_->setStyleSheet(QStringLiteral("#keptBanner { background: %1; color: white; padding: 6px; %2 }")
-                                   .arg(greyLogo.name(), TextStyle{Qt::white, 15, 600}.css()));
-    keptBanner_->hide();
+    keptBanner_ = keptListBanner(this);
 
     QVBoxLayout *col = body();
     col->setContentsMargins(0, 8, 0, 0);
@@ -280,12 +274,7 @@ void DeliveryList::redraw() {
     // The rows stay while a refresh runs; the loader shows only before the first list.
     if (model_->round().isEmpty()) pages_->showLoader();
     pages_->load(deliveryModel::fetchDeliveriesKept(context_.outbox), [this](deliveryModel::RoundRead read) {
-        keptBanner_->setVisible(read.keptFrom.has_value());
-        if (read.keptFrom) {
-            const QDateTime at = read.keptFrom->toLocalTime();
-            keptBanner_->setText(QStringLiteral("Senza connessione: consegne lette il %1 alle %2.")
-                                     .arg(at.toString(QStringLiteral("dd-MM-yyyy")), at.toString(QStringLiteral("HH:mm"))));
-        }
+        showKeptFrom(keptBanner_, QStringLiteral("consegne"), read.keptFrom);
         showRound(std::move(read.deliveries));
     });
 }

@@ -192,13 +192,7 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
     connect(pages_, &CardList::loaded, this, &ServiceOpenList::loaded);
 
     monitor_ = new ConnectionMonitor(pages_, this);
-    keptBanner_ = new QLabel(this);
-    keptBanner_->setObjectName(QStringLiteral("keptBanner"));
-    keptBanner_->setWordWrap(true);
-    keptBanner_->setAlignment(Qt::AlignCenter);
-    keptBanner_->setStyleSheet(QStringLiteral("#keptBanner { background: %1; color: white; padding: 6px; %2 }")
-                                   .arg(greyLogo.name(), TextStyle{Qt::white, 15, 600}.css()));
-    keptBanner_->hide();
+    keptBanner_ = keptListBanner(this);
     body()->setContentsMargins(0, 8, 0, 0);
     body()->addWidget(keptBanner_);
     body()->addWidget(monitor_, 1);
@@ -224,12 +218,7 @@ void ServiceOpenList::paintFilterIcon() {
 void ServiceOpenList::redraw() {
     pages_->showLoader();
     pages_->load(serivceModel::fetchOpenServicesKept(context_.outbox), [this](serivceModel::CallsRead read) {
-        keptBanner_->setVisible(read.keptFrom.has_value());
-        if (read.keptFrom) {
-            const QDateTime at = read.keptFrom->toLocalTime();
-            keptBanner_->setText(QStringLiteral("Senza connessione: assistenze lette il %1 alle %2.")
-                                     .arg(at.toString(QStringLiteral("dd-MM-yyyy")), at.toString(QStringLiteral("HH:mm"))));
-        }
+        showKeptFrom(keptBanner_, QStringLiteral("assistenze"), read.keptFrom);
         model_->setFilter(filtro_);
         model_->setCalls(std::move(read.calls));
         // Every call filtered out leaves the list blank: the message is for an empty answer only.
