@@ -290,6 +290,8 @@ struct DemoApi::Impl {
     std::set<std::string> usedRefreshIds;
     std::vector<RecordedRequest> records;
     std::map<std::pair<std::string, std::string>, Scripted> scripts;
+    // Requests of each scripted route let through so far (Scripted::passFirst).
+    std::map<std::pair<std::string, std::string>, int> passedThrough;
     std::uint64_t stallGeneration = 0;
     bool stopping = false;
     bool serving = false;
@@ -1335,8 +1337,13 @@ struct DemoApi::Impl {
         std::lock_guard lock(m);
         records.push_back(r);
         generation = stallGeneration;
-        if (const auto it = scripts.find({r.method, r.path}); it != scripts.end())
+        if (const auto it = scripts.find({r.method, r.path}); it != scripts.end()) {
+            if (int &passed = passedThrough[it->first]; passed < it->second.passFirst) {
+                ++passed;
+                return std::nullopt;
+            }
             return it->second;
+        }
         return std::nullopt;
     }
 
@@ -1525,12 +1532,14 @@ void DemoApi::script(const std::string &method, const std::string &path, Scripte
 {
     std::lock_guard lock(d->m);
     d->scripts[{method, path}] = std::move(answer);
+    d->passedThrough.erase({method, path});
 }
 
 void DemoApi::clearScripts()
 {
     std::lock_guard lock(d->m);
     d->scripts.clear();
+    d->passedThrough.clear();
 }
 
 void DemoApi::releaseStalls()

@@ -54,6 +54,10 @@ struct Scripted {
     // (with its stall, hold or delay) is given in place of the handler's. A server that stored
     // the data and whose answer went wrong or never arrived.
     bool applied = false;
+    // The route's first requests after the script is set, this many, get the route's own answer;
+    // the script applies from the next one on. A client that sends two writes to one path (a
+    // stop's confirmation, then its signature) meets the fault on the second.
+    int passFirst = 0;
 };
 
 struct Options {
