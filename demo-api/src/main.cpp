@@ -14,7 +14,8 @@ namespace {
 int usage()
 {
     std::cerr << "usage: fieldora-demo-api [--host 127.0.0.1] [--port 8443] [--cert F] [--key F]"
-                 " [--access-lifetime SECONDS] [--app-version V] [--image-port 8080]\n";
+                 " [--access-lifetime SECONDS] [--app-version V] [--image-port 8080]"
+                 " [--large-category ARTICLES] [--most-sold ARTICLES]\n";
     return 2;
 }
 
@@ -74,6 +75,10 @@ int main(int argc, char **argv)
             options.accessLifetimeSeconds = number;
         else if (arg == "--image-port" && toNumber(value, 0, 65535, number))
             options.picturePort = static_cast<int>(number);
+        else if (arg == "--large-category" && toNumber(value, 0, 1000000, number))
+            options.largeCategoryArticles = static_cast<int>(number);
+        else if (arg == "--most-sold" && toNumber(value, 0, 1000000, number))
+            options.largeMostSold = static_cast<int>(number);
         else if (arg == "--app-version")
             options.appVersion = value;
         else
