@@ -14,6 +14,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
+#include <QAbstractItemView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStandardPaths>
@@ -140,7 +143,7 @@ void ImageLoader::forget(const QUrl &url) {
 }
 
 ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture, QSize box, Qt::AspectRatioMode mode,
-                                        qreal devicePixelRatio) {
+                                        qreal devicePixelRatio, const QObject *viewer) {
     if (!(devicePixelRatio > 0)) devicePixelRatio = 1;
     QSize pixels;
     if (!box.isEmpty()) {
@@ -160,18 +163,79 @@ ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture, QSize
             failed_.erase(it);
         }
     }
-    if (loading_.contains(key)) return State::Loading;
+    if (loading_.contains(key)) {
+        // Still queued or fetched (not yet being decoded): this viewer wants it too.
+        if (waiting_.contains(url)) claim(url, viewer);
+        return State::Loading;
+    }
     // An address that can never load is not worth a request.
     if (!url.isValid() || url.scheme().isEmpty()) return State::Failed;
     loading_.insert(key);
     QList<Wanted> &waiting = waiting_[url];
     waiting.append({key, url, pixels, mode, devicePixelRatio});
+    claim(url, viewer);
     if (waiting.size() == 1) {
         progress_.insert(url, -1);
         queue_.push_back(url);
         startNext();
     }
     return State::Loading;
+}
+
+void ImageLoader::claim(const QUrl &url, const QObject *viewer) {
+    wantedBy_[url].insert(viewer);
+    if (!viewer) return;
+    viewing_[viewer].insert(url);
+    if (watched_.contains(viewer)) return;
+    watched_.insert(viewer);
+    connect(viewer, &QObject::destroyed, this, [this, viewer] {
+        keepOnly(viewer, {});
+        watched_.remove(viewer);
+    });
+}
+
+void ImageLoader::unclaim(const QUrl &url) {
+    for (const QObject *viewer : wantedBy_.take(url)) {
+        if (!viewer) continue;
+        const auto it = viewing_.find(viewer);
+        if (it == viewing_.end()) continue;
+        it->remove(url);
+        if (it->isEmpty()) viewing_.erase(it);
+    }
+}
+
+void ImageLoader::keepOnly(const QObject *viewer, const QSet<QUrl> &wanted) {
+    if (!viewer) return;
+    const auto it = viewing_.find(viewer);
+    if (it == viewing_.end()) return;
+    QList<QUrl> unwanted;
+    for (auto url = it->begin(); url != it->end();) {
+        if (wanted.contains(*url)) {
+            ++url;
+            continue;
+        }
+        QSet<const QObject *> &by = wantedBy_[*url];
+        by.remove(viewer);
+        if (by.isEmpty()) unwanted << *url;
+        url = it->erase(url);
+    }
+    if (it->isEmpty()) viewing_.erase(it);
+    // The queued ones go first: aborting a fetch under way starts the next in the queue, which
+    // must not be one of these.
+    std::stable_partition(unwanted.begin(), unwanted.end(), [this](const QUrl &url) { return !replies_.contains(url); });
+    for (const QUrl &url : std::as_const(unwanted)) drop(url);
+}
+
+void ImageLoader::drop(const QUrl &url) {
+    wantedBy_.remove(url);
+    progress_.remove(url);
+    for (const Wanted &wanted : waiting_.take(url)) loading_.remove(wanted.key);
+    if (QNetworkReply *reply = replies_.take(url)) {
+        reply->abort();
+        return;
+    }
+    const auto queued = std::find(queue_.begin(), queue_.end(), url);
+    if (queued != queue_.end()) queue_.erase(queued);
 }
 
 void ImageLoader::startNext() {
@@ -197,6 +261,7 @@ void ImageLoader::fetch(const QUrl &url) {
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
     req.setTransferTimeout(30000);
     QNetworkReply *reply = nam_->get(req);
+    replies_.insert(url, reply);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, url, reply](qint64 got, qint64 total) {
         if (got > imageCache::kMaxPictureFileBytes || total > imageCache::kMaxPictureFileBytes) {
             reply->abort();
@@ -209,6 +274,12 @@ void ImageLoader::fetch(const QUrl &url) {
     connect(reply, &QNetworkReply::finished, this, [this, url, reply, fromDisk] {
         reply->deleteLater();
         --fetching_;
+        if (replies_.value(url) != reply) {
+            // Dropped: nobody waits for it any more.
+            startNext();
+            return;
+        }
+        replies_.remove(url);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (fromDisk && reply->error() == QNetworkReply::ContentNotFoundError) {
             // The disk cache let it go meanwhile: the network then.
@@ -217,6 +288,7 @@ void ImageLoader::fetch(const QUrl &url) {
             return;
         }
         progress_.remove(url);
+        unclaim(url);
         const QList<Wanted> waiting = waiting_.take(url);
         const bool ok = reply->error() == QNetworkReply::NoError && status == 200;
         if (ok && !fromDisk) fetched_.insert(url);
@@ -255,6 +327,74 @@ void ImageLoader::fail(const Wanted &wanted, bool atEverySize) {
     emit finished(wanted.url, false);
 }
 
+PicturesInSight::PicturesInSight(QAbstractItemView *view, std::function<QUrl(const QModelIndex &)> url)
+    : QObject(view), area_(view), view_(view), url_(std::move(url)) {
+    watch();
+}
+
+PicturesInSight::PicturesInSight(QAbstractScrollArea *area) : QObject(area), area_(area) { watch(); }
+
+void PicturesInSight::watch() {
+    area_->installEventFilter(this);
+    area_->viewport()->installEventFilter(this);
+    for (QScrollBar *bar : {area_->verticalScrollBar(), area_->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, &PicturesInSight::update);
+}
+
+QRect PicturesInSight::band() const {
+    const QRect shown = area_->viewport()->rect();
+    // What a scroll or two brings in is already on its way; only what lies further goes.
+    return shown.adjusted(-shown.width(), -shown.height(), shown.width(), shown.height());
+}
+
+bool PicturesInSight::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == area_ && event->type() == QEvent::Hide) ||
+        (watched == area_->viewport() && event->type() == QEvent::Paint))
+        update();
+    return QObject::eventFilter(watched, event);
+}
+
+void PicturesInSight::update() {
+    ImageLoader &loader = ImageLoader::instance();
+    const bool shown = area_->isVisible();
+    const QRect wantedBand = band();
+    if (!view_) {
+        const QWidget *content = qobject_cast<QScrollArea *>(area_) ? static_cast<QScrollArea *>(area_)->widget()
+                                                                     : area_->viewport();
+        if (!content) return;
+        const QList<NetworkImage *> images = content->findChildren<NetworkImage *>();
+        for (NetworkImage *image : images) {
+            const QRect at(image->mapTo(area_->viewport(), QPoint(0, 0)), image->size());
+            if (shown && at.intersects(wantedBand))
+                loader.keepOnly(image, {image->url()});
+            else
+                loader.keepOnly(image, {});
+        }
+        return;
+    }
+    QSet<QUrl> wanted;
+    const QAbstractItemModel *model = view_->model();
+    const int rows = shown && model ? model->rowCount(view_->rootIndex()) : 0;
+    // Rows are laid out top to bottom (a grid fills each line first), so the first row that
+    // reaches into the band is found by halving, and the rest follow it until one starts below.
+    int low = 0, high = rows;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        const QRect r = view_->visualRect(model->index(mid, 0, view_->rootIndex()));
+        if (r.isValid() && r.bottom() < wantedBand.top())
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    for (int row = low; row < rows; ++row) {
+        const QModelIndex index = model->index(row, 0, view_->rootIndex());
+        const QRect r = view_->visualRect(index);
+        if (r.isValid() && r.top() > wantedBand.bottom()) break;
+        if (r.intersects(wantedBand)) wanted.insert(url_(index));
+    }
+    loader.keepOnly(view_, wanted);
+}
+
 const QPixmap &fallbackLogo() {
     static const QPixmap logo(QStringLiteral(":/assets/images/logoFD.png"));
     return logo;
@@ -277,7 +417,7 @@ NetworkImage::NetworkImage(const QUrl &url, QSize size, QWidget *parent) : QWidg
 void NetworkImage::refresh() {
     state_ = ImageLoader::instance().request(url_, &picture_, size(),
                                              crop_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
-                                             devicePixelRatioF());
+                                             devicePixelRatioF(), this);
     if (state_ == ImageLoader::State::Loading && !timer_) timer_ = startTimer(30);
     if (state_ != ImageLoader::State::Loading && timer_) {
         killTimer(timer_);
@@ -302,7 +442,23 @@ void NetworkImage::resizeEvent(QResizeEvent *event) {
     if (event->size() != event->oldSize()) refresh();
 }
 
+void NetworkImage::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    ImageLoader::instance().keepOnly(this, {});
+}
+
 void NetworkImage::paintEvent(QPaintEvent *) {
+    // Shown while it loads: asks again, since the request may have been dropped while this was
+    // out of sight (an answer on its way is not asked for twice).
+    if (state_ == ImageLoader::State::Loading) {
+        state_ = ImageLoader::instance().request(url_, &picture_, size(),
+                                                 crop_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
+                                                 devicePixelRatioF(), this);
+        if (state_ != ImageLoader::State::Loading && timer_) {
+            killTimer(timer_);
+            timer_ = 0;
+        }
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
