@@ -231,7 +231,11 @@ void ImageLoader::drop(const QUrl &url) {
     progress_.remove(url);
     for (const Wanted &wanted : waiting_.take(url)) loading_.remove(wanted.key);
     if (QNetworkReply *reply = replies_.take(url)) {
-        reply->abort();
+        // A copy read back from the disk cache ends in a moment (and Qt's cache reply warns
+        // when aborted); only a transfer from the network is worth stopping.
+        if (reply->request().attribute(QNetworkRequest::CacheLoadControlAttribute).toInt() !=
+            QNetworkRequest::AlwaysCache)
+            reply->abort();
         return;
     }
     const auto queued = std::find(queue_.begin(), queue_.end(), url);
@@ -337,6 +341,9 @@ PicturesInSight::PicturesInSight(QAbstractScrollArea *area) : QObject(area), are
 void PicturesInSight::watch() {
     area_->installEventFilter(this);
     area_->viewport()->installEventFilter(this);
+    if (!view_)
+        for (QObject *child : area_->viewport()->children())
+            if (child->isWidgetType()) child->installEventFilter(this);
     for (QScrollBar *bar : {area_->verticalScrollBar(), area_->horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, &PicturesInSight::update);
 }
@@ -348,9 +355,18 @@ QRect PicturesInSight::band() const {
 }
 
 bool PicturesInSight::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == area_ && event->type() == QEvent::Hide) ||
-        (watched == area_->viewport() && event->type() == QEvent::Paint))
+    const QEvent::Type type = event->type();
+    if (watched == area_) {
+        if (type == QEvent::Hide || type == QEvent::Show) update();
+    } else if (watched == area_->viewport()) {
+        if (type == QEvent::Paint) update();
+        // A scroll area's content, laid out or replaced: its pictures moved.
+        if (!view_ && type == QEvent::ChildAdded)
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+                child->installEventFilter(this);
+    } else if (!view_ && type == QEvent::Resize && watched->parent() == area_->viewport()) {
         update();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -365,10 +381,12 @@ void PicturesInSight::update() {
         const QList<NetworkImage *> images = content->findChildren<NetworkImage *>();
         for (NetworkImage *image : images) {
             const QRect at(image->mapTo(area_->viewport(), QPoint(0, 0)), image->size());
-            if (shown && at.intersects(wantedBand))
+            if (shown && at.intersects(wantedBand)) {
+                image->want();
                 loader.keepOnly(image, {image->url()});
-            else
+            } else {
                 loader.keepOnly(image, {});
+            }
         }
         return;
     }
@@ -403,7 +421,7 @@ const QPixmap &fallbackLogo() {
 NetworkImage::NetworkImage(const QUrl &url, QSize size, QWidget *parent) : QWidget(parent), url_(url), size_(size) {
     setFixedSize(size);
     connect(&ImageLoader::instance(), &ImageLoader::finished, this, [this](const QUrl &u) {
-        if (u == url_) refresh();
+        if (u == url_ && asked_) refresh();
     });
     connect(&ImageLoader::instance(), &ImageLoader::progressed, this, [this](const QUrl &u) {
         if (u == url_) update();
@@ -411,10 +429,12 @@ NetworkImage::NetworkImage(const QUrl &url, QSize size, QWidget *parent) : QWidg
     connect(&ImageLoader::instance(), &ImageLoader::retryDue, this, [this] {
         if (state_ == ImageLoader::State::Failed) refresh();
     });
-    refresh();
+    // The picture is asked for at the first paint: a widget never seen (a tile far along a
+    // strip) fetches nothing.
 }
 
-void NetworkImage::refresh() {
+void NetworkImage::ask() {
+    asked_ = true;
     state_ = ImageLoader::instance().request(url_, &picture_, size(),
                                              crop_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
                                              devicePixelRatioF(), this);
@@ -423,6 +443,10 @@ void NetworkImage::refresh() {
         killTimer(timer_);
         timer_ = 0;
     }
+}
+
+void NetworkImage::refresh() {
+    ask();
     update();
 }
 
@@ -431,15 +455,19 @@ void NetworkImage::timerEvent(QTimerEvent *) {
     update();
 }
 
+void NetworkImage::want() {
+    if (!asked_) refresh();
+}
+
 void NetworkImage::setCropToFill(bool on) {
     crop_ = on;
-    refresh();
+    if (asked_) refresh();
 }
 
 // A picture is decoded for the size it is drawn at: a new size asks for it again.
 void NetworkImage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (event->size() != event->oldSize()) refresh();
+    if (asked_ && event->size() != event->oldSize()) refresh();
 }
 
 void NetworkImage::hideEvent(QHideEvent *event) {
@@ -448,17 +476,9 @@ void NetworkImage::hideEvent(QHideEvent *event) {
 }
 
 void NetworkImage::paintEvent(QPaintEvent *) {
-    // Shown while it loads: asks again, since the request may have been dropped while this was
-    // out of sight (an answer on its way is not asked for twice).
-    if (state_ == ImageLoader::State::Loading) {
-        state_ = ImageLoader::instance().request(url_, &picture_, size(),
-                                                 crop_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
-                                                 devicePixelRatioF(), this);
-        if (state_ != ImageLoader::State::Loading && timer_) {
-            killTimer(timer_);
-            timer_ = 0;
-        }
-    }
+    // Shown while it loads: asks (again, when the request was dropped while this was out of
+    // sight; an answer on its way is not asked for twice).
+    if (state_ == ImageLoader::State::Loading) ask();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -142,6 +142,9 @@ public:
     QSize sizeHint() const override { return size_; }
     // Fill the whole area, cropping what overflows, instead of showing the whole picture.
     void setCropToFill(bool on);
+    // Asks for the picture before the first paint, for a widget about to be seen (PicturesInSight
+    // does it for a scroll area's widgets near its edges); otherwise the first paint asks.
+    void want();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -151,6 +154,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void ask();
     void refresh();
     QUrl url_;
     QSize size_;
@@ -159,11 +163,13 @@ private:
     int angle_ = 0;
     int timer_ = 0;
     bool crop_ = false;
+    bool asked_ = false;
 };
 
 // Drops the picture requests of what a scrolled list or area no longer shows nor is about to
 // show (beyond one screen past its edges): the rows of an item view whose delegate asks with the
-// view as viewer, or the NetworkImage widgets inside a scroll area. A hidden view wants none.
+// view as viewer, or the NetworkImage widgets inside a scroll area, which it also has ask for
+// their pictures while they are near (before they are painted). A hidden view wants none.
 // It is a child of the view or area and lives as long as it.
 class APP_EXPORT PicturesInSight : public QObject {
 public:
