@@ -13,6 +13,10 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QDirIterator>
+#include <QPointer>
+#include <QThreadPool>
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QAbstractItemView>
 #include <QScrollArea>
@@ -73,6 +77,79 @@ QCoro::Task<QImage> decodeOnWorker(QByteArray data, QSize pixels, Qt::AspectRati
     co_return QImage();
 }
 
+// The disk cache, trimmed on a worker. Qt's own trimming scans the whole folder and deletes the
+// oldest tenth of it on the thread that stores a picture: on a full cache of a thousand photos
+// that was a stall of 30 to 60 ms every hundred pictures while a grid scrolled. Here the UI
+// thread only adds up what it stores; the scan and the deletions run elsewhere. A copy deleted
+// just before it is read back is fetched from the network again, as one the cache let go.
+class PictureDiskCache : public QNetworkDiskCache {
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+
+    void insert(QIODevice *device) override {
+        if (device) size_ += device->size() + kPerFile;
+        QNetworkDiskCache::insert(device);
+    }
+    void clear() override {
+        QNetworkDiskCache::clear();
+        size_ = 0;
+    }
+    // Called by the base on every store: answers the size it knows and starts a trim when past
+    // the bound.
+    qint64 expire() override {
+        if (size_ < 0) {
+            // Only once, at the first store of the run: what earlier runs left.
+            size_ = 0;
+            for (const auto &[path, info] : files(cacheDirectory())) size_ += info.second + kPerFile;
+        }
+        if (size_ > maximumCacheSize() && !trimming_) trim();
+        return size_;
+    }
+
+private:
+    static constexpr qint64 kPerFile = 1024;  // what Qt counts for a file's header and name
+    using Files = QList<std::pair<QString, std::pair<QDateTime, qint64>>>;
+    // Stored pictures, as Qt lays them out (".d" files; "prepared" holds those being written).
+    static Files files(const QString &folder) {
+        Files found;
+        QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (path.endsWith(QLatin1String(".d")) && !path.contains(QLatin1String("/prepared/")))
+                found.append({path, {info.lastModified(), info.size()}});
+        }
+        return found;
+    }
+    void trim() {
+        trimming_ = true;
+        const qint64 goal = maximumCacheSize() * 9 / 10;
+        const qint64 counted = size_;
+        QPointer<PictureDiskCache> self(this);
+        QThreadPool::globalInstance()->start([self, folder = cacheDirectory(), goal, counted] {
+            Files all = files(folder);
+            std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.second.first < b.second.first; });
+            qint64 total = 0;
+            for (const auto &file : std::as_const(all)) total += file.second.second + kPerFile;
+            for (const auto &file : std::as_const(all)) {
+                if (total < goal) break;
+                if (QFile::remove(file.first)) total -= file.second.second + kPerFile;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [self, total, counted] {
+                    if (!self) return;
+                    // What was stored while the trim ran comes on top of what it left.
+                    self->size_ = std::max<qint64>(0, total + self->size_ - counted);
+                    self->trimming_ = false;
+                    if (self->size_ > self->maximumCacheSize()) self->trim();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    qint64 size_ = -1;
+    bool trimming_ = false;
+};
+
 }  // namespace
 
 ImageLoader &ImageLoader::instance() {
@@ -81,7 +158,7 @@ ImageLoader &ImageLoader::instance() {
 }
 
 ImageLoader::ImageLoader() : nam_(api::newNetworkManager(this)), retryTimer_(new QTimer(this)) {
-    auto *cache = new QNetworkDiskCache(nam_);
+    auto *cache = new PictureDiskCache(nam_);
     cache->setCacheDirectory(imageCache::directory());
     cache->setMaximumCacheSize(qint64(config().pictureDiskMb) * 1024 * 1024);
     ready_.setMaxCost(qint64(config().pictureMemoryMb) * 1024 * 1024);
@@ -371,25 +448,20 @@ bool PicturesInSight::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void PicturesInSight::update() {
+    if (!view_) {
+        // The widgets' places are known once their layout has run, after the events that moved
+        // them: a content just shown or replaced has every tile at its origin.
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            updateArea();
+        });
+        return;
+    }
     ImageLoader &loader = ImageLoader::instance();
     const bool shown = area_->isVisible();
     const QRect wantedBand = band();
-    if (!view_) {
-        const QWidget *content = qobject_cast<QScrollArea *>(area_) ? static_cast<QScrollArea *>(area_)->widget()
-                                                                     : area_->viewport();
-        if (!content) return;
-        const QList<NetworkImage *> images = content->findChildren<NetworkImage *>();
-        for (NetworkImage *image : images) {
-            const QRect at(image->mapTo(area_->viewport(), QPoint(0, 0)), image->size());
-            if (shown && at.intersects(wantedBand)) {
-                image->want();
-                loader.keepOnly(image, {image->url()});
-            } else {
-                loader.keepOnly(image, {});
-            }
-        }
-        return;
-    }
     QSet<QUrl> wanted;
     const QAbstractItemModel *model = view_->model();
     const int rows = shown && model ? model->rowCount(view_->rootIndex()) : 0;
@@ -411,6 +483,25 @@ void PicturesInSight::update() {
         if (r.intersects(wantedBand)) wanted.insert(url_(index));
     }
     loader.keepOnly(view_, wanted);
+}
+
+void PicturesInSight::updateArea() {
+    ImageLoader &loader = ImageLoader::instance();
+    const bool shown = area_->isVisible();
+    const QRect wantedBand = band();
+    const QWidget *content = qobject_cast<QScrollArea *>(area_) ? static_cast<QScrollArea *>(area_)->widget()
+                                                                 : area_->viewport();
+    if (!content) return;
+    const QList<NetworkImage *> images = content->findChildren<NetworkImage *>();
+    for (NetworkImage *image : images) {
+        const QRect at(image->mapTo(area_->viewport(), QPoint(0, 0)), image->size());
+        if (shown && at.intersects(wantedBand)) {
+            image->want();
+            loader.keepOnly(image, {image->url()});
+        } else {
+            loader.keepOnly(image, {});
+        }
+    }
 }
 
 const QPixmap &fallbackLogo() {

@@ -178,7 +178,8 @@ public:
     explicit PicturesInSight(QAbstractScrollArea *area);
     // The band, in the viewport's coordinates, whose pictures are wanted.
     QRect band() const;
-    // Tells the loader what is wanted now; it runs by itself on every scroll, paint and hide.
+    // Tells the loader what is wanted now; it runs by itself on every scroll, paint and hide (for
+    // a scroll area, once its layout has placed the widgets).
     void update();
 
 protected:
@@ -186,9 +187,11 @@ protected:
 
 private:
     void watch();
+    void updateArea();
     QAbstractScrollArea *area_;
     QAbstractItemView *view_ = nullptr;
     std::function<QUrl(const QModelIndex &)> url_;
+    bool pending_ = false;
 };
 
 // The local logo shown in place of a picture that cannot be loaded.

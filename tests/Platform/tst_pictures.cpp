@@ -6,6 +6,10 @@
 #include "screenfixture.h"
 
 #include <QBuffer>
+#include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QScopeGuard>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLinearGradient>
@@ -245,6 +249,35 @@ private slots:
         QCOMPARE(settle(first, &picture, box), ImageLoader::State::Ready);
         QCOMPARE(picture.size(), QSize(400, 300));
         QCOMPARE(fx.api().requestsTo("GET", "/disk/a.jpg").size(), std::size_t(1));
+    }
+
+    // The disk copies stay within their bound while photos keep arriving (the oldest go, on a
+    // worker), and a picture whose copy went is fetched from the network again.
+    void diskStaysBounded() {
+        ImageLoader &loader = ImageLoader::instance();
+        auto *disk = qobject_cast<QNetworkDiskCache *>(loader.findChild<QNetworkAccessManager *>()->cache());
+        QVERIFY(disk);
+        const qint64 savedBound = disk->maximumCacheSize();
+        const auto restore = qScopeGuard([&] { disk->setMaximumCacheSize(savedBound); });
+        disk->setMaximumCacheSize(4 * photo_.size());
+        const QSize box(400, 300);
+        loader.setMemoryLimit(400 * 300 * 4 + 1000);  // one picture
+        const auto storedBytes = [] {
+            qint64 bytes = 0;
+            QDirIterator it(imageCache::directory(), {QStringLiteral("*.d")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) bytes += QFileInfo(it.next()).size();
+            return bytes;
+        };
+        QList<QUrl> urls;
+        for (int i = 0; i < 12; ++i) {
+            urls << serve(QStringLiteral("/stored/%1.jpg").arg(i), photo_);
+            QCOMPARE(settle(urls.last(), nullptr, box), ImageLoader::State::Ready);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(storedBytes() <= disk->maximumCacheSize(), 10000);
+        QVERIFY(storedBytes() > 0);
+        // The first one, out of memory and off the disk: the network once more.
+        QCOMPARE(settle(urls.first(), nullptr, box), ImageLoader::State::Ready);
+        QCOMPARE(fx.api().requestsTo("GET", "/stored/0.jpg").size(), std::size_t(2));
     }
 
     // Whatever arrives in place of a picture ends as a failed picture (the callers' logo).
