@@ -774,11 +774,11 @@ struct DemoApi::Impl {
             // distributor's server does.
             const bool ipad = path.rfind("/ipad/", 0) == 0;
             const std::string name = path.substr(ipad ? 6 : 1);
-            const bool categoryPicture = name.rfind("cat_", 0) == 0;
-            const auto category = categoryPicture ? pictureCategory(name)
-                                  : options.largeCategoryArticles > 0 && name == largeCategory(0).image
-                                      ? std::optional<int>(0)
-                                      : std::nullopt;
+            // A category's picture (the large category's own among them), or an article's photo.
+            std::optional<int> category;
+            if (name.rfind("cat_", 0) == 0)
+                category = options.largeCategoryArticles > 0 && name == largeCategory(0).image ? std::optional<int>(0)
+                                                                                              : pictureCategory(name);
             if (category) {
                 const auto &[paper, ink] =
                     kPictureColours[static_cast<std::size_t>(*category) % kPictureColours.size()];
