@@ -409,45 +409,56 @@ void ImageLoader::fail(const Wanted &wanted, bool atEverySize) {
 }
 
 PicturesInSight::PicturesInSight(QAbstractItemView *view, std::function<QUrl(const QModelIndex &)> url)
-    : QObject(view), area_(view), view_(view), url_(std::move(url)) {
+    : QObject(view), area_(view), areaObject_(view), viewport_(view->viewport()), view_(view), url_(std::move(url)) {
     watch();
 }
 
-PicturesInSight::PicturesInSight(QAbstractScrollArea *area) : QObject(area), area_(area) { watch(); }
+PicturesInSight::PicturesInSight(QAbstractScrollArea *area)
+    : QObject(area), area_(area), areaObject_(area), viewport_(area->viewport()) {
+    watch();
+}
+
+bool PicturesInSight::areaAlive() const {
+    // While the area is destroyed, its children (this one among them) still get events, when
+    // it is a plain widget already.
+    return qobject_cast<const QAbstractScrollArea *>(areaObject_) != nullptr;
+}
 
 void PicturesInSight::watch() {
     area_->installEventFilter(this);
-    area_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
     if (!view_)
-        for (QObject *child : area_->viewport()->children())
+        for (QObject *child : viewport_->children())
             if (child->isWidgetType()) child->installEventFilter(this);
     for (QScrollBar *bar : {area_->verticalScrollBar(), area_->horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, &PicturesInSight::update);
 }
 
 QRect PicturesInSight::band() const {
-    const QRect shown = area_->viewport()->rect();
+    const QRect shown = viewport_->rect();
     // What a scroll or two brings in is already on its way; only what lies further goes.
     return shown.adjusted(-shown.width(), -shown.height(), shown.width(), shown.height());
 }
 
 bool PicturesInSight::eventFilter(QObject *watched, QEvent *event) {
     const QEvent::Type type = event->type();
-    if (watched == area_) {
+    if (!areaAlive()) return false;
+    if (watched == areaObject_) {
         if (type == QEvent::Hide || type == QEvent::Show) update();
-    } else if (watched == area_->viewport()) {
+    } else if (watched == viewport_) {
         if (type == QEvent::Paint) update();
         // A scroll area's content, laid out or replaced: its pictures moved.
         if (!view_ && type == QEvent::ChildAdded)
             if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
                 child->installEventFilter(this);
-    } else if (!view_ && type == QEvent::Resize && watched->parent() == area_->viewport()) {
+    } else if (!view_ && type == QEvent::Resize && watched->parent() == viewport_) {
         update();
     }
     return QObject::eventFilter(watched, event);
 }
 
 void PicturesInSight::update() {
+    if (!areaAlive()) return;
     if (!view_) {
         // The widgets' places are known once their layout has run, after the events that moved
         // them: a content just shown or replaced has every tile at its origin.
@@ -486,15 +497,16 @@ void PicturesInSight::update() {
 }
 
 void PicturesInSight::updateArea() {
+    if (!areaAlive()) return;
     ImageLoader &loader = ImageLoader::instance();
     const bool shown = area_->isVisible();
     const QRect wantedBand = band();
     const QWidget *content = qobject_cast<QScrollArea *>(area_) ? static_cast<QScrollArea *>(area_)->widget()
-                                                                 : area_->viewport();
+                                                                 : viewport_;
     if (!content) return;
     const QList<NetworkImage *> images = content->findChildren<NetworkImage *>();
     for (NetworkImage *image : images) {
-        const QRect at(image->mapTo(area_->viewport(), QPoint(0, 0)), image->size());
+        const QRect at(image->mapTo(viewport_, QPoint(0, 0)), image->size());
         if (shown && at.intersects(wantedBand)) {
             image->want();
             loader.keepOnly(image, {image->url()});

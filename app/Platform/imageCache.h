@@ -188,7 +188,10 @@ protected:
 private:
     void watch();
     void updateArea();
+    bool areaAlive() const;
     QAbstractScrollArea *area_;
+    const QObject *areaObject_;
+    QWidget *viewport_;
     QAbstractItemView *view_ = nullptr;
     std::function<QUrl(const QModelIndex &)> url_;
     bool pending_ = false;

@@ -153,7 +153,7 @@ std::string jpegPhoto(std::string_view seed, Rgb paper, Rgb ink, int width, int 
                 b = ink.b * lit >> 8;
             } else {
                 // The gradient, dimmed where the object's shadow falls below and to its right.
-                int shade = 65280 - 17920 * (c.along + gy * y) / std::max(1, span);
+                int shade = 65280 - static_cast<int>(17920LL * (c.along + gy * y) / std::max(1, span));
                 if (c.shadow + shadowY < 300)
                     shade = shade * 200 >> 8;
                 r = paper.r * shade >> 16;
