@@ -13,7 +13,14 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QDirIterator>
+#include <QPointer>
+#include <QThreadPool>
+#include <QCoreApplication>
 #include <QNetworkReply>
+#include <QAbstractItemView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStandardPaths>
@@ -70,6 +77,79 @@ QCoro::Task<QImage> decodeOnWorker(QByteArray data, QSize pixels, Qt::AspectRati
     co_return QImage();
 }
 
+// The disk cache, trimmed on a worker. Qt's own trimming scans the whole folder and deletes the
+// oldest tenth of it on the thread that stores a picture: on a full cache of a thousand photos
+// that was a stall of 30 to 60 ms every hundred pictures while a grid scrolled. Here the UI
+// thread only adds up what it stores; the scan and the deletions run elsewhere. A copy deleted
+// just before it is read back is fetched from the network again, as one the cache let go.
+class PictureDiskCache : public QNetworkDiskCache {
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+
+    void insert(QIODevice *device) override {
+        if (device) size_ += device->size() + kPerFile;
+        QNetworkDiskCache::insert(device);
+    }
+    void clear() override {
+        QNetworkDiskCache::clear();
+        size_ = 0;
+    }
+    // Called by the base on every store: answers the size it knows and starts a trim when past
+    // the bound.
+    qint64 expire() override {
+        if (size_ < 0) {
+            // Only once, at the first store of the run: what earlier runs left.
+            size_ = 0;
+            for (const auto &[path, info] : files(cacheDirectory())) size_ += info.second + kPerFile;
+        }
+        if (size_ > maximumCacheSize() && !trimming_) trim();
+        return size_;
+    }
+
+private:
+    static constexpr qint64 kPerFile = 1024;  // what Qt counts for a file's header and name
+    using Files = QList<std::pair<QString, std::pair<QDateTime, qint64>>>;
+    // Stored pictures, as Qt lays them out (".d" files; "prepared" holds those being written).
+    static Files files(const QString &folder) {
+        Files found;
+        QDirIterator it(folder, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (path.endsWith(QLatin1String(".d")) && !path.contains(QLatin1String("/prepared/")))
+                found.append({path, {info.lastModified(), info.size()}});
+        }
+        return found;
+    }
+    void trim() {
+        trimming_ = true;
+        const qint64 goal = maximumCacheSize() * 9 / 10;
+        const qint64 counted = size_;
+        QPointer<PictureDiskCache> self(this);
+        QThreadPool::globalInstance()->start([self, folder = cacheDirectory(), goal, counted] {
+            Files all = files(folder);
+            std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.second.first < b.second.first; });
+            qint64 total = 0;
+            for (const auto &file : std::as_const(all)) total += file.second.second + kPerFile;
+            for (const auto &file : std::as_const(all)) {
+                if (total < goal) break;
+                if (QFile::remove(file.first)) total -= file.second.second + kPerFile;
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [self, total, counted] {
+                    if (!self) return;
+                    // What was stored while the trim ran comes on top of what it left.
+                    self->size_ = std::max<qint64>(0, total + self->size_ - counted);
+                    self->trimming_ = false;
+                    if (self->size_ > self->maximumCacheSize()) self->trim();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    qint64 size_ = -1;
+    bool trimming_ = false;
+};
+
 }  // namespace
 
 ImageLoader &ImageLoader::instance() {
@@ -78,7 +158,7 @@ ImageLoader &ImageLoader::instance() {
 }
 
 ImageLoader::ImageLoader() : nam_(api::newNetworkManager(this)), retryTimer_(new QTimer(this)) {
-    auto *cache = new QNetworkDiskCache(nam_);
+    auto *cache = new PictureDiskCache(nam_);
     cache->setCacheDirectory(imageCache::directory());
     cache->setMaximumCacheSize(qint64(config().pictureDiskMb) * 1024 * 1024);
     ready_.setMaxCost(qint64(config().pictureMemoryMb) * 1024 * 1024);
@@ -140,7 +220,7 @@ void ImageLoader::forget(const QUrl &url) {
 }
 
 ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture, QSize box, Qt::AspectRatioMode mode,
-                                        qreal devicePixelRatio) {
+                                        qreal devicePixelRatio, const QObject *viewer) {
     if (!(devicePixelRatio > 0)) devicePixelRatio = 1;
     QSize pixels;
     if (!box.isEmpty()) {
@@ -160,18 +240,83 @@ ImageLoader::State ImageLoader::request(const QUrl &url, QPixmap *picture, QSize
             failed_.erase(it);
         }
     }
-    if (loading_.contains(key)) return State::Loading;
+    if (loading_.contains(key)) {
+        // Still queued or fetched (not yet being decoded): this viewer wants it too.
+        if (waiting_.contains(url)) claim(url, viewer);
+        return State::Loading;
+    }
     // An address that can never load is not worth a request.
     if (!url.isValid() || url.scheme().isEmpty()) return State::Failed;
     loading_.insert(key);
     QList<Wanted> &waiting = waiting_[url];
     waiting.append({key, url, pixels, mode, devicePixelRatio});
+    claim(url, viewer);
     if (waiting.size() == 1) {
         progress_.insert(url, -1);
         queue_.push_back(url);
         startNext();
     }
     return State::Loading;
+}
+
+void ImageLoader::claim(const QUrl &url, const QObject *viewer) {
+    wantedBy_[url].insert(viewer);
+    if (!viewer) return;
+    viewing_[viewer].insert(url);
+    if (watched_.contains(viewer)) return;
+    watched_.insert(viewer);
+    connect(viewer, &QObject::destroyed, this, [this, viewer] {
+        keepOnly(viewer, {});
+        watched_.remove(viewer);
+    });
+}
+
+void ImageLoader::unclaim(const QUrl &url) {
+    for (const QObject *viewer : wantedBy_.take(url)) {
+        if (!viewer) continue;
+        const auto it = viewing_.find(viewer);
+        if (it == viewing_.end()) continue;
+        it->remove(url);
+        if (it->isEmpty()) viewing_.erase(it);
+    }
+}
+
+void ImageLoader::keepOnly(const QObject *viewer, const QSet<QUrl> &wanted) {
+    if (!viewer) return;
+    const auto it = viewing_.find(viewer);
+    if (it == viewing_.end()) return;
+    QList<QUrl> unwanted;
+    for (auto url = it->begin(); url != it->end();) {
+        if (wanted.contains(*url)) {
+            ++url;
+            continue;
+        }
+        QSet<const QObject *> &by = wantedBy_[*url];
+        by.remove(viewer);
+        if (by.isEmpty()) unwanted << *url;
+        url = it->erase(url);
+    }
+    if (it->isEmpty()) viewing_.erase(it);
+    // The queued ones go first: aborting a fetch under way starts the next in the queue, which
+    // must not be one of these.
+    std::stable_partition(unwanted.begin(), unwanted.end(), [this](const QUrl &url) { return !replies_.contains(url); });
+    for (const QUrl &url : std::as_const(unwanted)) drop(url);
+}
+
+void ImageLoader::drop(const QUrl &url) {
+    wantedBy_.remove(url);
+    progress_.remove(url);
+    for (const Wanted &wanted : waiting_.take(url)) loading_.remove(wanted.key);
+    if (QNetworkReply *reply = replies_.take(url)) {
+        // A copy read back from the disk cache ends in a moment (and Qt's cache reply warns
+        // when aborted); only a transfer from the network is worth stopping.
+        if (reply->request().attribute(QNetworkRequest::CacheLoadControlAttribute).toInt() !=
+            QNetworkRequest::AlwaysCache)
+            reply->abort();
+        return;
+    }
+    const auto queued = std::find(queue_.begin(), queue_.end(), url);
+    if (queued != queue_.end()) queue_.erase(queued);
 }
 
 void ImageLoader::startNext() {
@@ -197,6 +342,7 @@ void ImageLoader::fetch(const QUrl &url) {
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
     req.setTransferTimeout(30000);
     QNetworkReply *reply = nam_->get(req);
+    replies_.insert(url, reply);
     connect(reply, &QNetworkReply::downloadProgress, this, [this, url, reply](qint64 got, qint64 total) {
         if (got > imageCache::kMaxPictureFileBytes || total > imageCache::kMaxPictureFileBytes) {
             reply->abort();
@@ -209,6 +355,12 @@ void ImageLoader::fetch(const QUrl &url) {
     connect(reply, &QNetworkReply::finished, this, [this, url, reply, fromDisk] {
         reply->deleteLater();
         --fetching_;
+        if (replies_.value(url) != reply) {
+            // Dropped: nobody waits for it any more.
+            startNext();
+            return;
+        }
+        replies_.remove(url);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (fromDisk && reply->error() == QNetworkReply::ContentNotFoundError) {
             // The disk cache let it go meanwhile: the network then.
@@ -217,6 +369,7 @@ void ImageLoader::fetch(const QUrl &url) {
             return;
         }
         progress_.remove(url);
+        unclaim(url);
         const QList<Wanted> waiting = waiting_.take(url);
         const bool ok = reply->error() == QNetworkReply::NoError && status == 200;
         if (ok && !fromDisk) fetched_.insert(url);
@@ -255,6 +408,114 @@ void ImageLoader::fail(const Wanted &wanted, bool atEverySize) {
     emit finished(wanted.url, false);
 }
 
+PicturesInSight::PicturesInSight(QAbstractItemView *view, std::function<QUrl(const QModelIndex &)> url)
+    : QObject(view), area_(view), areaObject_(view), viewport_(view->viewport()), view_(view), url_(std::move(url)) {
+    watch();
+}
+
+PicturesInSight::PicturesInSight(QAbstractScrollArea *area)
+    : QObject(area), area_(area), areaObject_(area), viewport_(area->viewport()) {
+    watch();
+}
+
+bool PicturesInSight::areaAlive() const {
+    // While the area is destroyed, its children (this one among them) still get events, when
+    // it is a plain widget already.
+    return qobject_cast<const QAbstractScrollArea *>(areaObject_) != nullptr;
+}
+
+void PicturesInSight::watch() {
+    area_->installEventFilter(this);
+    viewport_->installEventFilter(this);
+    if (!view_)
+        for (QObject *child : viewport_->children())
+            if (child->isWidgetType()) child->installEventFilter(this);
+    for (QScrollBar *bar : {area_->verticalScrollBar(), area_->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, &PicturesInSight::update);
+}
+
+QRect PicturesInSight::band() const {
+    const QRect shown = viewport_->rect();
+    // What a scroll or two brings in is already on its way; only what lies further goes.
+    return shown.adjusted(-shown.width(), -shown.height(), shown.width(), shown.height());
+}
+
+bool PicturesInSight::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (!areaAlive()) return false;
+    if (watched == areaObject_) {
+        if (type == QEvent::Hide || type == QEvent::Show) update();
+    } else if (watched == viewport_) {
+        if (type == QEvent::Paint) update();
+        // A scroll area's content, laid out or replaced: its pictures moved.
+        if (!view_ && type == QEvent::ChildAdded)
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+                child->installEventFilter(this);
+    } else if (!view_ && type == QEvent::Resize && watched->parent() == viewport_) {
+        update();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PicturesInSight::update() {
+    if (!areaAlive()) return;
+    if (!view_) {
+        // The widgets' places are known once their layout has run, after the events that moved
+        // them: a content just shown or replaced has every tile at its origin.
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            updateArea();
+        });
+        return;
+    }
+    ImageLoader &loader = ImageLoader::instance();
+    const bool shown = area_->isVisible();
+    const QRect wantedBand = band();
+    QSet<QUrl> wanted;
+    const QAbstractItemModel *model = view_->model();
+    const int rows = shown && model ? model->rowCount(view_->rootIndex()) : 0;
+    // Rows are laid out top to bottom (a grid fills each line first), so the first row that
+    // reaches into the band is found by halving, and the rest follow it until one starts below.
+    int low = 0, high = rows;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        const QRect r = view_->visualRect(model->index(mid, 0, view_->rootIndex()));
+        if (r.isValid() && r.bottom() < wantedBand.top())
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    for (int row = low; row < rows; ++row) {
+        const QModelIndex index = model->index(row, 0, view_->rootIndex());
+        const QRect r = view_->visualRect(index);
+        if (r.isValid() && r.top() > wantedBand.bottom()) break;
+        if (r.intersects(wantedBand)) wanted.insert(url_(index));
+    }
+    loader.keepOnly(view_, wanted);
+}
+
+void PicturesInSight::updateArea() {
+    if (!areaAlive()) return;
+    ImageLoader &loader = ImageLoader::instance();
+    const bool shown = area_->isVisible();
+    const QRect wantedBand = band();
+    const QWidget *content = qobject_cast<QScrollArea *>(area_) ? static_cast<QScrollArea *>(area_)->widget()
+                                                                 : viewport_;
+    if (!content) return;
+    const QList<NetworkImage *> images = content->findChildren<NetworkImage *>();
+    for (NetworkImage *image : images) {
+        const QRect at(image->mapTo(viewport_, QPoint(0, 0)), image->size());
+        if (shown && at.intersects(wantedBand)) {
+            image->want();
+            loader.keepOnly(image, {image->url()});
+        } else {
+            loader.keepOnly(image, {});
+        }
+    }
+}
+
 const QPixmap &fallbackLogo() {
     static const QPixmap logo(QStringLiteral(":/assets/images/logoFD.png"));
     return logo;
@@ -263,7 +524,7 @@ const QPixmap &fallbackLogo() {
 NetworkImage::NetworkImage(const QUrl &url, QSize size, QWidget *parent) : QWidget(parent), url_(url), size_(size) {
     setFixedSize(size);
     connect(&ImageLoader::instance(), &ImageLoader::finished, this, [this](const QUrl &u) {
-        if (u == url_) refresh();
+        if (u == url_ && asked_) refresh();
     });
     connect(&ImageLoader::instance(), &ImageLoader::progressed, this, [this](const QUrl &u) {
         if (u == url_) update();
@@ -271,18 +532,24 @@ NetworkImage::NetworkImage(const QUrl &url, QSize size, QWidget *parent) : QWidg
     connect(&ImageLoader::instance(), &ImageLoader::retryDue, this, [this] {
         if (state_ == ImageLoader::State::Failed) refresh();
     });
-    refresh();
+    // The picture is asked for at the first paint: a widget never seen (a tile far along a
+    // strip) fetches nothing.
 }
 
-void NetworkImage::refresh() {
+void NetworkImage::ask() {
+    asked_ = true;
     state_ = ImageLoader::instance().request(url_, &picture_, size(),
                                              crop_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio,
-                                             devicePixelRatioF());
+                                             devicePixelRatioF(), this);
     if (state_ == ImageLoader::State::Loading && !timer_) timer_ = startTimer(30);
     if (state_ != ImageLoader::State::Loading && timer_) {
         killTimer(timer_);
         timer_ = 0;
     }
+}
+
+void NetworkImage::refresh() {
+    ask();
     update();
 }
 
@@ -291,18 +558,30 @@ void NetworkImage::timerEvent(QTimerEvent *) {
     update();
 }
 
+void NetworkImage::want() {
+    if (!asked_) refresh();
+}
+
 void NetworkImage::setCropToFill(bool on) {
     crop_ = on;
-    refresh();
+    if (asked_) refresh();
 }
 
 // A picture is decoded for the size it is drawn at: a new size asks for it again.
 void NetworkImage::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (event->size() != event->oldSize()) refresh();
+    if (asked_ && event->size() != event->oldSize()) refresh();
+}
+
+void NetworkImage::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    ImageLoader::instance().keepOnly(this, {});
 }
 
 void NetworkImage::paintEvent(QPaintEvent *) {
+    // Shown while it loads: asks (again, when the request was dropped while this was out of
+    // sight; an answer on its way is not asked for twice).
+    if (state_ == ImageLoader::State::Loading) ask();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);

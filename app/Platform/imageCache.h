@@ -20,8 +20,13 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 
+class QAbstractItemView;
+class QAbstractScrollArea;
+class QModelIndex;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace imageCache {
 
@@ -55,9 +60,16 @@ public:
     // Starts loading when needed; Ready fills picture. With a box (in layout units) the picture
     // comes decoded at the size it is drawn there (fitted, or covering it with
     // KeepAspectRatioByExpanding) for a screen of devicePixelRatio, so it is drawn unscaled;
-    // without one, at its own size.
+    // without one, at its own size. viewer: the view or widget that shows it; its requests that
+    // have not arrived are dropped when it no longer shows them (keepOnly) or is destroyed.
+    // Requests without a viewer are kept until they end.
     State request(const QUrl &url, QPixmap *picture = nullptr, QSize box = {},
-                  Qt::AspectRatioMode mode = Qt::KeepAspectRatio, qreal devicePixelRatio = 1.0);
+                  Qt::AspectRatioMode mode = Qt::KeepAspectRatio, qreal devicePixelRatio = 1.0,
+                  const QObject *viewer = nullptr);
+    // The addresses viewer shows now or is about to show. Its requests for any other address are
+    // dropped unless someone else still wants them: a fetch waiting its turn never starts, one
+    // under way is aborted, and the picture is asked for afresh when it is wanted again.
+    void keepOnly(const QObject *viewer, const QSet<QUrl> &wanted);
     // Received fraction of a loading picture, -1 when the total is unknown.
     double progress(const QUrl &url) const { return progress_.value(url, -1); }
     void clearMemory();
@@ -94,6 +106,9 @@ private:
     void fetch(const QUrl &url);
     void decode(Wanted wanted, QByteArray data);
     void fail(const Wanted &wanted, bool atEverySize);
+    void claim(const QUrl &url, const QObject *viewer);
+    void unclaim(const QUrl &url);
+    void drop(const QUrl &url);
     QNetworkAccessManager *nam_;
     QCache<QString, QPixmap> ready_;  // cost: bytes
     // When it failed, on clock_: by address when the network did not give it (every size fails
@@ -106,6 +121,13 @@ private:
     QHash<QUrl, QList<Wanted>> waiting_;
     std::deque<QUrl> queue_;
     int fetching_ = 0;
+    // The fetch under way per address; a reply no longer here was dropped.
+    QHash<QUrl, QNetworkReply *> replies_;
+    // Who wants the addresses queued or fetched (nullptr: a caller without a viewer, never
+    // dropped), and the other way round.
+    QHash<QUrl, QSet<const QObject *>> wantedBy_;
+    QHash<const QObject *, QSet<QUrl>> viewing_;
+    QSet<const QObject *> watched_;  // viewers whose destruction drops their requests
     QElapsedTimer clock_;
     QTimer *retryTimer_;
     std::chrono::milliseconds retryAfter_{60000};
@@ -120,13 +142,19 @@ public:
     QSize sizeHint() const override { return size_; }
     // Fill the whole area, cropping what overflows, instead of showing the whole picture.
     void setCropToFill(bool on);
+    // Asks for the picture before the first paint, for a widget about to be seen (PicturesInSight
+    // does it for a scroll area's widgets near its edges); otherwise the first paint asks.
+    void want();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Hidden, its picture is no longer wanted until it shows again.
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    void ask();
     void refresh();
     QUrl url_;
     QSize size_;
@@ -135,6 +163,38 @@ private:
     int angle_ = 0;
     int timer_ = 0;
     bool crop_ = false;
+    bool asked_ = false;
+};
+
+// Drops the picture requests of what a scrolled list or area no longer shows nor is about to
+// show (beyond one screen past its edges): the rows of an item view whose delegate asks with the
+// view as viewer, or the NetworkImage widgets inside a scroll area, which it also has ask for
+// their pictures while they are near (before they are painted). A hidden view wants none.
+// It is a child of the view or area and lives as long as it.
+class APP_EXPORT PicturesInSight : public QObject {
+public:
+    // url: the picture address the delegate asks for a row.
+    PicturesInSight(QAbstractItemView *view, std::function<QUrl(const QModelIndex &)> url);
+    explicit PicturesInSight(QAbstractScrollArea *area);
+    // The band, in the viewport's coordinates, whose pictures are wanted.
+    QRect band() const;
+    // Tells the loader what is wanted now; it runs by itself on every scroll, paint and hide (for
+    // a scroll area, once its layout has placed the widgets).
+    void update();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watch();
+    void updateArea();
+    bool areaAlive() const;
+    QAbstractScrollArea *area_;
+    const QObject *areaObject_;
+    QWidget *viewport_;
+    QAbstractItemView *view_ = nullptr;
+    std::function<QUrl(const QModelIndex &)> url_;
+    bool pending_ = false;
 };
 
 // The local logo shown in place of a picture that cannot be loaded.

@@ -474,6 +474,56 @@ std::optional<int> pictureCategory(std::string_view name)
     return it == byName.end() ? std::nullopt : std::optional<int>(it->second);
 }
 
+Category largeCategory(int articles)
+{
+    Category cat;
+    cat.code = kLargeCategoryCode;
+    cat.name = "Magazzino completo";
+    cat.image = "cat_" + cat.code + ".png";
+    cat.entry = {{"codcat", cat.code},      {"position", static_cast<int>(kCategories.size()) + 1},
+                 {"descrizione", cat.name}, {"image_url", cat.image},
+                 {"active", true},          {"totale_articoli", articles}};
+    return cat;
+}
+
+std::vector<json> largeCategoryArticles(int articles)
+{
+    const Category cat = largeCategory(articles);
+    std::vector<json> entries;
+    entries.reserve(static_cast<std::size_t>(articles));
+    for (int i = 0; i < articles; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%s%05d", cat.code.c_str(), i + 1);
+        const std::string name = std::string(kProducts[static_cast<std::size_t>(i) % std::size(kProducts)].base) + " " +
+                                 std::to_string(i + 1);
+        entries.push_back({{"codart", code},
+                           {"descrizione", name},
+                           {"descrizione_estesa", name + ". Articolo del magazzino completo."},
+                           {"immagine", std::string(code) + ".jpg"},
+                           {"esistenza", std::to_string(1 + i % 250) + ".0"},
+                           {"listino", money(150 + 5 * (i % 900))},
+                           {"sds", ""},
+                           {"tds", ""},
+                           {"moca", ""},
+                           {"codcla", cat.code},
+                           {"desccla", cat.name},
+                           {"bloccato", false}});
+    }
+    return entries;
+}
+
+std::optional<int> largeCategoryPicture(std::string_view name, int articles)
+{
+    int index = 0;
+    char tail[8] = {};
+    const std::string text(name);
+    const std::string format = std::string(kLargeCategoryCode) + "%5d.%3s";
+    if (std::sscanf(text.c_str(), format.c_str(), &index, tail) != 2 || std::string_view(tail) != "jpg" ||
+        index < 1 || index > articles || text.size() != kLargeCategoryCode.size() + 9)
+        return std::nullopt;
+    return index - 1;
+}
+
 std::string money(std::int64_t cents)
 {
     char text[32];

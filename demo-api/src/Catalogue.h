@@ -58,6 +58,14 @@ std::vector<const Article *> regularArticles(std::int64_t conto);
 // The category a picture name belongs to (an article's or a category's picture).
 std::optional<int> pictureCategory(std::string_view name);
 
+// A category of `articles` generated articles ("MAG00001" on), each with its photo: the catalogue
+// at the scale of a large distributor, for measuring the client. Never part of the sample data.
+inline constexpr std::string_view kLargeCategoryCode = "MAG";
+Category largeCategory(int articles);
+std::vector<nlohmann::json> largeCategoryArticles(int articles);
+// The index of the large category's article a picture name belongs to; nullopt for any other name.
+std::optional<int> largeCategoryPicture(std::string_view name, int articles);
+
 // "12.50" from 1250.
 std::string money(std::int64_t cents);
 

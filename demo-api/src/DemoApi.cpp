@@ -5,6 +5,7 @@
 #include "Service.h"
 #include "Documents.h"
 #include "Files.h"
+#include "Photos.h"
 #include "SampleData.h"
 
 #include <httplib.h>
@@ -310,6 +311,9 @@ struct DemoApi::Impl {
     std::vector<long long> signedOrder;  // newest first
     int nextOrder = kFirstNewOrder;
     std::chrono::milliseconds pictureDelay{0};
+    // The large category's answers, made once (Options::largeCategoryArticles).
+    std::string largeArticles;
+    std::string largeMostSold;
 
     std::mutex lifecycle;  // start/stop
     std::unique_ptr<httplib::SSLServer> server;
@@ -577,10 +581,17 @@ struct DemoApi::Impl {
         if (queryIs(call.query, {"restaurant_pk"}) && value("restaurant_pk").empty()) {
             for (const Article &a : c.articles)
                 answer.push_back(a.entry);
+        } else if (queryIs(call.query, {"categoria"}) && value("categoria") == kLargeCategoryCode &&
+                   !largeArticles.empty()) {
+            res.status = 200;
+            return res.set_content(largeArticles, "application/json");
         } else if (queryIs(call.query, {"categoria"})) {
             for (const Article &a : c.articles)
                 if (c.categories[static_cast<std::size_t>(a.category)].code == value("categoria"))
                     answer.push_back(a.entry);
+        } else if (queryIs(call.query, {"top_sold"}) && value("top_sold") == "top_sold" && !largeMostSold.empty()) {
+            res.status = 200;
+            return res.set_content(largeMostSold, "application/json");
         } else if (queryIs(call.query, {"top_sold"}) && value("top_sold") == "top_sold") {
             for (const auto i : c.bestSellers)
                 answer.push_back(c.articles[i].entry);
@@ -617,6 +628,8 @@ struct DemoApi::Impl {
         json answer = json::array();
         for (const Category &category : catalogue().categories)
             answer.push_back(category.entry);
+        if (options.largeCategoryArticles > 0)
+            answer.push_back(largeCategory(options.largeCategoryArticles).entry);
         res.status = 200;
         res.set_content(dump(answer), "application/json; charset=utf-8");
     }
@@ -718,10 +731,32 @@ struct DemoApi::Impl {
         res.set_content(pdf, "application/pdf");
     }
 
-    // Runs without m: encoding a picture takes a while and touches no shared state.
+    // The photo of a product picture name: made once and kept in the process's photo cache.
+    // The large category's articles share a few dozen photos between them.
+    std::optional<std::string> productPhoto(const std::string &name) const
+    {
+        constexpr int kLargePhotos = 48;
+        int colour = 0;
+        std::string seed = name;
+        if (const auto category = pictureCategory(name)) {
+            colour = *category;
+        } else if (const auto index = largeCategoryPicture(name, options.largeCategoryArticles)) {
+            colour = *index % kLargePhotos;
+            seed = std::string(kLargeCategoryCode) + "-photo-" + std::to_string(colour);
+        } else {
+            return std::nullopt;
+        }
+        return photoCache().get(seed, [&] {
+            const auto &[paper, ink] = kPictureColours[static_cast<std::size_t>(colour) % kPictureColours.size()];
+            return jpegPhoto(seed, paper, ink);
+        });
+    }
+
+    // Runs without m: making a picture takes a while and touches no shared state.
     void picture(const std::string &path, httplib::Response &res)
     {
-        std::string png;
+        std::string bytes;
+        const char *type = "image/png";
         if (path.rfind("/tiles/", 0) == 0) {
             int z = -1, x = -1, y = -1;
             char tail[8] = {};
@@ -733,20 +768,31 @@ struct DemoApi::Impl {
                 res.set_content("Not found", "text/plain");
                 return;
             }
-            png = pngMapTile(z, x, y);
+            bytes = pngMapTile(z, x, y);
         } else if (path == "/logoFD.png") {
-            png = pngSquare(300, {158, 158, 158}, {117, 117, 117}, Pattern::Plain);
+            bytes = pngSquare(300, {158, 158, 158}, {117, 117, 117}, Pattern::Plain);
         } else {
-            const bool small = path.rfind("/ipad/", 0) == 0;
-            const std::string name = path.substr(small ? 6 : 1);
-            const auto category = pictureCategory(name);
-            if (!category) {
+            // The grid's "/ipad/" address and the detail's serve the same photo, as the
+            // distributor's server does.
+            const bool ipad = path.rfind("/ipad/", 0) == 0;
+            const std::string name = path.substr(ipad ? 6 : 1);
+            // A category's picture (the large category's own among them), or an article's photo.
+            std::optional<int> category;
+            if (name.rfind("cat_", 0) == 0)
+                category = options.largeCategoryArticles > 0 && name == largeCategory(0).image ? std::optional<int>(0)
+                                                                                              : pictureCategory(name);
+            if (category) {
+                const auto &[paper, ink] =
+                    kPictureColours[static_cast<std::size_t>(*category) % kPictureColours.size()];
+                bytes = pngSquare(ipad ? 200 : 400, paper, ink, static_cast<Pattern>(1 + *category % 4));
+            } else if (auto photo = productPhoto(name)) {
+                bytes = std::move(*photo);
+                type = "image/jpeg";
+            } else {
                 res.status = 404;
                 res.set_content("Not found", "text/plain");
                 return;
             }
-            const auto &[paper, ink] = kPictureColours[static_cast<std::size_t>(*category) % kPictureColours.size()];
-            png = pngSquare(small ? 200 : 400, paper, ink, static_cast<Pattern>(1 + *category % 4));
         }
         std::chrono::milliseconds delay;
         {
@@ -755,11 +801,11 @@ struct DemoApi::Impl {
         }
         res.status = 200;
         if (delay.count() <= 0)
-            return res.set_content(png, "image/png");
-        auto body = std::make_shared<const std::string>(std::move(png));
+            return res.set_content(bytes, type);
+        auto body = std::make_shared<const std::string>(std::move(bytes));
         const std::size_t piece = std::max<std::size_t>(1, (body->size() + 7) / 8);
         res.set_content_provider(
-            body->size(), "image/png",
+            body->size(), type,
             [this, body, piece, delay](std::size_t offset, std::size_t left, httplib::DataSink &sink) {
                 if (offset > 0) {
                     std::unique_lock lock(m);
@@ -1395,6 +1441,14 @@ struct DemoApi::Impl {
 DemoApi::DemoApi(Options options) : d(std::make_unique<Impl>())
 {
     d->options = std::move(options);
+    if (const int articles = d->options.largeCategoryArticles; articles > 0) {
+        std::vector<json> entries = largeCategoryArticles(articles);
+        d->largeArticles = dump(json(entries));
+        if (d->options.largeMostSold > 0) {
+            entries.resize(std::min<std::size_t>(entries.size(), static_cast<std::size_t>(d->options.largeMostSold)));
+            d->largeMostSold = dump(json(entries));
+        }
+    }
 }
 
 DemoApi::~DemoApi()

@@ -17,7 +17,7 @@ int usage()
 {
     std::cerr << "usage: fieldora-demo-api [--host 127.0.0.1] [--port 8443] [--cert F] [--key F]"
                  " [--access-lifetime SECONDS] [--app-version V] [--image-port 8080]"
-                 " [--unreachable METHOD:PATH]...\n"
+                 " [--large-category ARTICLES] [--most-sold ARTICLES] [--unreachable METHOD:PATH]...\n"
                  "  --unreachable  answer that route as a gateway whose server is down (503), to show\n"
                  "                 the client keeping field work for later; SIGUSR1 switches it off and on\n";
     return 2;
@@ -80,6 +80,10 @@ int main(int argc, char **argv)
             options.accessLifetimeSeconds = number;
         else if (arg == "--image-port" && toNumber(value, 0, 65535, number))
             options.picturePort = static_cast<int>(number);
+        else if (arg == "--large-category" && toNumber(value, 0, 1000000, number))
+            options.largeCategoryArticles = static_cast<int>(number);
+        else if (arg == "--most-sold" && toNumber(value, 0, 1000000, number))
+            options.largeMostSold = static_cast<int>(number);
         else if (arg == "--app-version")
             options.appVersion = value;
         else if (arg == "--unreachable" && value.find(':') != std::string::npos)

@@ -6,6 +6,10 @@
 #include "screenfixture.h"
 
 #include <QBuffer>
+#include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QScopeGuard>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLinearGradient>
@@ -247,6 +251,35 @@ private slots:
         QCOMPARE(fx.api().requestsTo("GET", "/disk/a.jpg").size(), std::size_t(1));
     }
 
+    // The disk copies stay within their bound while photos keep arriving (the oldest go, on a
+    // worker), and a picture whose copy went is fetched from the network again.
+    void diskStaysBounded() {
+        ImageLoader &loader = ImageLoader::instance();
+        auto *disk = qobject_cast<QNetworkDiskCache *>(loader.findChild<QNetworkAccessManager *>()->cache());
+        QVERIFY(disk);
+        const qint64 savedBound = disk->maximumCacheSize();
+        const auto restore = qScopeGuard([&] { disk->setMaximumCacheSize(savedBound); });
+        disk->setMaximumCacheSize(4 * photo_.size());
+        const QSize box(400, 300);
+        loader.setMemoryLimit(400 * 300 * 4 + 1000);  // one picture
+        const auto storedBytes = [] {
+            qint64 bytes = 0;
+            QDirIterator it(imageCache::directory(), {QStringLiteral("*.d")}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) bytes += QFileInfo(it.next()).size();
+            return bytes;
+        };
+        QList<QUrl> urls;
+        for (int i = 0; i < 12; ++i) {
+            urls << serve(QStringLiteral("/stored/%1.jpg").arg(i), photo_);
+            QCOMPARE(settle(urls.last(), nullptr, box), ImageLoader::State::Ready);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(storedBytes() <= disk->maximumCacheSize(), 10000);
+        QVERIFY(storedBytes() > 0);
+        // The first one, out of memory and off the disk: the network once more.
+        QCOMPARE(settle(urls.first(), nullptr, box), ImageLoader::State::Ready);
+        QCOMPARE(fx.api().requestsTo("GET", "/stored/0.jpg").size(), std::size_t(2));
+    }
+
     // Whatever arrives in place of a picture ends as a failed picture (the callers' logo).
     void badPicturesFail_data() {
         QTest::addColumn<QByteArray>("body");
@@ -299,6 +332,79 @@ private slots:
         QCOMPARE(loader.request(url, nullptr, QSize(150, 100)), ImageLoader::State::Loading);
         api::workerTesting::setHeld(false);
         QCOMPARE(settle(url, nullptr, QSize(150, 100)), ImageLoader::State::Ready);
+    }
+
+    // A viewer that no longer wants its pictures drops them, unless someone else still wants
+    // them: the ones waiting their turn are never fetched, the ones on their way are aborted (the
+    // held answers would otherwise keep their slots), and asked for again they start over.
+    void unwantedPicturesAreDropped_data() {
+        QTest::addColumn<QString>("alsoWanted");  // by nobody, another viewer, a caller without one
+        QTest::addColumn<bool>("viewerDestroyed");  // instead of saying which one it keeps
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("no longer wanted") << "nobody" << false << true;
+        QTest::newRow("viewer destroyed") << "nobody" << true << true;
+        QTest::newRow("wanted by another viewer") << "viewer" << false << false;
+        QTest::newRow("wanted by a caller without viewer") << "caller" << false << false;
+    }
+    void unwantedPicturesAreDropped() {
+        QFETCH(QString, alsoWanted);
+        QFETCH(bool, viewerDestroyed);
+        QFETCH(bool, dropped);
+        ImageLoader &loader = ImageLoader::instance();
+        QTRY_COMPARE_WITH_TIMEOUT(api::workUnderWay(), 0, 10000);
+        const QSize box(60, 45);
+        const int pictures = imageCache::kPicturesAtOnce + 2;
+        QList<QUrl> urls;
+        const auto answer = [&](bool hold) {
+            for (int i = 0; i < pictures; ++i) {
+                demoapi::Scripted held;
+                held.headers = {{"Content-Type", "image/jpeg"}};
+                held.body = photo_.toStdString();
+                held.hold = hold;
+                fx.api().script("GET", "/drop/" + std::to_string(i) + ".jpg", held);
+            }
+        };
+        answer(true);
+        for (int i = 0; i < pictures; ++i) urls << QUrl(base() + QStringLiteral("/drop/%1.jpg").arg(i));
+        auto viewer = std::make_unique<QObject>();
+        const QObject other;
+        for (const QUrl &url : std::as_const(urls)) {
+            QCOMPARE(loader.request(url, nullptr, box, Qt::KeepAspectRatio, 1, viewer.get()), ImageLoader::State::Loading);
+            if (alsoWanted == QLatin1String("viewer")) loader.request(url, nullptr, box, Qt::KeepAspectRatio, 1, &other);
+            if (alsoWanted == QLatin1String("caller")) loader.request(url, nullptr, box);
+        }
+        const auto recorded = [&](int i) { return fx.api().requestsTo("GET", "/drop/" + std::to_string(i) + ".jpg").size(); };
+        QTRY_COMPARE_WITH_TIMEOUT(api::workUnderWay(), imageCache::kPicturesAtOnce, 10000);
+        for (int i = 0; i < imageCache::kPicturesAtOnce; ++i) QTRY_COMPARE_WITH_TIMEOUT(recorded(i), std::size_t(1), 10000);
+        QSignalSpy finished(&loader, &ImageLoader::finished);
+
+        // The first one stays wanted by the viewer that says which it keeps.
+        const int kept = viewerDestroyed ? 0 : 1;
+        if (viewerDestroyed)
+            viewer.reset();
+        else
+            loader.keepOnly(viewer.get(), {urls.first()});
+        // Aborted while their answers are still held: only what is kept stays under way.
+        QTRY_COMPARE_WITH_TIMEOUT(api::workUnderWay(), dropped ? kept : imageCache::kPicturesAtOnce, 10000);
+        // Whatever is still to be fetched is answered at once.
+        answer(false);
+        fx.api().releaseStalls();
+        fx.server().quiesce();
+        QSet<QUrl> arrived;
+        for (const QList<QVariant> &args : std::as_const(finished)) {
+            QVERIFY(args.at(1).toBool());
+            arrived.insert(args.at(0).toUrl());
+        }
+        QCOMPARE(int(arrived.size()), dropped ? kept : pictures);
+        if (kept) QVERIFY(arrived.contains(urls.first()));
+        for (int i = imageCache::kPicturesAtOnce; i < pictures; ++i)
+            QCOMPARE(recorded(i), std::size_t(dropped ? 0 : 1));
+        if (!dropped) return;
+
+        // Wanted again, a dropped picture starts over: one that was on its way, one never fetched.
+        for (const QUrl &url : {urls.at(1), urls.last()}) QCOMPARE(settle(url, nullptr, box), ImageLoader::State::Ready);
+        QCOMPARE(recorded(1), std::size_t(2));
+        QCOMPARE(recorded(pictures - 1), std::size_t(1));
     }
 
     // Many pictures asked for at once are fetched a few at a time; all of them arrive.

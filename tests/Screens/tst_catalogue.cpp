@@ -14,10 +14,12 @@
 #include "screenfixture.h"
 #include "testclock.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -723,6 +725,100 @@ private slots:
         // The failed one stays failed: the tile keeps the local logo instead of asking again.
         QTRY_COMPARE_WITH_TIMEOUT(ImageLoader::instance().request(QUrl(host + "/ipad/" + bad)),
                                   ImageLoader::State::Failed, 10000);
+    }
+
+    // A long category scrolled from top to bottom while the answers of the first pictures
+    // fetched are held: the rows it leaves far behind lose their pictures' requests, so the rows
+    // it stops at are not kept waiting behind them. Those waiting their turn are never fetched,
+    // those on their way are aborted (else the held answers would keep every slot), and scrolled
+    // back, the first rows are asked for again instead of staying "loading".
+    void scrolledAwayPicturesAreDropped() {
+        constexpr int kArticles = 400;
+        // The first screen's first fetches; the server's other workers stay free for the rest.
+        constexpr int kHeld = imageCache::kPicturesAtOnce;
+        QImage small(160, 120, QImage::Format_RGB32);
+        small.fill(QColor(0x2E, 0x7D, 0x32));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "JPG"));
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        const auto picturePath = [](int i) { return QStringLiteral("/ipad/scroll/%1.jpg").arg(i, 4, 10, QLatin1Char('0')); };
+        const auto answerPictures = [&](bool holdFirst) {
+            for (int i = 0; i < kHeld; ++i)
+                api().script("GET", picturePath(i).toStdString(),
+                             {.status = 200,
+                              .headers = {{"Content-Type", "image/jpeg"}},
+                              .body = jpeg.toStdString(),
+                              .hold = holdFirst});
+        };
+        for (int i = 0; i < kArticles; ++i) {
+            char code[16];
+            std::snprintf(code, sizeof code, "PAN%04d", i + 1);
+            list.push_back(entry(code, "Panno " + std::to_string(i + 1), "1.00",
+                                 picturePath(i).mid(6).toStdString()));
+            if (i >= kHeld)
+                api().script("GET", picturePath(i).toStdString(),
+                             {.status = 200, .headers = {{"Content-Type", "image/jpeg"}}, .body = jpeg.toStdString()});
+        }
+        answerPictures(true);
+        api().script("GET", "/app/articoli", {.status = 200, .body = list.dump()});
+        ImageLoader &loader = ImageLoader::instance();
+        QSet<QString> arrived;
+        const QObject watching;
+        connect(&loader, &ImageLoader::finished, &watching, [&](const QUrl &url, bool ok) {
+            if (ok) arrived.insert(url.path());
+        });
+        const auto fetched = [&](const QString &path) { return !api().requestsTo("GET", path.toStdString()).empty(); };
+        const auto rowsShown = [](QListView *grid) {
+            QList<int> rows;
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                if (grid->visualRect(grid->model()->index(r, 0)).intersects(grid->viewport()->rect())) rows << r;
+            return rows;
+        };
+
+        auto *screen = openAndWait(new ProductBuyList(win->context(), panni()));
+        QListView *grid = screen->grid();
+        QCOMPARE(grid->model()->rowCount(), kArticles);
+        grid->viewport()->repaint();
+        const QList<int> top = rowsShown(grid);
+        QVERIFY2(top.size() > kHeld, qPrintable(QString::number(top.size())));
+        // The tiles ask in their order: the first six are on their way, the others wait.
+        QList<int> onTheirWay;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            [&] {
+                onTheirWay.clear();
+                for (const int r : top)
+                    if (fetched(picturePath(r))) onTheirWay << r;
+                return onTheirWay;
+            }(),
+            top.mid(0, kHeld), 10000);
+
+        // Down a screen at a time, each step painted before the next.
+        QScrollBar *bar = grid->verticalScrollBar();
+        QVERIFY(bar->maximum() > 10 * grid->viewport()->height());
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(std::min(bar->maximum(), bar->value() + grid->viewport()->height()));
+            grid->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        const QList<int> bottom = rowsShown(grid);
+        QVERIFY(!bottom.isEmpty() && bottom.first() > top.last());
+        for (const int r : bottom) QTRY_VERIFY_WITH_TIMEOUT(arrived.contains(picturePath(r)), 20000);
+        server->quiesce();
+        for (const int r : top) {
+            QVERIFY2(onTheirWay.contains(r) || !fetched(picturePath(r)), qPrintable(picturePath(r)));
+            QVERIFY2(!arrived.contains(picturePath(r)), qPrintable(picturePath(r)));
+        }
+
+        // Back to the top, the first screen's answers no longer held.
+        answerPictures(false);
+        api().releaseStalls();
+        while (bar->value() > 0) {
+            bar->setValue(std::max(0, bar->value() - grid->viewport()->height()));
+            grid->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        for (const int r : top) QTRY_VERIFY_WITH_TIMEOUT(arrived.contains(picturePath(r)), 20000);
     }
 
     void categoryGridFailureShowsErrore() {

@@ -81,8 +81,8 @@ inline void failOnFaultWarnings() {
 // The demo API started once per test executable, with the client configured to reach it.
 class DemoServer {
 public:
-    DemoServer() {
-        demoapi::Options o;
+    // options: the server's, beyond its certificates (a benchmark's large catalogue).
+    explicit DemoServer(demoapi::Options o = {}) {
         o.certFile = demoapi::bundledCertFile();
         o.keyFile = demoapi::bundledKeyFile();
         // Qt loads its TLS backend once per process and warns from inside that loading about a

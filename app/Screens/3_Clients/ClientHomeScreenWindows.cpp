@@ -235,6 +235,8 @@ public:
         setWidgetResizable(true);
         setFixedHeight(kStripHeight);
         viewport()->setAutoFillBackground(false);
+        // A long strip fetches the pictures of the tiles it shows and of its neighbours only.
+        new PicturesInSight(this);
         // The first list lands a little scrolled in, hinting that the strip moves; the
         // range grows while the tiles are laid out, so the offset is set again until the first
         // arrow press.

@@ -31,6 +31,8 @@ ViewPictureScreen::ViewPictureScreen(ServiceCsPtr call, QWidget *parent) : AppSc
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
+    // The next pictures are fetched before they are scrolled to.
+    new PicturesInSight(scroll);
     body()->addWidget(scroll, 1);
 }
 

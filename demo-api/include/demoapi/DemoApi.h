@@ -74,6 +74,13 @@ struct Options {
     // Answers leave at once instead of waiting for a delayed acknowledgement (off only to measure).
     bool tcpNoDelay = true;
     int picturePort = 0;  // 0 picks a free one
+    // A category of this many generated articles, each with its photo ("Magazzino completo",
+    // code MAG), beside the sample ones: the catalogue at a large distributor's scale, for
+    // measuring the client. Its photos repeat a few dozen pictures under their own names, so
+    // the server's work does not crowd the client on a shared machine. 0: the sample data only.
+    int largeCategoryArticles = 0;
+    // The best sellers become this many of the large category's articles (0: the sample's).
+    int largeMostSold = 0;
 };
 
 class DemoApi {

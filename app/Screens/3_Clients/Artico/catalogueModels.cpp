@@ -394,8 +394,10 @@ void ProductTileDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
 
     const QRect pic = pictureRect(option.rect);
     QPixmap pm;
+    // Asked for on behalf of the view, which drops what it scrolls away from (PicturesInSight).
     const auto state = ImageLoader::instance().request(QUrl(product->pictureUrlIpad()), &pm, pic.size(),
-                                                       Qt::KeepAspectRatio, p->device()->devicePixelRatioF());
+                                                       Qt::KeepAspectRatio, p->device()->devicePixelRatioF(),
+                                                       option.widget);
     if (state == ImageLoader::State::Loading) {
         p->setPen(QPen(greyLogo, 3));
         const QRect c(pic.center().x() - 14, pic.center().y() - 14, 28, 28);

@@ -8,6 +8,7 @@
 #include "Models/errors.h"
 #include "Models/orderModel.h"
 #include "Models/values.h"
+#include "Platform/imageCache.h"
 #include "Screens/3_Clients/Artico/ProductDetail.h"
 #include "Screens/3_Clients/Artico/ProductDetailWindows.h"
 #include "Screens/3_Clients/Artico/catalogueModels.h"
@@ -487,6 +488,11 @@ ProductBuyList::ProductBuyList(const AppContext &context, Category category, QWi
     grid_->setModel(model_);
     auto *tiles = new ProductTileDelegate(grid_);
     grid_->setItemDelegate(tiles);
+    // A category of thousands scrolled through fetches only the pictures of the rows it stops at.
+    new PicturesInSight(grid_, [](const QModelIndex &index) {
+        const auto *product = static_cast<Product *>(index.data(ProductListModel::ProductRole).value<void *>());
+        return product ? QUrl(product->pictureUrlIpad()) : QUrl();
+    });
     // Four tiles 260 high to a row on a screen at least 640 wide, else two 210 high.
     new GridCells(grid_, [this](int room) {
         const bool wide = width() >= 640;
