@@ -102,7 +102,13 @@ public:
             size_ = 0;
             for (const auto &[path, info] : files(cacheDirectory())) size_ += info.second + kPerFile;
         }
-        if (size_ > maximumCacheSize() && !trimming_) trim();
+        // Started from the event loop, not here: this runs inside the store of a picture whose
+        // file is not in place yet, and a trim that listed the folder now would not see it and
+        // count it out, so the count would drift below what the folder holds.
+        if (size_ > maximumCacheSize() && !trimming_) {
+            trimming_ = true;
+            QMetaObject::invokeMethod(this, [this] { trim(); }, Qt::QueuedConnection);
+        }
         return size_;
     }
 
@@ -123,6 +129,7 @@ private:
     }
     void trim() {
         trimming_ = true;
+        // Every picture stored so far is in place: the event loop runs between two stores.
         const qint64 goal = maximumCacheSize() * 9 / 10;
         const qint64 counted = size_;
         QPointer<PictureDiskCache> self(this);
