@@ -1,5 +1,7 @@
 #include "GlobalWidgets/floatingButtons.h"
 
+#include "GlobalWidgets/navDrawer.h"
+
 #include "constants.h"
 
 #include <QEvent>
@@ -65,4 +67,9 @@ void FloatingButtons::place() {
     adjustSize();
     move(screen->width() - width() - kMargin, screen->height() - height() - kMargin - bottomInset_);
     raise();
+    // An open drawer stays on top: its dimming covers these buttons as it covers the rest of the
+    // screen, and a click there goes to the drawer (which closes), not to a button under it. The
+    // drawer's pushing the screen aside asks for a layout, which brings the buttons here.
+    for (NavDrawer *drawer : screen->findChildren<NavDrawer *>(Qt::FindDirectChildrenOnly))
+        if (drawer->isVisible()) drawer->raise();
 }

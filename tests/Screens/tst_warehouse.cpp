@@ -258,6 +258,29 @@ private slots:
         QTRY_TOP_IS(*win, "DeliveryList");
     }
 
+    // The open drawer lies over the floating buttons too: they are dimmed with the rest, and a
+    // click where "aggiorna" is lands on the drawer, not on the button.
+    void openDrawerCoversTheFloatingButtons() {
+        DeliveryList *list = openList();
+        QToolButton *refresh = nullptr;
+        for (auto *b : list->findChildren<QToolButton *>())
+            if (b->objectName() == QLatin1String("aggiorna")) refresh = b;
+        QVERIFY(refresh);
+        const QPoint centre = refresh->mapTo(list, refresh->rect().center());
+        QCOMPARE(list->childAt(centre), refresh);
+        list->drawer()->openDrawer();
+        // The screen's relayout (it makes room for the panel) runs from the event loop.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QWidget *hit = list->childAt(refresh->mapTo(list, refresh->rect().center()));
+        QVERIFY(hit);
+        QVERIFY2(hit == list->drawer() || list->drawer()->isAncestorOf(hit), qPrintable(hit->objectName()));
+        QSignalSpy loaded(list, &DeliveryList::loaded);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(list, refresh->mapTo(list, refresh->rect().center())));
+        QTRY_VERIFY(!list->drawer()->isVisible());
+        QCOMPARE(loaded.count(), 0);
+    }
+
     void drawerHomeFollowsTheRole_data() {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("home");
