@@ -267,17 +267,17 @@ QCoro::Task<QList<ServiceCsPtr>> fetchOpenServices() {
     return callList(QStringLiteral("service/elenco-chiamate-aperte"), {});
 }
 
-QCoro::Task<CallsRead> fetchOpenServicesKept(std::shared_ptr<Outbox> outbox) {
-    const QString kCalls = QStringLiteral("chiamate-aperte");
+// A list of calls from the server, kept on this computer under name; the kept one when the
+// server cannot be reached.
+QCoro::Task<CallsRead> callListKept(std::shared_ptr<Outbox> outbox, QString path, api::Query query, QString name) {
     std::optional<QString> text;
     std::optional<QDateTime> keptFrom;
     try {
-        const api::Query none;
-        const std::optional<api::Response> r = co_await getA(QStringLiteral("service/elenco-chiamate-aperte"), none);
+        const std::optional<api::Response> r = co_await getA(path, query);
         if (!r) co_return CallsRead{};
         text = api::decodeUtf8Strict(r->body);
     } catch (const NetworkError &e) {
-        const Outbox::KeptList kept = outbox->keptInsteadOf(e, kCalls);
+        const Outbox::KeptList kept = outbox->keptInsteadOf(e, name);
         text = kept.text;
         keptFrom = kept.readAt;
     }
@@ -286,7 +286,14 @@ QCoro::Task<CallsRead> fetchOpenServicesKept(std::shared_ptr<Outbox> outbox) {
     CallsRead read;
     read.calls = co_await api::onWorker(std::move(job));
     read.keptFrom = keptFrom;
-    if (!keptFrom) outbox->keepList(kCalls, body);
+    if (!keptFrom) outbox->keepList(name, body);
+    co_return read;
+}
+
+QCoro::Task<CallsRead> fetchOpenServicesKept(std::shared_ptr<Outbox> outbox) {
+    const api::Query none;
+    CallsRead read = co_await callListKept(outbox, QStringLiteral("service/elenco-chiamate-aperte"), none,
+                                           QStringLiteral("chiamate-aperte"));
     // The technician's last "In corso" or "aperta" still on this computer is what the call shows.
     const QList<OutboxEntry> entries = outbox->entries();
     for (const ServiceCsPtr &call : read.calls) {
@@ -300,6 +307,16 @@ QCoro::Task<CallsRead> fetchOpenServicesKept(std::shared_ptr<Outbox> outbox) {
         }
     }
     co_return read;
+}
+
+QCoro::Task<CallsRead> fetchClosedServicesKept(std::shared_ptr<Outbox> outbox, QList<int> years) {
+    api::Query query;
+    QStringList texts;
+    for (int y : years) texts.append(QString::number(y));
+    if (!years.isEmpty()) query.append(api::QueryParam{QStringLiteral("years"), texts});
+    // One kept list per choice of years: another choice is another answer.
+    const QString name = QStringLiteral("chiamate-chiuse:") + texts.join(QLatin1Char(','));
+    co_return co_await callListKept(outbox, QStringLiteral("service/elenco-chiamate-chiuse/"), query, name);
 }
 
 QCoro::Task<QList<ServiceCsPtr>> fetchClosedServices(QList<int> years) {

@@ -144,6 +144,44 @@ private slots:
     }
     void cleanupTestCase() { fx.endSuite(); }
 
+    // The closed calls read last still open without an answer from the server, under the banner
+    // with the time they were read; the answer of the server, when it comes, has no banner.
+    void closedCallsReadWithoutAConnection() {
+        ServiceClosedList *online = openClosedList();
+        QVERIFY(online->keptBanner()->isHidden());
+        const int shown = online->model()->rowCount();
+        QVERIFY(shown > 0);
+
+        Config c = config();
+        c.apiHost = QStringLiteral("127.0.0.1:1");
+        setConfig(c);
+        auto *offline = new ServiceClosedList(win->context());
+        QSignalSpy loaded(offline, &ServiceClosedList::loaded);
+        win->show(offline);
+        QTRY_VERIFY(loaded.count() > 0);
+        QCOMPARE(offline->bodyState(), QStringLiteral("list"));
+        QCOMPARE(offline->model()->rowCount(), shown);
+        QVERIFY(offline->keptBanner()->isVisible());
+        const QRegularExpression when(QStringLiteral(
+            R"(^Senza connessione: assistenze lette il \d\d-\d\d-\d{4} alle [0-2]\d:[0-5]\d\.$)"));
+        QVERIFY2(when.match(offline->keptBanner()->text()).hasMatch(), qPrintable(offline->keptBanner()->text()));
+    }
+
+    // With nothing kept for that choice, a failure on the way is still "errore".
+    void closedCallsWithNothingKeptShowTheError() {
+        startAsTechnician();
+        Config c = config();
+        c.apiHost = QStringLiteral("127.0.0.1:1");
+        setConfig(c);
+        auto *list = new ServiceClosedList(win->context());
+        QSignalSpy loaded(list, &ServiceClosedList::loaded);
+        win->show(list);
+        QTRY_VERIFY(loaded.count() > 0);
+        QCOMPARE(list->bodyState(), QStringLiteral("message"));
+        QCOMPARE(list->messageLabel()->text(), QStringLiteral("errore"));
+        QVERIFY(list->keptBanner()->isHidden());
+    }
+
     // Every control of the closed calls' screens, content loaded, has a name a screen reader can
     // say.
     void everyControlIsNamed_data() {

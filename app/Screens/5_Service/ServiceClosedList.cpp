@@ -46,7 +46,9 @@ ServiceClosedList::ServiceClosedList(const AppContext &context, QWidget *parent)
     pages_->setMessageWeight(700);
     connect(pages_, &CardList::opened, this, &ServiceClosedList::openCall);
     connect(pages_, &CardList::loaded, this, &ServiceClosedList::loaded);
+    keptBanner_ = keptListBanner(this);
     body()->setContentsMargins(0, 8, 0, 0);
+    body()->addWidget(keptBanner_);
     body()->addWidget(pages_, 1);
     request();
 }
@@ -58,8 +60,9 @@ QLabel *ServiceClosedList::messageLabel() const { return pages_->message(); }
 void ServiceClosedList::request() {
     pages_->showLoader();
     // Only the answer to the newest choice of years is shown.
-    pages_->load(serivceModel::fetchClosedServices(chosen_), [this](QList<ServiceCsPtr> calls) {
-        model_->setCalls(std::move(calls));
+    pages_->load(serivceModel::fetchClosedServicesKept(context_.outbox, chosen_), [this](serivceModel::CallsRead read) {
+        showKeptFrom(keptBanner_, QStringLiteral("assistenze"), read.keptFrom);
+        model_->setCalls(std::move(read.calls));
         if (model_->calls().isEmpty())
             pages_->showMessage(QStringLiteral("Non sono presenti assistenze"));
         else

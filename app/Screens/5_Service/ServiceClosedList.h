@@ -37,10 +37,14 @@ public:
     QCoro::Task<void> openFilter();
     void openCall(int row);
 
+    // "Senza connessione: ..." over the calls while they are the ones kept on this computer.
+    QLabel *keptBanner() const { return keptBanner_; }
+
 signals:
     void loaded();
 
 private:
+    QLabel *keptBanner_ = nullptr;
     void request();
 
     AppContext context_;
