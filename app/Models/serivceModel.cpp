@@ -339,6 +339,14 @@ QCoro::Task<QList<ArticoService>> fetchArticoService(QString tipo) {
     co_return co_await api::onWorker(std::move(job));
 }
 
+QCoro::Task<std::optional<int>> countAllegatiServices(ServiceCsPtr service) {
+    api::Query query;
+    query.append(api::QueryParam{QStringLiteral("codchia"), {QString::number(service->codchia)}});
+    const std::optional<api::Response> r = co_await getA(QStringLiteral("service/allegati-service"), query);
+    if (!r) co_return std::nullopt;
+    co_return static_cast<int>(parseAttachments(r->text()).size());
+}
+
 QCoro::Task<QStringList> fetchAllegatiServices(ServiceCsPtr service) {
     api::Query query;
     query.append(api::QueryParam{QStringLiteral("codchia"), {QString::number(service->codchia)}});

@@ -123,6 +123,9 @@ CORE_EXPORT QCoro::Task<CallsRead> fetchClosedServicesKept(std::shared_ptr<Outbo
 CORE_EXPORT QCoro::Task<QList<ServiceCsPtr>> fetchClosedServices(QList<int> years);
 CORE_EXPORT QCoro::Task<QList<ArticoService>> fetchArticoService(QString tipo);
 CORE_EXPORT QCoro::Task<QStringList> fetchAllegatiServices(ServiceCsPtr service);
+// How many pictures the server holds for the call; nullopt when it did not say (no session,
+// another status), where fetchAllegatiServices answers an empty list.
+CORE_EXPORT QCoro::Task<std::optional<int>> countAllegatiServices(ServiceCsPtr service);
 CORE_EXPORT QCoro::Task<QStringList> fetchCucinaSelections();
 CORE_EXPORT QCoro::Task<QStringList> fetchAmbientiSelections();
 CORE_EXPORT QCoro::Task<QStringList> fetchLavanderiaSelections();
@@ -181,6 +184,10 @@ struct CORE_EXPORT Entry {
     Known known = Known::Nothing;
     ServiceCs sent;  // the call as its report was last sent
     QStringList photos;  // photos of a saved report still to upload
+    // When the answer to their upload went missing: the call's attachments counted just before
+    // it. The next try counts them again and sends nothing when the photos are there; -1 when no
+    // such check is due.
+    int photosBaseline = -1;
 };
 
 CORE_EXPORT Entry entry(std::int64_t codchia);

@@ -621,6 +621,51 @@ private slots:
         QCOMPARE(api().requestsTo("POST", kPhotosPath).size(), 2u);
     }
 
+    // Photos whose upload got no answer are counted on the server before the next "Procedi" sends
+    // them: a second copy of each is never attached to the call.
+    void photosWhoseAnswerWasLost_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("uploads");  // photo uploads in all, the second "Procedi" included
+        QTest::newRow("the server has them") << true << 1;
+        QTest::newRow("the server does not have them") << false << 2;
+    }
+    void photosWhoseAnswerWasLost() {
+        QFETCH(bool, stored);
+        QFETCH(int, uploads);
+        Config c = config();
+        c.requestTimeoutMs = 400;
+        setConfig(c);
+        demoapi::Scripted lost{201, kJson, "{}"};
+        lost.hold = true;
+        lost.applied = stored;
+        api().script("POST", kPhotosPath, lost);
+        ServiceCsPtr call = serverCall();
+        call->immagini = {photo(QStringLiteral("quadro.jpg")), photo(QStringLiteral("caldaia.jpg"))};
+        DetailService *detail = openDetail(call);
+        fillReport(detail);
+        QSignalSpy proceeded(detail, &DetailService::proceeded);
+        click(detail->proceedButton());
+        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
+        QTRY_COMPARE(alertText(window()),
+                     QStringLiteral("Il rapporto è stato salvato; la risposta all'invio delle foto non è arrivata.\n"
+                                    "Premere \"Procedi\" per controllare e completare l'invio."));
+        visibleAlert(window())->finish(true);
+        QTRY_VERIFY(!visibleAlert(window()));
+
+        api().clearScripts();
+        api().releaseStalls();
+        setConfig(fx.suiteConfig());
+        fx.server().quiesce();
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        QCOMPARE(int(api().requestsTo("POST", kPhotosPath).size()), uploads);
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
+        const QStringList attached = await(serivceModel::fetchAllegatiServices(call));
+        int added = 0;
+        for (const QString &a : attached) added += a.contains(QStringLiteral("foto_")) ? 1 : 0;
+        QCOMPARE(added, 2);
+    }
+
     void missingPhotosStopEverything() {
         ServiceCsPtr call = serverCall();
         const QString kept = photo(QStringLiteral("kept.jpg"));

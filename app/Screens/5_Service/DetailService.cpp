@@ -51,6 +51,9 @@ const QString kUpdateFailed = QStringLiteral(
     "Le modifiche al rapporto non sono state inviate: riprovare.\nIl rapporto salvato in precedenza resta sul server.");
 const QString kOpenPhotosFailed = QStringLiteral(
     "Il rapporto è stato salvato, ma l'invio delle foto non è riuscito.\nPremere \"Procedi\" per inviare le foto.");
+const QString kPhotosNoAnswer = QStringLiteral(
+    "Il rapporto è stato salvato; la risposta all'invio delle foto non è arrivata.\n"
+    "Premere \"Procedi\" per controllare e completare l'invio.");
 
 QString photoName(const QString &path) { return TakePictureScreen::shownName(path); }
 
@@ -395,17 +398,39 @@ QCoro::Task<void> DetailService::proceed() {
 
     bool photosSent = true;
     if (reportSaved && !call->immagini.isEmpty()) {
+        // The server names the photos itself, so the count of the call's attachments is what
+        // tells whether an upload whose answer went missing arrived: counted before each upload,
+        // and again before a second one, which is not sent when the photos are already there.
+        std::optional<int> attached;
         try {
-            photosSent = co_await serivceModel::updloadImgService(call);
-            if (!photosSent) logError(QStringLiteral("foto service non accettate dal server"));
+            attached = co_await serivceModel::countAllegatiServices(call);
         } catch (const std::exception &e) {
             logError(e);
-            photosSent = false;
         }
+        const bool arrivedEarlier = known.photosBaseline >= 0 && attached &&
+                                    *attached >= known.photosBaseline + static_cast<int>(call->immagini.size());
+        bool unanswered = false;
+        if (!arrivedEarlier) {
+            if (attached) known.photosBaseline = *attached;
+            try {
+                photosSent = co_await serivceModel::updloadImgService(call);
+                if (!photosSent) logError(QStringLiteral("foto service non accettate dal server"));
+            } catch (const NetworkError &e) {
+                logError(e);
+                photosSent = false;
+                unanswered = e.kind() != NetworkError::Kind::Unreachable && e.kind() != NetworkError::Kind::Tls;
+            } catch (const std::exception &e) {
+                logError(e);
+                photosSent = false;
+            }
+        }
+        // A refusal stored nothing: the next try needs no count. Without a count before the
+        // upload there is nothing to compare with later either.
+        if (photosSent || !unanswered || !attached) known.photosBaseline = -1;
         // Kept with the saved report, so a detail opened anew still has them to send.
         known.photos = photosSent ? QStringList() : call->immagini;
         serviceReports::record(codchia, known);
-        if (!photosSent) failure = kOpenPhotosFailed;
+        if (!photosSent) failure = unanswered && attached ? kPhotosNoAnswer : kOpenPhotosFailed;
     }
     if (loading) loading->finish();
     if (!self) co_return;
