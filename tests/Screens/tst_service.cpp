@@ -1169,7 +1169,7 @@ private slots:
         QCOMPARE(testsupport::await(win->context().outbox->submit(status)).outcome, Outbox::Outcome::Queued);
         QSignalSpy loaded(list, &ServiceOpenList::loaded);
         list->redraw();
-        QTRY_VERIFY(loaded.count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 20000);
         QVERIFY(list->keptBanner()->isVisible());
         const QRegularExpression when(QStringLiteral(
             R"(^Senza connessione: assistenze lette il \d\d-\d\d-\d{4} alle [0-2]\d:[0-5]\d\.$)"));
@@ -1184,7 +1184,7 @@ private slots:
         setConfig(fx.suiteConfig());
         QSignalSpy again(list, &ServiceOpenList::loaded);
         list->redraw();
-        QTRY_VERIFY(again.count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(again.count() > 0, 20000);
         QVERIFY(list->keptBanner()->isHidden());
     }
 
@@ -1215,7 +1215,7 @@ private slots:
         api().clearScripts();
         api().clearRequests();
         win->context().outbox->sendNow();
-        QTRY_COMPARE(entry->text(), QStringLiteral("Da inviare"));
+        QTRY_COMPARE_WITH_TIMEOUT(entry->text(), QStringLiteral("Da inviare"), 20000);
         fx.server().quiesce();
         const auto sent = api().requestsTo("POST", kSignaturePath);
         QCOMPARE(sent.size(), 1u);

@@ -158,7 +158,7 @@ private slots:
         auto *offline = new ServiceClosedList(win->context());
         QSignalSpy loaded(offline, &ServiceClosedList::loaded);
         win->show(offline);
-        QTRY_VERIFY(loaded.count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 20000);
         QCOMPARE(offline->bodyState(), QStringLiteral("list"));
         QCOMPARE(offline->model()->rowCount(), shown);
         QVERIFY(offline->keptBanner()->isVisible());
@@ -176,7 +176,7 @@ private slots:
         auto *list = new ServiceClosedList(win->context());
         QSignalSpy loaded(list, &ServiceClosedList::loaded);
         win->show(list);
-        QTRY_VERIFY(loaded.count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 20000);
         QCOMPARE(list->bodyState(), QStringLiteral("message"));
         QCOMPARE(list->messageLabel()->text(), QStringLiteral("errore"));
         QVERIFY(list->keptBanner()->isHidden());

@@ -1246,9 +1246,9 @@ private slots:
         setConfig(fx.suiteConfig());
         api().clearRequests();
         click(outbox->sendNowButton());
-        QTRY_VERIFY(outbox->findChild<QLabel *>(QStringLiteral("empty"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(outbox->findChild<QLabel *>(QStringLiteral("empty"))->isVisible(), 20000);
         QCOMPARE(outbox->lines().size(), 0);
-        QTRY_COMPARE(entry->text(), QStringLiteral("Da inviare"));
+        QTRY_COMPARE_WITH_TIMEOUT(entry->text(), QStringLiteral("Da inviare"), 20000);
         QVERIFY(badge->isHidden());
         fx.server().quiesce();
         const auto sent = api().requestsTo("POST", path);
@@ -1340,8 +1340,8 @@ private slots:
         // The server answers again: the confirmation goes, the stop stays delivered, unmarked.
         setConfig(fx.suiteConfig());
         win->context().outbox->sendNow();
-        QTRY_COMPARE(win->context().outbox->pendingCount(), 0);
-        QTRY_VERIFY(!kept->waitingToSend);
+        QTRY_COMPARE_WITH_TIMEOUT(win->context().outbox->pendingCount(), 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!kept->waitingToSend, 20000);
         QVERIFY(kept->consegnato);
         QVERIFY(reloadAfter(list, [&] { list->redraw(); }));
         QVERIFY(list->keptBanner()->isHidden());

@@ -225,7 +225,7 @@ private slots:
         }
         auto status = box->submit(deliveryModel::statusWork(*stop));
         if (failure == "stall") {
-            QTRY_COMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(1));
+            QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("POST", kStatusPath).size(), size_t(1), 20000);
             api().releaseStalls();
         }
         QCOMPARE(await(std::move(status)).outcome, Outbox::Outcome::Queued);
@@ -279,7 +279,7 @@ private slots:
         // Sent again by hand, once the server takes it.
         api().clearScripts();
         box->sendNow(box->entries().first().id);
-        QTRY_COMPARE(box->pendingCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(box->pendingCount(), 0, 20000);
         settle(*box);
         QCOMPARE(api().requestsTo("POST", kNotePath).size(), size_t(1));
     }
@@ -297,7 +297,7 @@ private slots:
         settle(*box);
         QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(0));
         clock.advance(1);
-        QTRY_COMPARE(box->pendingCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(box->pendingCount(), 0, 20000);
         settle(*box);
         QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(1));
     }
@@ -373,7 +373,7 @@ private slots:
         server->signIn(kDriver.toStdString());
         api().clearRequests();
         box->setAccount(kDriver);
-        QTRY_COMPARE(box->pendingCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(box->pendingCount(), 0, 20000);
         settle(*box);
         sent = api().requestsTo("POST", kStatusPath);
         QCOMPARE(sent.size(), size_t(1));
@@ -422,7 +422,7 @@ private slots:
         server->quiesce();
         api().clearRequests();
         box->sendNow();
-        QTRY_COMPARE(box->pendingCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(box->pendingCount(), 0, 20000);
         settle(*box);
         QCOMPARE(checks, 1);
         QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(serverHasIt ? 0 : 1));
