@@ -162,14 +162,23 @@ QCoro::Task<RoundRead> fetchDeliveriesKept(std::shared_ptr<Outbox> outbox) {
     co_return read;
 }
 
-void markWaiting(const QList<DeliveryPtr> &deliveries, const Outbox &outbox) {
+bool markWaiting(const QList<DeliveryPtr> &deliveries, const Outbox &outbox) {
+    const auto marksDelivered = [](const QStringList &kinds) {
+        return kinds.contains(QStringLiteral("consegna.stato")) || kinds.contains(QStringLiteral("consegna.firma"));
+    };
+    const QHash<QString, QStringList> waiting = outbox.waitingKindsByGroup();
+    const QHash<QString, QStringList> refused = outbox.refusedKindsByGroup();
+    bool changed = false;
     for (const DeliveryPtr &d : deliveries) {
-        const QStringList kinds = outbox.waitingKinds(outboxGroup(*d));
-        if (kinds.contains(QStringLiteral("consegna.stato")) || kinds.contains(QStringLiteral("consegna.firma"))) {
-            d->waitingToSend = true;
+        const bool before = d->waitingToSend;
+        d->waitingToSend = marksDelivered(waiting.value(outboxGroup(*d)));
+        if (d->waitingToSend)
             d->consegnato = true;
-        }
+        else if (before && marksDelivered(refused.value(outboxGroup(*d))))
+            d->consegnato = false;  // refused after all: open on the server, as the next read will say
+        changed = changed || before != d->waitingToSend;
     }
+    return changed;
 }
 
 api::Request statusRequest(const Delivery &delivery) {
@@ -202,28 +211,29 @@ api::Request signatureRequest(const Delivery &delivery) {
 
 QString outboxGroup(const Delivery &delivery) { return QStringLiteral("consegna:") + delivery.ddtOnTheWire(); }
 
-OutboxWork statusWork(const Delivery &delivery) {
+namespace {
+
+// A write of the stop's group, as the outbox keeps it.
+OutboxWork stopWork(const Delivery &delivery, const char *kind, const char *what, api::Request request) {
     return OutboxWork{.group = outboxGroup(delivery),
-                      .kind = QStringLiteral("consegna.stato"),
-                      .what = QStringLiteral("Conferma consegna"),
+                      .kind = QString::fromUtf8(kind),
+                      .what = QString::fromUtf8(what),
                       .subject = delivery.nomeDestinazione,
-                      .request = statusRequest(delivery)};
+                      .request = std::move(request)};
+}
+
+}  // namespace
+
+OutboxWork statusWork(const Delivery &delivery) {
+    return stopWork(delivery, "consegna.stato", "Conferma consegna", statusRequest(delivery));
 }
 
 OutboxWork noteWork(const Delivery &delivery) {
-    return OutboxWork{.group = outboxGroup(delivery),
-                      .kind = QStringLiteral("consegna.nota"),
-                      .what = QStringLiteral("Nota consegna"),
-                      .subject = delivery.nomeDestinazione,
-                      .request = noteRequest(delivery)};
+    return stopWork(delivery, "consegna.nota", "Nota consegna", noteRequest(delivery));
 }
 
 OutboxWork signatureWork(const Delivery &delivery) {
-    return OutboxWork{.group = outboxGroup(delivery),
-                      .kind = QStringLiteral("consegna.firma"),
-                      .what = QStringLiteral("Firma cliente"),
-                      .subject = delivery.nomeDestinazione,
-                      .request = signatureRequest(delivery)};
+    return stopWork(delivery, "consegna.firma", "Firma cliente", signatureRequest(delivery));
 }
 
 QCoro::Task<bool> updateStatusDelivery(DeliveryPtr delivery) {

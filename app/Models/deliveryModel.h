@@ -74,8 +74,10 @@ struct CORE_EXPORT RoundRead {
     std::optional<QDateTime> keptFrom;  // set when the list is the one kept
 };
 CORE_EXPORT QCoro::Task<RoundRead> fetchDeliveriesKept(std::shared_ptr<Outbox> outbox);
-// What the outbox still holds of each stop, written onto the stops.
-CORE_EXPORT void markWaiting(const QList<DeliveryPtr> &deliveries, const Outbox &outbox);
+// What the outbox holds of each stop, written onto the stops: a confirmation or signature kept
+// for later marks it waitingToSend and delivered; one that stopped waiting leaves it delivered,
+// or open again when it was refused. True when a stop changed.
+CORE_EXPORT bool markWaiting(const QList<DeliveryPtr> &deliveries, const Outbox &outbox);
 
 // The stop is done; true on 200.
 CORE_EXPORT QCoro::Task<bool> updateStatusDelivery(DeliveryPtr delivery);

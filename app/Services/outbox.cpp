@@ -328,18 +328,25 @@ QList<OutboxEntry> Outbox::entries() const {
     return query(QStringLiteral("account = ?"), {account_});
 }
 
+int Outbox::count(const QString &where, const QVariantList &values) const {
+    if (!open_) return 0;
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM entries WHERE ") + where);
+    for (const QVariant &v : values) q.addBindValue(v);
+    if (!q.exec() || !q.next()) return 0;
+    return q.value(0).toInt();
+}
+
 int Outbox::waitingCount() const { return waitingCount(account_); }
 
 int Outbox::waitingCount(const QString &account) const {
     if (account.isEmpty()) return 0;
-    return static_cast<int>(query(QStringLiteral("account = ? AND state <> 2"), {account}).size());
+    return count(QStringLiteral("account = ? AND state <> 2"), {account});
 }
 
-int Outbox::pendingCount() const { return static_cast<int>(entries().size()); }
-
-bool Outbox::hasWaiting(const QString &group) const {
-    if (account_.isEmpty()) return false;
-    return !query(QStringLiteral("account = ? AND grp = ? AND state <> 2"), {account_, group}).isEmpty();
+int Outbox::pendingCount() const {
+    if (account_.isEmpty()) return 0;
+    return count(QStringLiteral("account = ?"), {account_});
 }
 
 void Outbox::setState(qint64 id, OutboxEntry::State state, int status, const QString &reason, bool countAttempt,
@@ -536,23 +543,23 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
     scheduleRetry();
 }
 
-QStringList Outbox::waitingKinds(const QString &group) const {
-    QStringList kinds;
-    if (account_.isEmpty()) return kinds;
-    for (const OutboxEntry &e :
-         query(QStringLiteral("account = ? AND grp = ? AND state <> 2 AND (attempts > 0 OR may_have_arrived = 1)"),
-               {account_, group}))
-        kinds << e.kind;
+QHash<QString, QStringList> Outbox::kindsByGroup(const QString &where) const {
+    QHash<QString, QStringList> kinds;
+    if (!open_ || account_.isEmpty()) return kinds;
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("SELECT grp, kind FROM entries WHERE account = ? AND ") + where +
+              QStringLiteral(" ORDER BY id"));
+    q.addBindValue(account_);
+    if (!q.exec()) return kinds;
+    while (q.next()) kinds[q.value(0).toString()].append(q.value(1).toString());
     return kinds;
 }
 
-QStringList Outbox::refusedKinds(const QString &group) const {
-    QStringList kinds;
-    if (account_.isEmpty()) return kinds;
-    for (const OutboxEntry &e : query(QStringLiteral("account = ? AND grp = ? AND state = 2"), {account_, group}))
-        kinds << e.kind;
-    return kinds;
+QHash<QString, QStringList> Outbox::waitingKindsByGroup() const {
+    return kindsByGroup(QStringLiteral("state <> 2 AND (attempts > 0 OR may_have_arrived = 1)"));
 }
+
+QHash<QString, QStringList> Outbox::refusedKindsByGroup() const { return kindsByGroup(QStringLiteral("state = 2")); }
 
 void Outbox::keepList(const QString &name, const QString &text) {
     if (!open_ || account_.isEmpty()) return;

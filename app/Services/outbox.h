@@ -99,8 +99,6 @@ public:
     int waitingCount(const QString &account) const;
     // Every entry of the signed-in account that is not yet on the server, refused ones included.
     int pendingCount() const;
-    // Entries of a group waiting to go: what a stop or a call shows as "in attesa di invio".
-    bool hasWaiting(const QString &group) const;
 
     // Sends every waiting entry of the signed-in account now, whatever the pause after a failure.
     void sendNow();
@@ -112,11 +110,11 @@ public:
     // Whether sends are under way (tests wait for them to end).
     bool sending() const { return !busyGroups_.isEmpty(); }
 
-    // The kinds of the entries of a group kept for later: waiting after a failed try (or one that
-    // may have arrived), not the ones on their first way out; oldest first.
-    QStringList waitingKinds(const QString &group) const;
-    // The kinds of the refused entries of a group.
-    QStringList refusedKinds(const QString &group) const;
+    // The kinds of the signed-in account's entries kept for later, by group: waiting after a
+    // failed try (or one that may have arrived), not the ones on their first way out; oldest first.
+    QHash<QString, QStringList> waitingKindsByGroup() const;
+    // The kinds of its refused entries, by group.
+    QHash<QString, QStringList> refusedKindsByGroup() const;
 
     // The last answer of a list the field screens read (the round, the open and closed calls),
     // kept for the signed-in account with the time it was read, so that the list still opens
@@ -152,6 +150,10 @@ private:
     void scheduleRetry();
     std::optional<OutboxEntry> load(qint64 id) const;
     QList<OutboxEntry> query(const QString &where, const QVariantList &values) const;
+    // Counts and kinds are read without the stored requests: the drawers and the round ask on
+    // every change.
+    int count(const QString &where, const QVariantList &values) const;
+    QHash<QString, QStringList> kindsByGroup(const QString &where) const;
     void setState(qint64 id, OutboxEntry::State state, int status, const QString &reason, bool countAttempt,
                   qint64 nextAttemptMs, bool mayHaveArrived);
     void finish(qint64 id);

@@ -280,21 +280,7 @@ void DeliveryList::redraw() {
 }
 
 void DeliveryList::showWaiting() {
-    // A stop whose work has reached the server since stays delivered; one newly waiting is shown so.
-    bool changed = false;
-    for (const DeliveryPtr &d : deliveries_) {
-        const bool before = d->waitingToSend;
-        d->waitingToSend = false;
-        deliveryModel::markWaiting({d}, *context_.outbox);
-        if (before && !d->waitingToSend) {
-            // Refused after all: the stop is open on the server, as the next read will say.
-            const QStringList refused = context_.outbox->refusedKinds(deliveryModel::outboxGroup(*d));
-            if (refused.contains(QStringLiteral("consegna.stato")) || refused.contains(QStringLiteral("consegna.firma")))
-                d->consegnato = false;
-        }
-        changed = changed || before != d->waitingToSend;
-    }
-    if (!changed) return;
+    if (!deliveryModel::markWaiting(deliveries_, *context_.outbox)) return;
     recount();
     model_->setRound(deliveries_);
 }
