@@ -350,7 +350,7 @@ int Outbox::pendingCount() const {
 }
 
 void Outbox::setState(qint64 id, OutboxEntry::State state, int status, const QString &reason, bool countAttempt,
-                      qint64 nextAttemptMs, bool mayHaveArrived) {
+                      bool mayHaveArrived) {
     QSqlQuery q(QSqlDatabase::database(connection_));
     q.prepare(QStringLiteral("UPDATE entries SET state = ?, refused_status = ?, reason = COALESCE(?, ''),"
                              " attempts = attempts + ?, may_have_arrived = (may_have_arrived OR ?) WHERE id = ?"));
@@ -361,7 +361,6 @@ void Outbox::setState(qint64 id, OutboxEntry::State state, int status, const QSt
     q.addBindValue(mayHaveArrived ? 1 : 0);
     q.addBindValue(id);
     if (!q.exec()) logError(QStringLiteral("archivio locale: ") + q.lastError().text());
-    Q_UNUSED(nextAttemptMs);
     emit changed();
 }
 
@@ -390,9 +389,7 @@ void Outbox::setArrivalCheck(const QString &kind, ArrivalCheck check) { checks_.
 
 void Outbox::drainAll(bool force) {
     if (account_.isEmpty()) return;
-    QStringList groups;
-    for (const OutboxEntry &e : query(QStringLiteral("account = ? AND state = 0"), {account_}))
-        if (!groups.contains(e.group)) groups << e.group;
+    const QStringList groups = kindsByGroup(QStringLiteral("state = 0")).keys();
     for (const QString &g : groups) drain(g, force);
 }
 
@@ -401,7 +398,7 @@ void Outbox::sendNow() { drainAll(true); }
 void Outbox::sendNow(qint64 id) {
     const std::optional<OutboxEntry> e = load(id);
     if (!e || e->account != account_ || account_.isEmpty()) return;
-    if (e->state == OutboxEntry::State::Refused) setState(id, OutboxEntry::State::Waiting, 0, QString(), false, 0, false);
+    if (e->state == OutboxEntry::State::Refused) setState(id, OutboxEntry::State::Waiting, 0, QString(), false, false);
     drain(e->group, true);
 }
 
@@ -453,7 +450,7 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
             keepTheRest();
             break;
         }
-        setState(entry.id, OutboxEntry::State::Sending, 0, entry.reason, false, 0, false);
+        setState(entry.id, OutboxEntry::State::Sending, 0, entry.reason, false, false);
         bool transportFailed = false;
         bool mayHaveArrived = false;
         QString failure;
@@ -470,7 +467,7 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
                 if (!self) co_return;
                 if (session.access.isEmpty() || account_ != account) {
                     // The session has gone: the entry waits for its account to sign in again.
-                    setState(entry.id, OutboxEntry::State::Waiting, 0, entry.reason, false, 0, false);
+                    setState(entry.id, OutboxEntry::State::Waiting, 0, entry.reason, false, false);
                     keepTheRest();
                     break;
                 }
@@ -487,7 +484,7 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
                 } else {
                     logError(QStringLiteral("%1 non accettata dal server (%2)").arg(entry.what).arg(r.status));
                     setState(entry.id, OutboxEntry::State::Refused, r.status,
-                             QStringLiteral("rifiutato dal server (%1)").arg(r.status), true, 0, false);
+                             QStringLiteral("rifiutato dal server (%1)").arg(r.status), true, false);
                     nextAttempt_.remove(entry.id);
                     announce(entry.id, Outcome::Refused, r.status);
                     continue;
@@ -509,7 +506,7 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
             logError(e);
             if (e.kind() == NetworkError::Kind::Tls) {
                 setState(entry.id, OutboxEntry::State::Refused, 0, QStringLiteral("certificato del server rifiutato"),
-                         true, 0, false);
+                         true, false);
                 nextAttempt_.remove(entry.id);
                 announce(entry.id, Outcome::Refused, 0);
                 continue;
@@ -520,13 +517,13 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
         } catch (const std::exception &e) {
             if (!self) co_return;
             logError(e);
-            setState(entry.id, OutboxEntry::State::Refused, 0, QString::fromUtf8(e.what()), true, 0, false);
+            setState(entry.id, OutboxEntry::State::Refused, 0, QString::fromUtf8(e.what()), true, false);
             nextAttempt_.remove(entry.id);
             announce(entry.id, Outcome::Refused, 0);
             continue;
         }
         if (transportFailed) {
-            setState(entry.id, OutboxEntry::State::Waiting, 0, failure, true, 0, mayHaveArrived);
+            setState(entry.id, OutboxEntry::State::Waiting, 0, failure, true, mayHaveArrived);
             nextAttempt_.insert(entry.id, appClock().now() + retryDelayMs(entry.attempts + 1));
             failedHere = true;
             keepTheRest();

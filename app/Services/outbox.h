@@ -155,7 +155,7 @@ private:
     int count(const QString &where, const QVariantList &values) const;
     QHash<QString, QStringList> kindsByGroup(const QString &where) const;
     void setState(qint64 id, OutboxEntry::State state, int status, const QString &reason, bool countAttempt,
-                  qint64 nextAttemptMs, bool mayHaveArrived);
+                  bool mayHaveArrived);
     void finish(qint64 id);
     void announce(qint64 id, Outcome outcome, int status);
 
