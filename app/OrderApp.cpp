@@ -6,6 +6,7 @@
 #include "Models/anagraModel.h"
 #include "Models/errors.h"
 #include "Models/orderModel.h"
+#include "Models/serivceModel.h"
 #include "Models/userModel.h"
 #include "Platform/clock.h"
 #include "Platform/platform.h"
@@ -25,6 +26,7 @@ QString outboxAccountOf(const User &user) { return user.username.isEmpty() ? use
 OrderApp::OrderApp(QWidget *parent)
     : QWidget(parent), context_{std::make_shared<Order>(), std::make_shared<Outbox>(defaultOutboxFolder())} {
     setObjectName(QStringLiteral("OrderApp"));
+    serivceModel::installOutboxChecks(*context_.outbox);
     navigator_ = new Navigator(this);
     // Which screen a start ended on, for the diagnostic log (support asks it first).
     connect(this, &OrderApp::startupFinished, this, [this] {

@@ -339,14 +339,6 @@ QCoro::Task<QList<ArticoService>> fetchArticoService(QString tipo) {
     co_return co_await api::onWorker(std::move(job));
 }
 
-QCoro::Task<std::optional<int>> countAllegatiServices(ServiceCsPtr service) {
-    api::Query query;
-    query.append(api::QueryParam{QStringLiteral("codchia"), {QString::number(service->codchia)}});
-    const std::optional<api::Response> r = co_await getA(QStringLiteral("service/allegati-service"), query);
-    if (!r) co_return std::nullopt;
-    co_return static_cast<int>(parseAttachments(r->text()).size());
-}
-
 QCoro::Task<QStringList> fetchAllegatiServices(ServiceCsPtr service) {
     api::Query query;
     query.append(api::QueryParam{QStringLiteral("codchia"), {QString::number(service->codchia)}});
@@ -365,18 +357,6 @@ QCoro::Task<QStringList> fetchZoneServices() { return selection(QStringLiteral("
 QCoro::Task<bool> insertService(ServiceCsPtr service) {
     const int status = co_await saveCall("POST", service);
     co_return status == 201;
-}
-
-ReportAnswer reportAnswer(int status) {
-    if (status == 201) return ReportAnswer::Saved;
-    // 0: no session, nothing went out.
-    if (status == 0 || status >= 400) return ReportAnswer::Refused;
-    return ReportAnswer::Unknown;
-}
-
-QCoro::Task<ReportAnswer> insertServiceAnswer(ServiceCsPtr service) {
-    const int status = co_await saveCall("POST", service);
-    co_return reportAnswer(status);
 }
 
 nlohmann::ordered_json reportOf(const ServiceCs &c) {
@@ -466,6 +446,152 @@ OutboxWork signatureWork(const ServiceCs &service) {
                       .what = QStringLiteral("Firma cliente"),
                       .subject = service.ragsoc,
                       .request = signatureRequest(service)};
+}
+
+api::Request reportRequest(const ServiceCs &service, bool update) {
+    return api::Request{.method = update ? "PUT" : "POST",
+                        .path = QStringLiteral("service/salva-service/"),
+                        .headers = api::Headers::B,
+                        .body = api::JsonBody{QByteArray::fromStdString(service.toJsonApi().dump())}};
+}
+
+const QString kReportKind = QStringLiteral("chiamata.rapporto");
+const QString kReportUpdateKind = QStringLiteral("chiamata.rapporto.modifica");
+const QString kPhotosKind = QStringLiteral("chiamata.foto");
+
+OutboxWork reportWork(const ServiceCs &service, bool update) {
+    return OutboxWork{.group = outboxGroup(service),
+                      .kind = update ? kReportUpdateKind : kReportKind,
+                      .what = update ? QStringLiteral("Modifica rapporto") : QStringLiteral("Rapporto intervento"),
+                      .subject = service.ragsoc,
+                      .request = reportRequest(service, update),
+                      .successStatuses = {update ? 200 : 201}};
+}
+
+OutboxWork photosWork(const ServiceCs &service) {
+    api::Multipart body;
+    body.fields = {{QStringLiteral("codchia"), QString::number(service.codchia)}};
+    for (const QString &photo : service.immagini)
+        body.files.append({QStringLiteral("file"), photo, QStringLiteral("image/jpeg")});
+    return OutboxWork{.group = outboxGroup(service),
+                      .kind = kPhotosKind,
+                      .what = service.immagini.size() == 1 ? QStringLiteral("Foto intervento")
+                                                           : QStringLiteral("Foto intervento (%1)").arg(service.immagini.size()),
+                      .subject = service.ragsoc,
+                      .request = api::Request{.method = "POST",
+                                              .path = QStringLiteral("service/allegati-service/"),
+                                              .headers = api::Headers::D,
+                                              .body = std::move(body)},
+                      .successStatuses = {201}};
+}
+
+namespace {
+
+// The report an entry carries, written into a copy of base (the call it was made for): the body
+// is the call as a direct send writes it, whose report keys are those reportOf() reads. nullopt
+// for a body this version cannot read.
+std::optional<ServiceCs> reportBodyOf(const OutboxEntry &entry, ServiceCs base) {
+    const auto *body = std::get_if<api::JsonBody>(&entry.request.body);
+    if (!body) return std::nullopt;
+    try {
+        const json j = json::parse(body->utf8.toStdString());
+        requireObject(j, "rapporto");
+        base.codchia = requiredInt(j, "codchia");
+        base.cucina = requiredString(j, "cucina");
+        base.ambienti = requiredString(j, "ambienti");
+        base.lavanderia = requiredString(j, "lavanderia");
+        base.multiTecnico = requiredBool(j, "multitec");
+        base.nostriprod = requiredBool(j, "nostriprod");
+        base.tempo_impiegato = requiredInt(j, "tempo_impiegato");
+        base.note = requiredString(j, "note");
+        base.note_interne = requiredString(j, "note_interne");
+        base.matricole = requiredString(j, "matricole");
+        base.duracqua = requiredString(j, "duracqua");
+        base.phvasca = requiredString(j, "phvasca");
+        base.pressrisciacquo = requiredString(j, "pressrisciacquo");
+        base.articolotto = requiredString(j, "articolotto");
+        base.articodosaggio = requiredString(j, "articodosaggio");
+        base.probric = requiredBool(j, "probric");
+        base.articoli.clear();
+        // Written by toJson(): the price as a number, which the readers of the server's lists
+        // (a decimal text) do not take.
+        for (const json &a : requireArray(j.at("articoli"), "articoli")) {
+            requireObject(a, "articolo");
+            ArticoService article;
+            article.codart = requiredString(a, "codart");
+            article.descrizione = requiredString(a, "descrizione");
+            article.quantita = requiredInt(a, "quantita");
+            article.prezzo = a.at("prezzo").get<double>();
+            article.tipo = requiredString(a, "tipo");
+            article.azione = requiredString(a, "azione");
+            base.articoli.append(article);
+        }
+        return base;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::int64_t callOfGroup(const QString &group) {
+    return group.mid(group.indexOf(QLatin1Char(':')) + 1).toLongLong();
+}
+
+QCoro::Task<int> attachmentsCount(std::int64_t codchia) {
+    api::Query query;
+    query.append(api::QueryParam{QStringLiteral("codchia"), {QString::number(codchia)}});
+    const std::optional<api::Response> r = co_await getA(QStringLiteral("service/allegati-service"), query);
+    // Without a count nothing can be compared later: the upload is not risked blind.
+    if (!r) throw AppError("allegati della chiamata non leggibili: impossibile verificare l'invio delle foto");
+    co_return static_cast<int>(parseAttachments(r->text()).size());
+}
+
+QCoro::Task<bool> reportArrived(const OutboxEntry &entry) {
+    const std::optional<ServiceCs> sent = reportBodyOf(entry, ServiceCs{});
+    if (!sent) throw AppError("rapporto non leggibile nell'archivio locale");
+    const QString path = QStringLiteral("service/elenco-chiamate-aperte");
+    const api::Query none;
+    const std::optional<api::Response> r = co_await getA(path, none);
+    if (!r) throw AppError("chiamate aperte non leggibili: impossibile verificare se il rapporto è arrivato");
+    const QString text = api::decodeUtf8Strict(r->body);
+    auto job = [text] { return parseServices(text); };
+    const QList<ServiceCsPtr> calls = co_await api::onWorker(std::move(job));
+    for (const ServiceCsPtr &held : calls)
+        if (held->codchia == sent->codchia) co_return reportOf(*held) == reportOf(*sent);
+    throw AppError("chiamata non più tra le aperte: impossibile verificare se il rapporto è arrivato");
+}
+
+QCoro::Task<QString> countBeforePhotos(const OutboxEntry &entry) {
+    const int count = co_await attachmentsCount(callOfGroup(entry.group));
+    co_return QString::number(count);
+}
+
+QCoro::Task<bool> photosArrived(const OutboxEntry &entry) {
+    bool known = false;
+    const int before = entry.checkData.toInt(&known);
+    if (!known) throw AppError("foto senza conteggio precedente: impossibile verificare se sono arrivate");
+    const auto *body = std::get_if<api::Multipart>(&entry.request.body);
+    const int photos = body ? static_cast<int>(body->files.size()) : 0;
+    const int now = co_await attachmentsCount(callOfGroup(entry.group));
+    co_return now >= before + photos;
+}
+
+}  // namespace
+
+void installOutboxChecks(Outbox &outbox) {
+    outbox.setArrivalCheck(kReportKind, reportArrived);
+    outbox.setBeforeSend(kPhotosKind, countBeforePhotos);
+    outbox.setArrivalCheck(kPhotosKind, photosArrived);
+}
+
+std::optional<ServiceCs> waitingReport(const Outbox &outbox, const ServiceCs &call) {
+    const QString group = outboxGroup(call);
+    std::optional<ServiceCs> latest;
+    for (const OutboxEntry &e : outbox.entries()) {
+        if (e.group != group || e.state == OutboxEntry::State::Refused) continue;
+        if (e.kind != kReportKind && e.kind != kReportUpdateKind) continue;
+        if (std::optional<ServiceCs> body = reportBodyOf(e, call)) latest = std::move(body);
+    }
+    return latest;
 }
 
 QCoro::Task<bool> updateStatusService(ServiceCsPtr service) {

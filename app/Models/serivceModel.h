@@ -123,9 +123,6 @@ CORE_EXPORT QCoro::Task<CallsRead> fetchClosedServicesKept(std::shared_ptr<Outbo
 CORE_EXPORT QCoro::Task<QList<ServiceCsPtr>> fetchClosedServices(QList<int> years);
 CORE_EXPORT QCoro::Task<QList<ArticoService>> fetchArticoService(QString tipo);
 CORE_EXPORT QCoro::Task<QStringList> fetchAllegatiServices(ServiceCsPtr service);
-// How many pictures the server holds for the call; nullopt when it did not say (no session,
-// another status), where fetchAllegatiServices answers an empty list.
-CORE_EXPORT QCoro::Task<std::optional<int>> countAllegatiServices(ServiceCsPtr service);
 CORE_EXPORT QCoro::Task<QStringList> fetchCucinaSelections();
 CORE_EXPORT QCoro::Task<QStringList> fetchAmbientiSelections();
 CORE_EXPORT QCoro::Task<QStringList> fetchLavanderiaSelections();
@@ -142,14 +139,6 @@ CORE_EXPORT QCoro::Task<bool> firmaService(ServiceCsPtr service);
 // Every photo of immagini as image/jpeg; a photo file that is gone fails before anything is sent.
 CORE_EXPORT QCoro::Task<bool> updloadImgService(ServiceCsPtr service);
 
-// How the server answered a new report. Saved: 201. Refused: an error status, or no session (the
-// report was not sent). Unknown: another status, which does not say whether it was stored. A
-// transport error is thrown, and leaves the report's fate unknown as well.
-enum class ReportAnswer { Saved, Refused, Unknown };
-CORE_EXPORT ReportAnswer reportAnswer(int status);
-// insertService with the answer told apart.
-CORE_EXPORT QCoro::Task<ReportAnswer> insertServiceAnswer(ServiceCsPtr service);
-
 // The status and the signature as they go on the wire, without the session, and as outbox work
 // of the call's group ("chiamata:" + codchia): the technician's "In corso" and the customer's
 // signature are kept on this computer until the server has them.
@@ -159,6 +148,21 @@ CORE_EXPORT api::Request signatureRequest(const ServiceCs &service);
 CORE_EXPORT QString outboxGroup(const ServiceCs &service);
 CORE_EXPORT OutboxWork statusWork(const ServiceCs &service);
 CORE_EXPORT OutboxWork signatureWork(const ServiceCs &service);
+// The report as outbox work of the call's group: a new one ("chiamata.rapporto", saved on 201),
+// or changes to one already saved or waiting ("chiamata.rapporto.modifica", 200). The technical
+// readings travel inside it.
+CORE_EXPORT api::Request reportRequest(const ServiceCs &service, bool update);
+CORE_EXPORT OutboxWork reportWork(const ServiceCs &service, bool update);
+// Every photo of immagini in one upload ("chiamata.foto", 201), behind the report.
+CORE_EXPORT OutboxWork photosWork(const ServiceCs &service);
+// The checks the outbox runs for the service's entries: a new report whose earlier attempt may
+// have reached the server is looked for among the open calls (the same report there: it is done;
+// the call not there or not readable: not sent blindly); a photo upload counts the call's
+// attachments before each send, and after one that may have arrived counts them again.
+CORE_EXPORT void installOutboxChecks(Outbox &outbox);
+// The report of the call still waiting in the outbox (the latest, not refused), as the form
+// should show it.
+CORE_EXPORT std::optional<ServiceCs> waitingReport(const Outbox &outbox, const ServiceCs &call);
 
 // What a report writes into its call: the work chosen, the flags, notes and minutes, the
 // technical readings and the articles (code, action, quantity). Equal for two calls that carry
@@ -170,24 +174,19 @@ CORE_EXPORT void copyReport(const ServiceCs &from, ServiceCs &to);
 }  // namespace serivceModel
 
 // What the server is known to hold of the reports sent in this run, by call, so that a report is
-// inserted once: what changes after it goes as an update, and a report whose answer went missing
-// is looked for on the server before it is sent again. In memory, for the life of the process.
+// inserted once: what changes after it goes as an update. In memory, for the life of the process;
+// a report still waiting in the outbox is read from there (serivceModel::waitingReport).
 namespace serviceReports {
 
 enum class Known {
     Nothing,  // no report of this call was sent in this run
-    Saved,  // the server holds sent
-    Unknown,  // sent went out and no answer said whether it was stored
+    Saved,  // the server holds sent, or the outbox will send it there
 };
 
 struct CORE_EXPORT Entry {
     Known known = Known::Nothing;
     ServiceCs sent;  // the call as its report was last sent
     QStringList photos;  // photos of a saved report still to upload
-    // When the answer to their upload went missing: the call's attachments counted just before
-    // it. The next try counts them again and sends nothing when the photos are there; -1 when no
-    // such check is due.
-    int photosBaseline = -1;
 };
 
 CORE_EXPORT Entry entry(std::int64_t codchia);

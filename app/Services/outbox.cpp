@@ -170,7 +170,8 @@ Outbox::Outbox(const QString &folder, QObject *parent)
             " state INTEGER NOT NULL DEFAULT 0, refused_status INTEGER NOT NULL DEFAULT 0,"
             " reason TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,"
             " may_have_arrived INTEGER NOT NULL DEFAULT 0,"
-            " request TEXT NOT NULL, success TEXT NOT NULL, files TEXT NOT NULL DEFAULT '')",
+            " request TEXT NOT NULL, success TEXT NOT NULL, files TEXT NOT NULL DEFAULT '',"
+            " check_data TEXT NOT NULL DEFAULT '')",
             "CREATE TABLE IF NOT EXISTS lists ("
             " account TEXT NOT NULL, name TEXT NOT NULL, text TEXT NOT NULL, read_at TEXT NOT NULL,"
             " PRIMARY KEY (account, name))",
@@ -182,6 +183,15 @@ Outbox::Outbox(const QString &folder, QObject *parent)
                 openError_ = q.lastError().text();
                 return;
             }
+        }
+        // A file made before entries carried their check's notes gets the column, empty.
+        bool hasCheckData = false;
+        if (q.exec(QStringLiteral("PRAGMA table_info(entries)")))
+            while (q.next()) hasCheckData = hasCheckData || q.value(1).toString() == QLatin1String("check_data");
+        if (!hasCheckData &&
+            !q.exec(QStringLiteral("ALTER TABLE entries ADD COLUMN check_data TEXT NOT NULL DEFAULT ''"))) {
+            openError_ = q.lastError().text();
+            return;
         }
     }
     open_ = true;
@@ -283,7 +293,7 @@ QList<OutboxEntry> Outbox::query(const QString &where, const QVariantList &value
     if (!open_) return out;
     QSqlQuery q(QSqlDatabase::database(connection_));
     q.prepare(QStringLiteral("SELECT id, account, grp, kind, what, subject, created, state, refused_status, reason,"
-                             " attempts, may_have_arrived, request, success FROM entries WHERE ") +
+                             " attempts, may_have_arrived, request, success, check_data FROM entries WHERE ") +
               where + QStringLiteral(" ORDER BY id"));
     for (const QVariant &v : values) q.addBindValue(v);
     if (!q.exec()) {
@@ -312,6 +322,7 @@ QList<OutboxEntry> Outbox::query(const QString &where, const QVariantList &value
             e.reason = QStringLiteral("voce non leggibile: ") + QString::fromUtf8(err.what());
         }
         e.successStatuses = statusesFromText(q.value(13).toString());
+        e.checkData = q.value(14).toString();
         out.append(std::move(e));
     }
     return out;
@@ -387,6 +398,16 @@ qint64 Outbox::retryDelayMs(int attempts) {
 
 void Outbox::setArrivalCheck(const QString &kind, ArrivalCheck check) { checks_.insert(kind, std::move(check)); }
 
+void Outbox::setBeforeSend(const QString &kind, BeforeSend prepare) { beforeSend_.insert(kind, std::move(prepare)); }
+
+void Outbox::setCheckData(qint64 id, const QString &data) {
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("UPDATE entries SET check_data = COALESCE(?, '') WHERE id = ?"));
+    q.addBindValue(data);
+    q.addBindValue(id);
+    if (!q.exec()) throw AppError("archivio locale non scrivibile: " + q.lastError().text().toStdString());
+}
+
 void Outbox::drainAll(bool force) {
     if (account_.isEmpty()) return;
     const QStringList groups = kindsByGroup(QStringLiteral("state = 0")).keys();
@@ -453,6 +474,9 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
         setState(entry.id, OutboxEntry::State::Sending, 0, entry.reason, false, false);
         bool transportFailed = false;
         bool mayHaveArrived = false;
+        // Whether this attempt's request left: a failure before it (the session, a check) cannot
+        // have brought anything to the server.
+        bool wentOut = false;
         QString failure;
         try {
             bool done = false;
@@ -467,12 +491,20 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
                 if (!self) co_return;
                 if (session.access.isEmpty() || account_ != account) {
                     // The session has gone: the entry waits for its account to sign in again.
-                    setState(entry.id, OutboxEntry::State::Waiting, 0, entry.reason, false, false);
+                    setState(entry.id, OutboxEntry::State::Waiting, 0, entry.reason, false, entry.mayHaveArrived);
                     keepTheRest();
                     break;
                 }
+                if (beforeSend_.contains(entry.kind)) {
+                    const BeforeSend prepare = beforeSend_.value(entry.kind);
+                    const QString noted = co_await prepare(entry);
+                    if (!self) co_return;
+                    // Stored before the send, so a crash during it leaves the check its notes.
+                    setCheckData(entry.id, noted);
+                }
                 api::Request request = entry.request;
                 request.accessToken = session.access;
+                wentOut = true;
                 const api::Response r = co_await api::send(std::move(request));
                 if (!self) co_return;
                 status = r.status;
@@ -481,6 +513,11 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
                 } else if (gatewayFailure(r.status)) {
                     transportFailed = true;
                     failure = QStringLiteral("server non raggiungibile (%1)").arg(r.status);
+                } else if (r.status > 0 && r.status < 400 && checks_.contains(entry.kind)) {
+                    logError(QStringLiteral("%1: risposta inattesa dal server (%2)").arg(entry.what).arg(r.status));
+                    transportFailed = true;
+                    mayHaveArrived = true;
+                    failure = QStringLiteral("risposta inattesa dal server (%1)").arg(r.status);
                 } else {
                     logError(QStringLiteral("%1 non accettata dal server (%2)").arg(entry.what).arg(r.status));
                     setState(entry.id, OutboxEntry::State::Refused, r.status,
@@ -512,7 +549,7 @@ QCoro::Task<void> Outbox::drain(QString group, bool force) {
                 continue;
             }
             transportFailed = true;
-            mayHaveArrived = e.kind() != NetworkError::Kind::Unreachable;
+            mayHaveArrived = wentOut && e.kind() != NetworkError::Kind::Unreachable;
             failure = QStringLiteral("connessione non disponibile");
         } catch (const std::exception &e) {
             if (!self) co_return;

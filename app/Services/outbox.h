@@ -55,6 +55,9 @@ struct CORE_EXPORT OutboxEntry {
     bool mayHaveArrived = false;
     api::Request request;
     QList<int> successStatuses;
+    // What the kind's check before each send noted (see Outbox::setBeforeSend), for its arrival
+    // check to compare with after an attempt that may have arrived.
+    QString checkData;
 };
 
 class CORE_EXPORT Outbox : public QObject {
@@ -132,8 +135,18 @@ public:
 
     // Before an entry whose earlier attempt may have reached the server is sent again, a check of
     // this kind asks the server whether it has it; true means it has (the entry is done).
+    // A check that cannot tell throws: a NetworkError keeps the entry waiting, any other error
+    // marks it refused, so it is never sent blindly a second time. For a kind with a check, an
+    // answer that is neither a success nor an error (a 2xx or 3xx the server should not give)
+    // may mean it arrived: the entry waits and the check decides on the next try.
     using ArrivalCheck = std::function<QCoro::Task<bool>(const OutboxEntry &)>;
     void setArrivalCheck(const QString &kind, ArrivalCheck check);
+    // Run just before each send of an entry of this kind; what it returns is stored with the
+    // entry (durably, before the send) as its checkData. A photo upload counts the call's
+    // attachments there, since the server names the photos itself and only the count can tell
+    // that they arrived. A NetworkError keeps the entry waiting.
+    using BeforeSend = std::function<QCoro::Task<QString>(const OutboxEntry &)>;
+    void setBeforeSend(const QString &kind, BeforeSend prepare);
 
     // The pause before the n-th new try after a transport failure (1 s, doubling, at most 5 min).
     static qint64 retryDelayMs(int attempts);
@@ -181,6 +194,8 @@ private:
         void await_resume() const noexcept {}
     };
     QHash<QString, ArrivalCheck> checks_;
+    QHash<QString, BeforeSend> beforeSend_;
+    void setCheckData(qint64 id, const QString &data);
     std::unique_ptr<class ClockTimer> retry_;
 };
 

@@ -106,6 +106,14 @@ class TestService : public QObject {
         return detail;
     }
 
+    // What the outbox still holds, for a failure's message.
+    static QString outboxState(const Outbox &box) {
+        QStringList out;
+        for (const OutboxEntry &e : box.entries())
+            out << QStringLiteral("%1 state %2 attempts %3: %4").arg(e.kind).arg(int(e.state)).arg(e.attempts).arg(e.reason);
+        return out.join(QStringLiteral("; "));
+    }
+
     // The report filled so far as "Procedi" accepts it.
     void fillReport(DetailService *detail, const QString &minutes = QStringLiteral("45")) {
         choose(detail->kitchenField(), QStringLiteral("Lavastoviglie"));
@@ -621,17 +629,21 @@ private slots:
         QCOMPARE(api().requestsTo("POST", kPhotosPath).size(), 2u);
     }
 
-    // Photos whose upload got no answer are counted on the server before the next "Procedi" sends
-    // them: a second copy of each is never attached to the call.
+    // Photos whose upload got no answer stay in the outbox, and the technician goes on to the
+    // signature; before they go again the call's attachments are counted, so a second copy of
+    // each is never attached to the call.
     void photosWhoseAnswerWasLost_data() {
         QTest::addColumn<bool>("stored");
-        QTest::addColumn<int>("uploads");  // photo uploads in all, the second "Procedi" included
+        QTest::addColumn<int>("uploads");  // photo uploads in all, the one sent from the outbox included
         QTest::newRow("the server has them") << true << 1;
         QTest::newRow("the server does not have them") << false << 2;
     }
     void photosWhoseAnswerWasLost() {
         QFETCH(bool, stored);
         QFETCH(int, uploads);
+        // The outbox's own retry waits on this clock: the second send is the test's.
+        testsupport::TestClock clock;
+        clock.install();
         Config c = config();
         c.requestTimeoutMs = 400;
         setConfig(c);
@@ -646,18 +658,21 @@ private slots:
         QSignalSpy proceeded(detail, &DetailService::proceeded);
         click(detail->proceedButton());
         QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
-        QTRY_COMPARE(alertText(window()),
-                     QStringLiteral("Il rapporto è stato salvato; la risposta all'invio delle foto non è arrivata.\n"
-                                    "Premere \"Procedi\" per controllare e completare l'invio."));
-        visibleAlert(window())->finish(true);
-        QTRY_VERIFY(!visibleAlert(window()));
+        QCOMPARE(proceeded.first().first().toBool(), true);
+        QTRY_TOP_IS(*win, "SignatureService");
+        QTRY_COMPARE(snackText(window()), kKeptForLaterText);
+        Outbox &box = *win->context().outbox;
+        const QList<OutboxEntry> kept = box.entries();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().kind, QStringLiteral("chiamata.foto"));
+        QVERIFY(kept.first().mayHaveArrived);
 
         api().clearScripts();
         api().releaseStalls();
         setConfig(fx.suiteConfig());
         fx.server().quiesce();
-        click(detail->proceedButton());
-        QTRY_TOP_IS(*win, "SignatureService");
+        box.sendNow();
+        QTRY_VERIFY2_WITH_TIMEOUT(box.pendingCount() == 0, qPrintable(outboxState(box)), 20000);
         QCOMPARE(int(api().requestsTo("POST", kPhotosPath).size()), uploads);
         QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
         const QStringList attached = await(serivceModel::fetchAllegatiServices(call));
@@ -734,32 +749,27 @@ private slots:
         QCOMPARE(detail->customerNotes()->toPlainText(), QStringLiteral("Cliente soddisfatto"));
     }
 
-    // The report's fate is open when no answer came or the answer is not the one of a new
-    // report: the technician is told just that, and the next "Procedi" reads the call back
-    // first, so a report the server stored is never inserted a second time.
+    // A report whose answer went missing (none in time, or one that is not a new report's) is
+    // kept in the outbox and the technician goes on to the signature; before it is sent again
+    // the call is read back, so a report the server stored is never inserted a second time. A
+    // refusal is told at once and nothing waits.
     void anUnconfirmedReportIsCheckedBeforeItIsSentAgain_data() {
         QTest::addColumn<int>("status");  // the save's answer; 0: none in time
         QTest::addColumn<bool>("stored");  // the server stored the report all the same
-        QTest::addColumn<QString>("alert");
-        QTest::addColumn<int>("inserts");  // reports posted in all, the second "Procedi" included
-        const QString noAnswer = QStringLiteral(
-            "La risposta non è arrivata: il rapporto potrebbe essere stato salvato.\n"
-            "Premere \"Procedi\" per controllare e completare l'invio.");
-        const QString unexpected = QStringLiteral(
-            "Risposta inattesa dal server: il rapporto potrebbe essere stato salvato.\n"
-            "Premere \"Procedi\" per controllare e completare l'invio.");
-        const QString refused = QStringLiteral("Invio del rapporto non riuscito.\nNessun dato è stato salvato: riprovare.");
-        QTest::newRow("no answer, stored") << 0 << true << noAnswer << 1;
-        QTest::newRow("no answer, not stored") << 0 << false << noAnswer << 2;
-        QTest::newRow("200, stored") << 200 << true << unexpected << 1;
-        QTest::newRow("200, not stored") << 200 << false << unexpected << 2;
-        QTest::newRow("refused") << 500 << false << refused << 2;
+        QTest::addColumn<int>("inserts");  // reports posted in all, the second send included
+        QTest::newRow("no answer, stored") << 0 << true << 1;
+        QTest::newRow("no answer, not stored") << 0 << false << 2;
+        QTest::newRow("200, stored") << 200 << true << 1;
+        QTest::newRow("200, not stored") << 200 << false << 2;
+        QTest::newRow("refused") << 500 << false << 2;
     }
     void anUnconfirmedReportIsCheckedBeforeItIsSentAgain() {
         QFETCH(int, status);
         QFETCH(bool, stored);
-        QFETCH(QString, alert);
         QFETCH(int, inserts);
+        const bool refused = status == 500;
+        testsupport::TestClock clock;
+        clock.install();
         demoapi::Scripted answer{status ? status : 200, kJson, "{\"detail\":\"ok\"}"};
         answer.applied = stored;
         if (!status) {
@@ -775,10 +785,23 @@ private slots:
         QSignalSpy proceeded(detail, &DetailService::proceeded);
         click(detail->proceedButton());
         QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
-        QTRY_COMPARE(alertText(window()), alert);
-        QCOMPARE(win->topName(), QStringLiteral("DetailService"));
-        visibleAlert(window())->finish(true);
-        QTRY_VERIFY(!visibleAlert(window()));
+        Outbox &box = *win->context().outbox;
+        if (refused) {
+            QTRY_COMPARE(alertText(window()),
+                         QStringLiteral("Invio del rapporto non riuscito.\nNessun dato è stato salvato: riprovare."));
+            QCOMPARE(win->topName(), QStringLiteral("DetailService"));
+            QCOMPARE(box.waitingCount(), 0);
+            visibleAlert(window())->finish(true);
+            QTRY_VERIFY(!visibleAlert(window()));
+        } else {
+            QTRY_TOP_IS(*win, "SignatureService");
+            QTRY_COMPARE(snackText(window()), kKeptForLaterText);
+            const QList<OutboxEntry> kept = box.entries();
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(kept.first().kind, QStringLiteral("chiamata.rapporto"));
+            QCOMPARE(kept.first().state, OutboxEntry::State::Waiting);
+            QVERIFY(kept.first().mayHaveArrived);
+        }
 
         // The server answers as usual from here on.
         api().clearScripts();
@@ -786,15 +809,24 @@ private slots:
         setConfig(fx.suiteConfig());
         fx.server().quiesce();
         const size_t readsBefore = api().requestsTo("GET", kOpenPath).size();
-        click(detail->proceedButton());
-        QTRY_TOP_IS(*win, "SignatureService");
+        if (refused) {
+            click(detail->proceedButton());
+            QTRY_TOP_IS(*win, "SignatureService");
+        } else {
+            box.sendNow();
+        }
+        // Sent; a refused one is replaced by the report sent after it.
+        QTRY_VERIFY2_WITH_TIMEOUT(box.pendingCount() == 0, qPrintable(outboxState(box)), 20000);
         QCOMPARE(int(api().requestsTo("POST", kSavePath).size()), inserts);
         // An open fate is looked up before anything is sent again; a refusal needs no look-up.
-        QCOMPARE(api().requestsTo("GET", kOpenPath).size() > readsBefore, status != 500);
+        QCOMPARE(api().requestsTo("GET", kOpenPath).size() > readsBefore, !refused);
     }
 
-    // When the call cannot be read back, nothing is sent: a second insert could duplicate it.
+    // When the call cannot be read back the report is not sent again: it stays in the outbox,
+    // refused with the reason, and a later "Invia ora" looks again before anything is sent.
     void aReportThatCannotBeCheckedIsNotSentAgain() {
+        testsupport::TestClock clock;
+        clock.install();
         Config c = config();
         c.requestTimeoutMs = 400;
         setConfig(c);
@@ -805,24 +837,69 @@ private slots:
         ServiceCsPtr call = serverCall();
         DetailService *detail = openDetail(call);
         fillReport(detail);
-        QSignalSpy proceeded(detail, &DetailService::proceeded);
         click(detail->proceedButton());
-        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 1, 10000);
-        QTRY_VERIFY(visibleAlert(window()));
-        visibleAlert(window())->finish(true);
-        QTRY_VERIFY(!visibleAlert(window()));
+        QTRY_TOP_IS(*win, "SignatureService");
+        Outbox &box = *win->context().outbox;
+        QCOMPARE(box.entries().size(), 1);
         api().clearScripts();
         api().releaseStalls();
         setConfig(fx.suiteConfig());
+        fx.server().quiesce();
         api().script("GET", kOpenPath, demoapi::Scripted{500, kJson, "{}"});
-        click(detail->proceedButton());
-        QTRY_VERIFY_WITH_TIMEOUT(proceeded.count() == 2, 10000);
-        QTRY_COMPARE(alertText(window()),
-                     QStringLiteral("Impossibile verificare se il rapporto è stato salvato: non è stato inviato di "
-                                    "nuovo.\nRiprovare più tardi."));
+        box.sendNow();
+        QTRY_COMPARE_WITH_TIMEOUT(box.entries().first().state, OutboxEntry::State::Refused, 20000);
+        QVERIFY2(box.entries().first().reason.contains(QStringLiteral("impossibile verificare")),
+                 qPrintable(box.entries().first().reason));
         QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
-        QCOMPARE(win->topName(), QStringLiteral("DetailService"));
-        QVERIFY(detail->proceedButton()->isEnabled());
+
+        // Readable again: the check finds the report there and nothing is posted.
+        api().clearScripts();
+        box.sendNow(box.entries().first().id);
+        QTRY_VERIFY2_WITH_TIMEOUT(box.pendingCount() == 0, qPrintable(outboxState(box)), 20000);
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
+    }
+
+    // A report waiting in the outbox outlives the run that made it: the detail opened in a new
+    // run shows it, and what changes goes as an update behind it, never as a second report.
+    void aWaitingReportIsTheFormsAfterARestart() {
+        testsupport::TestClock clock;
+        clock.install();
+        api().script("POST", kSavePath, demoapi::Scripted{503, kJson, "{}"});
+        DetailService *detail = openDetail(serverCall());
+        fillReport(detail);
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        QCOMPARE(win->context().outbox->waitingCount(), 1);
+
+        // A new run (a new window on the same outbox) knows only what the outbox kept.
+        serviceReports::forgetAll();
+        detail = openDetail(serverCall());
+        Outbox &box = *win->context().outbox;
+        QCOMPARE(detail->kitchenField()->choices(), QStringList{"Lavastoviglie"});
+        QCOMPARE(detail->minutesField()->text(), QStringLiteral("45"));
+        const QString notes = QStringLiteral("Sostituito il filtro dell'acqua");
+        detail->customerNotes()->setPlainText(notes);
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        QStringList kinds;
+        for (const OutboxEntry &e : box.entries()) kinds << e.kind;
+        QCOMPARE(kinds, (QStringList{"chiamata.rapporto", "chiamata.rapporto.modifica"}));
+
+        api().clearScripts();
+        fx.server().quiesce();
+        const size_t postsBefore = api().requestsTo("POST", kSavePath).size();
+        box.sendNow();
+        QTRY_VERIFY2_WITH_TIMEOUT(box.pendingCount() == 0, qPrintable(outboxState(box)), 20000);
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), postsBefore + 1);
+        const auto updates = api().requestsTo("PUT", kSavePath);
+        QCOMPARE(updates.size(), 1u);
+        QCOMPARE(QString::fromStdString(nlohmann::json::parse(updates[0].body)["note"].get<std::string>()), notes);
+        // The insert went before its update.
+        std::vector<std::string> order;
+        for (const auto &r : api().requests())
+            if (r.path == kSavePath) order.push_back(r.method);
+        QCOMPARE(order.back(), std::string("PUT"));
+        QCOMPARE(order[order.size() - 2], std::string("POST"));
     }
 
     // After "report saved, photos refused" the form stays the technician's: what changes

@@ -174,30 +174,60 @@ private slots:
         QVERIFY(QDir(boxFolder() + QStringLiteral("/files")).isEmpty());
     }
 
-    // The technician's status and signature too: the same bytes as the direct requests.
+    // The technician's work too: status, report, changes to it, photos and signature, the same
+    // bytes as the direct requests (the count of attachments the outbox reads before an upload
+    // aside).
     void callWorkAsADirectSendWould() {
         const QString picture = signatureFile();
+        const QString photo = temp->filePath(QStringLiteral("banco frigo.jpg"));
+        QVERIFY(writeFile(photo, signatureBytes().replace(0, 8, "\xFF\xD8\xFF\xE0jpeg")));
         auto box = openOutbox(QStringLiteral("tecnico@fieldora.demo"));
+        serivceModel::installOutboxChecks(*box);
         server->signIn("tecnico@fieldora.demo");
         auto call = std::make_shared<ServiceCs>();
         call->codchia = 24011;
         call->ragsoc = QStringLiteral("Trattoria da Gino");
         call->status = QStringLiteral("E");
+        call->cucina = QStringLiteral("Forno & piastre");
+        call->tempo_impiegato = 45;
+        call->duracqua = QStringLiteral("12 °f");
+        call->note = QStringLiteral("Sostituita la guarnizione \"A\"");
+        call->articoli = {ArticoService{.codart = QStringLiteral("GUA-12"), .descrizione = QStringLiteral("Guarnizione"),
+                                        .quantita = 2, .prezzo = 3.5, .tipo = QStringLiteral("R"),
+                                        .azione = QStringLiteral("sostituzione")}};
+        call->immagini = {photo};
         call->nomeCognome = QStringLiteral("Gino Bianchi");
         call->fileFirma = picture;
-        for (const OutboxWork &work : {serivceModel::statusWork(*call), serivceModel::signatureWork(*call)}) {
+        const QList<OutboxWork> works = {serivceModel::statusWork(*call), serivceModel::reportWork(*call, false),
+                                         serivceModel::reportWork(*call, true), serivceModel::photosWork(*call),
+                                         serivceModel::signatureWork(*call)};
+        for (const OutboxWork &work : works) {
             QCOMPARE(work.group, QStringLiteral("chiamata:24011"));
             QCOMPARE(await(box->submit(work)).outcome, Outbox::Outcome::Sent);
         }
-        const auto queued = api().requests();
+        auto writes = [this] {
+            std::vector<demoapi::RecordedRequest> out;
+            for (const auto &r : api().requests())
+                if (r.method != "GET") out.push_back(r);
+            return out;
+        };
+        const auto queued = writes();
         api().clearRequests();
         QVERIFY(await(serivceModel::updateStatusService(call)));
+        QVERIFY(await(serivceModel::insertService(call)));
+        QVERIFY(await(serivceModel::updateService(call)));
+        QVERIFY(await(serivceModel::updloadImgService(call)));
         QVERIFY(await(serivceModel::firmaService(call)));
-        const auto direct = api().requests();
-        QCOMPARE(queued.size(), size_t(2));
-        QCOMPARE(direct.size(), size_t(2));
+        const auto direct = writes();
+        QCOMPARE(queued.size(), size_t(5));
+        QCOMPARE(direct.size(), size_t(5));
         for (size_t i = 0; i < queued.size(); ++i) QVERIFY2(wireOf(queued[i]) == wireOf(direct[i]), queued[i].path.c_str());
-        QCOMPARE(partContent(queued[1], "file"), signatureBytes().toStdString());
+        QCOMPARE(queued[1].method, std::string("POST"));
+        QCOMPARE(queued[2].method, std::string("PUT"));
+        std::string filename;
+        QCOMPARE(partContent(queued[3], "file", &filename), partContent(direct[3], "file"));
+        QCOMPARE(filename, std::string("banco frigo.jpg"));
+        QCOMPARE(partContent(queued[4], "file"), signatureBytes().toStdString());
     }
 
     // A dead spot keeps the work, whatever form the failure takes, and the stop goes in the order
@@ -426,6 +456,52 @@ private slots:
         settle(*box);
         QCOMPARE(checks, 1);
         QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(serverHasIt ? 0 : 1));
+    }
+
+    // A new report whose answer went missing is looked for among the open calls before it is
+    // posted again: found, it is done; not there, it goes once more.
+    void reportInsertCheckedBeforeSendingAgain_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("the server stored it") << true;
+        QTest::newRow("the server does not have it") << false;
+    }
+    void reportInsertCheckedBeforeSendingAgain() {
+        QFETCH(bool, stored);
+        const QString technician = QStringLiteral("tecnico@fieldora.demo");
+        server->signIn(technician.toStdString());
+        auto box = openOutbox(technician);
+        serivceModel::installOutboxChecks(*box);
+        const QList<ServiceCsPtr> open = await(serivceModel::fetchOpenServices());
+        QVERIFY(!open.isEmpty());
+        ServiceCsPtr call = open.first();
+        call->cucina = QStringLiteral("Forno & piastre");
+        call->tempo_impiegato = 50;
+        call->matricole = QStringLiteral("LV-2231");
+        call->articoli = {ArticoService{.codart = QStringLiteral("GUA-12"), .descrizione = QStringLiteral("Guarnizione"),
+                                        .quantita = 2, .prezzo = 3.5, .tipo = QStringLiteral("R"),
+                                        .azione = QStringLiteral("sostituzione")}};
+        api().script("POST", "/service/salva-service/", {.status = 201, .hold = true, .applied = stored});
+        Config c = config();
+        c.requestTimeoutMs = 300;
+        setConfig(c);
+        QCOMPARE(await(box->submit(serivceModel::reportWork(*call, false))).outcome, Outbox::Outcome::Queued);
+        settle(*box);
+        QVERIFY(box->entries().first().mayHaveArrived);
+        api().clearScripts();
+        api().releaseStalls();
+        goOnline();
+        server->quiesce();
+        api().clearRequests();
+        box->sendNow();
+        QTRY_COMPARE_WITH_TIMEOUT(box->pendingCount(), 0, 20000);
+        settle(*box);
+        QCOMPARE(api().requestsTo("GET", "/service/elenco-chiamate-aperte").size(), size_t(1));
+        QCOMPARE(api().requestsTo("POST", "/service/salva-service/").size(), size_t(stored ? 0 : 1));
+        // Either way the server ends with the report.
+        for (const ServiceCsPtr &held : await(serivceModel::fetchOpenServices()))
+            if (held->codchia == call->codchia)
+                QVERIFY2(serivceModel::reportOf(*held) == serivceModel::reportOf(*call),
+                         serivceModel::reportOf(*held).dump().c_str());
     }
 
     // Removed by the person: the entry and its files go.

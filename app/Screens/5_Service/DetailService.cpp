@@ -39,22 +39,12 @@ const TextStyle kDetailSection{blackText, 19, 700};
 
 // Each says only what is known of the report: refused, saved, or possibly saved.
 const QString kReportFailed = QStringLiteral("Invio del rapporto non riuscito.\nNessun dato è stato salvato: riprovare.");
-const QString kReportNoAnswer = QStringLiteral(
-    "La risposta non è arrivata: il rapporto potrebbe essere stato salvato.\n"
-    "Premere \"Procedi\" per controllare e completare l'invio.");
-const QString kReportUnexpected = QStringLiteral(
-    "Risposta inattesa dal server: il rapporto potrebbe essere stato salvato.\n"
-    "Premere \"Procedi\" per controllare e completare l'invio.");
-const QString kReportUnverified = QStringLiteral(
-    "Impossibile verificare se il rapporto è stato salvato: non è stato inviato di nuovo.\nRiprovare più tardi.");
+const QString kReportNotKept = QStringLiteral(
+    "Il rapporto non è stato salvato su questo computer né inviato: riprovare.");
 const QString kUpdateFailed = QStringLiteral(
     "Le modifiche al rapporto non sono state inviate: riprovare.\nIl rapporto salvato in precedenza resta sul server.");
 const QString kOpenPhotosFailed = QStringLiteral(
     "Il rapporto è stato salvato, ma l'invio delle foto non è riuscito.\nPremere \"Procedi\" per inviare le foto.");
-const QString kPhotosNoAnswer = QStringLiteral(
-    "Il rapporto è stato salvato; la risposta all'invio delle foto non è arrivata.\n"
-    "Premere \"Procedi\" per controllare e completare l'invio.");
-
 QString photoName(const QString &path) { return TakePictureScreen::shownName(path); }
 
 }  // namespace
@@ -83,6 +73,12 @@ DetailService::DetailService(const AppContext &context, ServiceCsPtr call, QWidg
         known.known != serviceReports::Known::Nothing) {
         serivceModel::copyReport(known.sent, *call_);
         if (call_->immagini.isEmpty()) call_->immagini = known.photos;
+        form_->fillFromCall();
+    }
+    // A report still waiting in the outbox (kept across a restart): the form shows it, and
+    // "Procedi" sends only what changes since, as an update behind it.
+    if (const std::optional<ServiceCs> waiting = serivceModel::waitingReport(*context_.outbox, c)) {
+        serivceModel::copyReport(*waiting, *call_);
         form_->fillFromCall();
     }
 
@@ -324,114 +320,79 @@ QCoro::Task<void> DetailService::proceed() {
     CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Invio in corso..."), false);
     QPointer<CustomLoader> loading(loader);
     const std::int64_t codchia = call->codchia;
+    const std::shared_ptr<Outbox> outbox = context_.outbox;
     serviceReports::Entry known = serviceReports::entry(codchia);
-    QString failure;  // what to tell the technician; empty once the report is on the server
-    bool reportSaved = false;
+    QString failure;  // what to tell the technician; empty once the report is on its way
+    bool reportDone = false;
+    bool keptForLater = false;
 
-    // An earlier report whose answer went missing: the server's copy of the call says whether it
-    // arrived. Without that copy nothing is sent, since a second insert could duplicate it.
-    if (known.known == serviceReports::Known::Unknown) {
-        std::optional<bool> arrived;
+    // What the server holds, or will hold once the outbox has sent it, of this call's report:
+    // a second one is never inserted, a change goes as an update behind it. The outbox keeps a
+    // waiting report across restarts, where this run's record is gone.
+    std::optional<ServiceCs> held;
+    if (known.known == serviceReports::Known::Saved) held = known.sent;
+    if (std::optional<ServiceCs> waiting = serivceModel::waitingReport(*outbox, *call)) held = std::move(waiting);
+    if (held && serivceModel::reportOf(*held) == serivceModel::reportOf(*call)) {
+        reportDone = true;
+    } else {
+        const bool update = held.has_value();
+        Outbox::Result result{Outbox::Outcome::Refused, 0};
+        bool unstored = false;
         try {
-            const QList<ServiceCsPtr> calls = co_await serivceModel::fetchOpenServices();
-            for (const ServiceCsPtr &held : calls)
-                if (held->codchia == codchia)
-                    arrived = serivceModel::reportOf(*held) == serivceModel::reportOf(known.sent);
+            const OutboxWork work = serivceModel::reportWork(*call, update);
+            result = co_await outbox->submit(work);
         } catch (const std::exception &e) {
             logError(e);
+            unstored = true;
         }
-        if (!arrived) {
-            failure = kReportUnverified;
-        } else if (*arrived) {
+        if (unstored) {
+            failure = kReportNotKept;
+        } else if (result.outcome == Outbox::Outcome::Refused) {
+            logError(update ? QStringLiteral("aggiornamento del rapporto service non accettato dal server")
+                            : QStringLiteral("rapporto service non accettato dal server"));
+            failure = update ? kUpdateFailed : kReportFailed;
+        } else {
+            // Sent, or kept to go first when the server answers: either way what follows is an
+            // update of it.
             known.known = serviceReports::Known::Saved;
+            known.sent = *call;
             serviceReports::record(codchia, known);
-        } else {
-            known = serviceReports::Entry{};
-            serviceReports::forget(codchia);
+            reportDone = true;
+            keptForLater = result.outcome == Outbox::Outcome::Queued;
         }
-    }
-
-    if (failure.isEmpty() && known.known == serviceReports::Known::Saved) {
-        if (serivceModel::reportOf(known.sent) == serivceModel::reportOf(*call)) {
-            reportSaved = true;
-        } else {
-            // Changed since it was saved: an update, never a second report.
-            bool updated = false;
-            try {
-                updated = co_await serivceModel::updateService(call);
-                if (!updated) logError(QStringLiteral("aggiornamento del rapporto service non accettato dal server"));
-            } catch (const std::exception &e) {
-                logError(e);
-            }
-            if (updated) {
-                known.sent = *call;
-                serviceReports::record(codchia, known);
-                reportSaved = true;
-            } else {
-                failure = kUpdateFailed;
-            }
-        }
-    } else if (failure.isEmpty()) {
-        serivceModel::ReportAnswer answer = serivceModel::ReportAnswer::Unknown;
-        bool unanswered = false;
-        try {
-            answer = co_await serivceModel::insertServiceAnswer(call);
-        } catch (const std::exception &e) {
-            logError(e);
-            unanswered = true;
-        }
-        known.sent = *call;
-        if (!unanswered && answer == serivceModel::ReportAnswer::Saved) {
-            known.known = serviceReports::Known::Saved;
-            reportSaved = true;
-        } else if (!unanswered && answer == serivceModel::ReportAnswer::Refused) {
-            logError(QStringLiteral("rapporto service non accettato dal server"));
-            known.known = serviceReports::Known::Nothing;
-            failure = kReportFailed;
-        } else {
-            logError(QStringLiteral("esito del rapporto service non confermato"));
-            known.known = serviceReports::Known::Unknown;
-            failure = unanswered ? kReportNoAnswer : kReportUnexpected;
-        }
-        serviceReports::record(codchia, known);
     }
 
     bool photosSent = true;
-    if (reportSaved && !call->immagini.isEmpty()) {
-        // The server names the photos itself, so the count of the call's attachments is what
-        // tells whether an upload whose answer went missing arrived: counted before each upload,
-        // and again before a second one, which is not sent when the photos are already there.
-        std::optional<int> attached;
+    if (reportDone && !call->immagini.isEmpty()) {
+        // The outbox counts the call's attachments before the upload, and again before sending
+        // it a second time after an answer that went missing: a photo is never attached twice.
+        Outbox::Result result{Outbox::Outcome::Refused, 0};
+        bool unstored = false;
         try {
-            attached = co_await serivceModel::countAllegatiServices(call);
+            const OutboxWork work = serivceModel::photosWork(*call);
+            if (keptForLater) {
+                // The report waits ahead of them: they go behind it, when the server answers.
+                outbox->enqueue(work);
+                result = Outbox::Result{Outbox::Outcome::Queued, 0};
+            } else {
+                result = co_await outbox->submit(work);
+            }
         } catch (const std::exception &e) {
             logError(e);
+            unstored = true;
         }
-        const bool arrivedEarlier = known.photosBaseline >= 0 && attached &&
-                                    *attached >= known.photosBaseline + static_cast<int>(call->immagini.size());
-        bool unanswered = false;
-        if (!arrivedEarlier) {
-            if (attached) known.photosBaseline = *attached;
-            try {
-                photosSent = co_await serivceModel::updloadImgService(call);
-                if (!photosSent) logError(QStringLiteral("foto service non accettate dal server"));
-            } catch (const NetworkError &e) {
-                logError(e);
-                photosSent = false;
-                unanswered = e.kind() != NetworkError::Kind::Unreachable && e.kind() != NetworkError::Kind::Tls;
-            } catch (const std::exception &e) {
-                logError(e);
-                photosSent = false;
-            }
+        photosSent = !unstored && result.outcome != Outbox::Outcome::Refused;
+        if (!photosSent) {
+            if (!unstored) logError(QStringLiteral("foto service non accettate dal server"));
+            failure = kOpenPhotosFailed;
         }
-        // A refusal stored nothing: the next try needs no count. Without a count before the
-        // upload there is nothing to compare with later either.
-        if (photosSent || !unanswered || !attached) known.photosBaseline = -1;
-        // Kept with the saved report, so a detail opened anew still has them to send.
+        keptForLater = keptForLater || result.outcome == Outbox::Outcome::Queued;
+        // Kept with the saved report, so a detail opened anew still has them to send; once the
+        // outbox holds them they are its to send.
         known.photos = photosSent ? QStringList() : call->immagini;
         serviceReports::record(codchia, known);
-        if (!photosSent) failure = unanswered && attached ? kPhotosNoAnswer : kOpenPhotosFailed;
     }
+    const bool reportSaved = reportDone;
     if (loading) loading->finish();
     if (!self) co_return;
     photosPending_ = reportSaved && !photosSent;
@@ -447,5 +408,9 @@ QCoro::Task<void> DetailService::proceed() {
         co_await CustomAlertDialog::show(this, failure, true);
         co_return;
     }
-    if (Navigator *nav = Navigator::of(this)) nav->open(new SignatureService(context_, call), createRouteBTT());
+    if (Navigator *nav = Navigator::of(this)) {
+        QWidget *signature = new SignatureService(context_, call);
+        nav->open(signature, createRouteBTT());
+        if (keptForLater) CustomSnackBar::show(signature, kKeptForLaterText, kKeptForLaterMs);
+    }
 }

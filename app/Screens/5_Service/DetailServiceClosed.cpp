@@ -121,13 +121,20 @@ QCoro::Task<void> DetailServiceClosed::sendUpdate() {
     update_->setEnabled(false);
     CustomLoader *loader = CustomLoader::open(this, QStringLiteral("Aggiornamento..."), false);
     QPointer<CustomLoader> loading(loader);
-    bool saved = false;
+    // Kept on this computer first, like every field write: in a dead spot the changes and their
+    // photos wait and go, in that order, when the server can be reached.
+    const std::shared_ptr<Outbox> outbox = context_.outbox;
+    Outbox::Result result{Outbox::Outcome::Refused, 0};
     try {
-        saved = co_await serivceModel::updateService(call);
-        if (!saved) logError(QStringLiteral("aggiornamento service non accettato dal server"));
+        const OutboxWork work = serivceModel::reportWork(*call, true);
+        result = co_await outbox->submit(work);
+        if (result.outcome == Outbox::Outcome::Refused)
+            logError(QStringLiteral("aggiornamento service non accettato dal server"));
     } catch (const std::exception &e) {
         logError(e);
     }
+    const bool saved = result.outcome != Outbox::Outcome::Refused;
+    bool keptForLater = result.outcome == Outbox::Outcome::Queued;
     if (loading) loading->finish();
     if (!self) co_return;
     emit updated(saved);
@@ -137,20 +144,34 @@ QCoro::Task<void> DetailServiceClosed::sendUpdate() {
         co_await CustomAlertDialog::show(this, kServiceUpdateFailed, true);
         co_return;
     }
-    CustomSnackBar::show(this, QStringLiteral("Service aggiornato."), 2000);
-    // Then the photos taken on the device, if any; "Modifica" stays off until they are sent.
+    // Then the photos taken on the device, if any; "Modifica" stays off until they are handed over.
     bool photosSent = true;
     if (!call->immagini.isEmpty()) {
+        Outbox::Result photos{Outbox::Outcome::Refused, 0};
         try {
-            photosSent = co_await serivceModel::updloadImgService(call);
+            const OutboxWork work = serivceModel::photosWork(*call);
+            if (keptForLater) {
+                // The changes wait ahead of them: they go behind, when the server answers.
+                outbox->enqueue(work);
+                photos = Outbox::Result{Outbox::Outcome::Queued, 0};
+            } else {
+                photos = co_await outbox->submit(work);
+            }
         } catch (const std::exception &e) {
             logError(e);
-            photosSent = false;
         }
+        photosSent = photos.outcome != Outbox::Outcome::Refused;
+        keptForLater = keptForLater || photos.outcome == Outbox::Outcome::Queued;
+        // Handed to the outbox, they are its to send: a second "Modifica" does not attach them again.
+        if (photosSent) call->immagini.clear();
     }
     if (!self) co_return;
     updating_ = false;
     update_->setEnabled(editing_);
+    if (keptForLater)
+        CustomSnackBar::show(this, kKeptForLaterText, kKeptForLaterMs);
+    else
+        CustomSnackBar::show(this, QStringLiteral("Service aggiornato."), 2000);
     if (!photosSent) co_await CustomAlertDialog::show(this, kClosedPhotosFailed, true);
 }
 
