@@ -86,8 +86,14 @@ ConnectionMonitor::ConnectionMonitor(QWidget *content, QWidget *parent) : QWidge
 
 bool ConnectionMonitor::showsContent() const { return pages_->currentWidget() == content_; }
 
+void ConnectionMonitor::setReadableOffline(std::function<bool()> readable) {
+    readableOffline_ = std::move(readable);
+    follow(connectivity().isOnline());
+}
+
 void ConnectionMonitor::follow(bool online) {
-    pages_->setCurrentWidget(online ? content_ : static_cast<QWidget *>(offline_));
+    const bool showContent = online || (readableOffline_ && readableOffline_());
+    pages_->setCurrentWidget(showContent ? content_ : static_cast<QWidget *>(offline_));
     emit onlineChanged(online);
 }
 

@@ -1,6 +1,8 @@
 // Full-screen pages: the loading page of the start-up and the no-connection page.
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <optional>
 
@@ -28,6 +30,9 @@ public:
     ConnectionMonitor(QWidget *content, QWidget *parent = nullptr);
     QWidget *content() const { return content_; }
     bool showsContent() const;
+    // Whether the content can still be shown without a network: a list kept on this computer
+    // stays in sight (under its banner) instead of the "no connection" page.
+    void setReadableOffline(std::function<bool()> readable);
 
 signals:
     void onlineChanged(bool online);
@@ -37,6 +42,7 @@ private:
     class QStackedLayout *pages_;
     QWidget *content_;
     NoConnection *offline_;
+    std::function<bool()> readableOffline_;
 };
 
 // The loading state inside a screen's body: a spinner and its caption, in place of content that

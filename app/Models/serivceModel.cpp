@@ -292,8 +292,8 @@ QCoro::Task<CallsRead> callListKept(std::shared_ptr<Outbox> outbox, QString path
 
 QCoro::Task<CallsRead> fetchOpenServicesKept(std::shared_ptr<Outbox> outbox) {
     const api::Query none;
-    CallsRead read = co_await callListKept(outbox, QStringLiteral("service/elenco-chiamate-aperte"), none,
-                                           QStringLiteral("chiamate-aperte"));
+    const QString path = QStringLiteral("service/elenco-chiamate-aperte");
+    CallsRead read = co_await callListKept(outbox, path, none, kOpenCallsKept);
     // The technician's last "In corso" or "aperta" still on this computer is what the call shows.
     const QList<OutboxEntry> entries = outbox->entries();
     for (const ServiceCsPtr &call : read.calls) {

@@ -118,6 +118,8 @@ struct CORE_EXPORT CallsRead {
     std::optional<QDateTime> keptFrom;
 };
 CORE_EXPORT QCoro::Task<CallsRead> fetchOpenServicesKept(std::shared_ptr<Outbox> outbox);
+// The name the open calls are kept under.
+inline const QString kOpenCallsKept = QStringLiteral("chiamate-aperte");
 // The closed calls of those years the same way, one kept list per choice of years.
 CORE_EXPORT QCoro::Task<CallsRead> fetchClosedServicesKept(std::shared_ptr<Outbox> outbox, QList<int> years);
 CORE_EXPORT QCoro::Task<QList<ServiceCsPtr>> fetchClosedServices(QList<int> years);

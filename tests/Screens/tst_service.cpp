@@ -363,15 +363,39 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
 
+    // Without a network the calls read last stay in sight under their banner; with none read
+    // on this computer the "no connection" page takes their place.
+    void offlineShowsNoConnection_data() {
+        QTest::addColumn<bool>("readBefore");
+        QTest::newRow("nothing read on this computer") << false;
+        QTest::newRow("calls read before") << true;
+    }
     void offlineShowsNoConnection() {
+        QFETCH(bool, readBefore);
+        if (!readBefore) api().script("GET", kOpenPath, demoapi::Scripted{500, kJson, "{}"});
         ServiceOpenList *list = openList();
         QVERIFY(list->monitor()->showsContent());
+        const int rows = list->model()->rowCount();
+        QCOMPARE(rows > 0, readBefore);
+        // The network gone: the system says so and the server cannot be reached.
+        Config c = config();
+        c.apiHost = QStringLiteral("127.0.0.1:1");
+        setConfig(c);
+        QSignalSpy loaded(list, &ServiceOpenList::loaded);
         connectivity().setOnline(false);
-        QVERIFY(!list->monitor()->showsContent());
-        QVERIFY(list->findChild<NoConnection *>()->isVisible());
+        QCOMPARE(list->monitor()->showsContent(), readBefore);
+        QCOMPARE(list->findChild<NoConnection *>()->isVisible(), !readBefore);
+        if (readBefore) {
+            QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 20000);
+            QVERIFY(list->keptBanner()->isVisible());
+            QVERIFY2(list->keptBanner()->text().startsWith(QStringLiteral("Senza connessione: assistenze lette il")),
+                     qPrintable(list->keptBanner()->text()));
+            QCOMPARE(list->model()->rowCount(), rows);
+        }
+        setConfig(fx.suiteConfig());
+        api().clearScripts();
         connectivity().setOnline(true);
         QVERIFY(list->monitor()->showsContent());
-        QVERIFY(list->model()->rowCount() > 0);
     }
 
     void mapOfTheOpenCalls_data() {

@@ -192,6 +192,14 @@ ServiceOpenList::ServiceOpenList(const AppContext &context, QWidget *parent) : A
     connect(pages_, &CardList::loaded, this, &ServiceOpenList::loaded);
 
     monitor_ = new ConnectionMonitor(pages_, this);
+    // The calls read last stay readable in a dead spot, as the round does: read again when the
+    // network goes, the list falls back on them with the time they were read.
+    const std::shared_ptr<Outbox> outbox = context_.outbox;
+    monitor_->setReadableOffline(
+        [outbox] { return outbox->keptList(serivceModel::kOpenCallsKept).has_value(); });
+    connect(monitor_, &ConnectionMonitor::onlineChanged, this, [this](bool online) {
+        if (!online && monitor_->showsContent()) redraw();
+    });
     keptBanner_ = keptListBanner(this);
     body()->setContentsMargins(0, 8, 0, 0);
     body()->addWidget(keptBanner_);
