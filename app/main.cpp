@@ -18,6 +18,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTextStream>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -27,7 +28,7 @@ static void initAssets() { Q_INIT_RESOURCE(assets); }
 
 namespace {
 
-// Enter on a push button that has the focus presses it, as Space does: the desktop's convention,
+// Enter on a button that has the focus presses it, as Space does: the desktop's convention,
 // for every button of the application at once. Only the focused button itself takes it, so
 // Enter typed in a field never reaches a button; held down, it presses once.
 class EnterPressesFocusedButton : public QObject {
@@ -40,7 +41,10 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || (key->modifiers() & ~Qt::KeypadModifier))
             return false;
-        auto *button = qobject_cast<QPushButton *>(watched);
+        // Push buttons and the icon buttons (the app bar's menu and back arrows, the floating
+        // buttons); a tick keeps Space, as desktops do.
+        QAbstractButton *button = qobject_cast<QPushButton *>(watched);
+        if (!button) button = qobject_cast<QToolButton *>(watched);
         if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
         if (!key->isAutoRepeat()) button->click();
         return true;

@@ -189,6 +189,38 @@ private slots:
 
     // --- home and drawer ------------------------------------------------------------------------
 
+    // Enter on a focused icon button presses it, as Space does: the menu opens the drawer, the
+    // back arrow goes back.
+    void enterPressesTheFocusedIconButton_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("menu") << "menu" << "ServiceHomeScreen";
+        QTest::newRow("back") << "back" << "ServiceHomeScreen";
+    }
+    void enterPressesTheFocusedIconButton() {
+        QFETCH(QString, button);
+        QFETCH(QString, top);
+        fx.storeSession(kTechnician);
+        win = &fx.openWindow();
+        auto *home = new ServiceHomeScreen(win->context());
+        win->show(home);
+        QWidget *screen = home;
+        if (button == QLatin1String("back")) {
+            screen = new DetailService(win->context(), serverCall());
+            win->nav()->open(screen);
+            QTRY_TOP_IS(*win, "DetailService");
+        }
+        auto *pressed = screen->findChild<QToolButton *>(button);
+        QVERIFY(pressed);
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        pressed->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), pressed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (button == QLatin1String("menu")) QTRY_VERIFY(home->drawer()->isOpen());
+        QTRY_TOP_IS(*win, top);
+    }
+
     void homeTilesFollowTheWindow() {
         fx.storeSession(kTechnician);
         win = &fx.openWindow();
