@@ -455,7 +455,6 @@ api::Request reportRequest(const ServiceCs &service, bool update) {
                         .body = api::JsonBody{QByteArray::fromStdString(service.toJsonApi().dump())}};
 }
 
-const QString kReportKind = QStringLiteral("chiamata.rapporto");
 const QString kReportUpdateKind = QStringLiteral("chiamata.rapporto.modifica");
 const QString kPhotosKind = QStringLiteral("chiamata.foto");
 

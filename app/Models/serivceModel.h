@@ -155,6 +155,7 @@ CORE_EXPORT OutboxWork signatureWork(const ServiceCs &service);
 // readings travel inside it.
 CORE_EXPORT api::Request reportRequest(const ServiceCs &service, bool update);
 CORE_EXPORT OutboxWork reportWork(const ServiceCs &service, bool update);
+inline const QString kReportKind = QStringLiteral("chiamata.rapporto");
 // Every photo of immagini in one upload ("chiamata.foto", 201), behind the report.
 CORE_EXPORT OutboxWork photosWork(const ServiceCs &service);
 // The checks the outbox runs for the service's entries: a new report whose earlier attempt may

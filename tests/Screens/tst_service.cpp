@@ -915,6 +915,35 @@ private slots:
         QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
     }
 
+    // A report kept for later and refused when it went is not taken for saved: the next
+    // "Procedi" on the call sends it as a new report again, which replaces the refused one.
+    void aKeptReportRefusedLaterIsSentAsNewAgain() {
+        testsupport::TestClock clock;
+        clock.install();
+        api().script("POST", kSavePath, demoapi::Scripted{503, kJson, "{}"});
+        const ServiceCsPtr call = serverCall();
+        DetailService *detail = openDetail(call);
+        fillReport(detail);
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        Outbox &box = *win->context().outbox;
+        api().script("POST", kSavePath, demoapi::Scripted{500, kJson, "{}"});
+        box.sendNow();
+        QTRY_VERIFY_WITH_TIMEOUT(!box.entries().isEmpty() && box.entries().first().state == OutboxEntry::State::Refused,
+                                 20000);
+        api().clearScripts();
+        fx.server().quiesce();
+        const size_t postsBefore = api().requestsTo("POST", kSavePath).size();
+        auto *again = new DetailService(win->context(), call);
+        win->nav()->open(again);
+        QTRY_TOP_IS(*win, "DetailService");
+        click(again->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        QTRY_VERIFY2_WITH_TIMEOUT(box.pendingCount() == 0, qPrintable(outboxState(box)), 20000);
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), postsBefore + 1);
+        QVERIFY(api().requestsTo("PUT", kSavePath).empty());
+    }
+
     // A report waiting in the outbox outlives the run that made it: the detail opened in a new
     // run shows it, and what changes goes as an update behind it, never as a second report.
     void aWaitingReportIsTheFormsAfterARestart() {

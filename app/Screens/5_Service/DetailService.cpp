@@ -331,7 +331,13 @@ QCoro::Task<void> DetailService::proceed() {
     // waiting report across restarts, where this run's record is gone.
     std::optional<ServiceCs> held;
     if (known.known == serviceReports::Known::Saved) held = known.sent;
-    if (std::optional<ServiceCs> waiting = serivceModel::waitingReport(*outbox, *call)) held = std::move(waiting);
+    if (std::optional<ServiceCs> waiting = serivceModel::waitingReport(*outbox, *call)) {
+        held = std::move(waiting);
+    } else if (outbox->refusedKindsByGroup().value(serivceModel::outboxGroup(*call)).contains(serivceModel::kReportKind)) {
+        // The report kept for later was refused when it went: the server has none, so this one
+        // is a new report again (and takes the refused one's place once it is saved).
+        held.reset();
+    }
     if (held && serivceModel::reportOf(*held) == serivceModel::reportOf(*call)) {
         reportDone = true;
     } else {
