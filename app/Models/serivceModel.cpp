@@ -1,5 +1,6 @@
 #include "Models/serivceModel.h"
 
+#include "Models/errors.h"
 #include "Models/jsonread.h"
 #include "config.h"
 #include "Models/userModel.h"
@@ -482,6 +483,23 @@ OutboxWork photosWork(const ServiceCs &service) {
                                               .headers = api::Headers::D,
                                               .body = std::move(body)},
                       .successStatuses = {201}};
+}
+
+QCoro::Task<Outbox::Result> submitPhotos(std::shared_ptr<Outbox> outbox, ServiceCsPtr call, bool behindKept) {
+    Outbox::Result result{Outbox::Outcome::Refused, 0};
+    try {
+        const OutboxWork work = photosWork(*call);
+        if (behindKept) {
+            outbox->enqueue(work);
+            result = Outbox::Result{Outbox::Outcome::Queued, 0};
+        } else {
+            result = co_await outbox->submit(work);
+            if (result.outcome == Outbox::Outcome::Refused) logError(QStringLiteral("foto service non accettate dal server"));
+        }
+    } catch (const std::exception &e) {
+        logError(e);
+    }
+    co_return result;
 }
 
 namespace {

@@ -158,6 +158,10 @@ CORE_EXPORT OutboxWork reportWork(const ServiceCs &service, bool update);
 inline const QString kReportKind = QStringLiteral("chiamata.rapporto");
 // Every photo of immagini in one upload ("chiamata.foto", 201), behind the report.
 CORE_EXPORT OutboxWork photosWork(const ServiceCs &service);
+// Hands the call's photos to the outbox: sent now, or, when the report or its changes ahead of
+// them were kept for later, stored to go behind them without a send of their own (a send now would
+// only wait on the one ahead). Refused when they could not even be stored (logged).
+CORE_EXPORT QCoro::Task<Outbox::Result> submitPhotos(std::shared_ptr<Outbox> outbox, ServiceCsPtr call, bool behindKept);
 // The checks the outbox runs for the service's entries: a new report whose earlier attempt may
 // have reached the server is looked for among the open calls (the same report there: it is done;
 // the call not there or not readable: not sent blindly); a photo upload counts the call's

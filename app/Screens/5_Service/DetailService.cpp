@@ -372,26 +372,9 @@ QCoro::Task<void> DetailService::proceed() {
     if (reportDone && !call->immagini.isEmpty()) {
         // The outbox counts the call's attachments before the upload, and again before sending
         // it a second time after an answer that went missing: a photo is never attached twice.
-        Outbox::Result result{Outbox::Outcome::Refused, 0};
-        bool unstored = false;
-        try {
-            const OutboxWork work = serivceModel::photosWork(*call);
-            if (keptForLater) {
-                // The report waits ahead of them: they go behind it, when the server answers.
-                outbox->enqueue(work);
-                result = Outbox::Result{Outbox::Outcome::Queued, 0};
-            } else {
-                result = co_await outbox->submit(work);
-            }
-        } catch (const std::exception &e) {
-            logError(e);
-            unstored = true;
-        }
-        photosSent = !unstored && result.outcome != Outbox::Outcome::Refused;
-        if (!photosSent) {
-            if (!unstored) logError(QStringLiteral("foto service non accettate dal server"));
-            failure = kOpenPhotosFailed;
-        }
+        const Outbox::Result result = co_await serivceModel::submitPhotos(outbox, call, keptForLater);
+        photosSent = result.outcome != Outbox::Outcome::Refused;
+        if (!photosSent) failure = kOpenPhotosFailed;
         keptForLater = keptForLater || result.outcome == Outbox::Outcome::Queued;
         // Kept with the saved report, so a detail opened anew still has them to send; once the
         // outbox holds them they are its to send.

@@ -147,19 +147,7 @@ QCoro::Task<void> DetailServiceClosed::sendUpdate() {
     // Then the photos taken on the device, if any; "Modifica" stays off until they are handed over.
     bool photosSent = true;
     if (!call->immagini.isEmpty()) {
-        Outbox::Result photos{Outbox::Outcome::Refused, 0};
-        try {
-            const OutboxWork work = serivceModel::photosWork(*call);
-            if (keptForLater) {
-                // The changes wait ahead of them: they go behind, when the server answers.
-                outbox->enqueue(work);
-                photos = Outbox::Result{Outbox::Outcome::Queued, 0};
-            } else {
-                photos = co_await outbox->submit(work);
-            }
-        } catch (const std::exception &e) {
-            logError(e);
-        }
+        const Outbox::Result photos = co_await serivceModel::submitPhotos(outbox, call, keptForLater);
         photosSent = photos.outcome != Outbox::Outcome::Refused;
         keptForLater = keptForLater || photos.outcome == Outbox::Outcome::Queued;
         // Handed to the outbox, they are its to send: a second "Modifica" does not attach them again.
