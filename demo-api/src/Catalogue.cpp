@@ -1,5 +1,7 @@
 #include "Catalogue.h"
 
+#include "Files.h"
+#include "Photos.h"
 #include "SampleData.h"
 
 #include <algorithm>
@@ -530,6 +532,189 @@ std::string money(std::int64_t cents)
     std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "",
                   static_cast<long long>(std::llabs(cents) / 100), static_cast<long long>(std::llabs(cents) % 100));
     return text;
+}
+
+Shop::Shop(const Options &options, const Customers &customers) : options_(options), customers_(customers) {}
+
+void Shop::prepare()
+{
+    const int articles = options_.largeCategoryArticles;
+    if (articles <= 0)
+        return;
+    std::vector<json> entries = largeCategoryArticles(articles);
+    largeArticles_ = dump(json(entries));
+    if (options_.largeMostSold > 0) {
+        entries.resize(std::min<std::size_t>(entries.size(), static_cast<std::size_t>(options_.largeMostSold)));
+        largeMostSold_ = dump(json(entries));
+    }
+}
+
+void Shop::articles(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const Catalogue &c = catalogue();
+    const auto value = [&](std::string_view name) { return field(call.query, name).value_or(""); };
+    const auto prepared = [&](const std::string &answer) {
+        res.status = 200;
+        res.set_content(answer, "application/json");
+    };
+    json answer = json::array();
+    if (queryIs(call.query, {"restaurant_pk"}) && value("restaurant_pk").empty()) {
+        for (const Article &a : c.articles)
+            answer.push_back(a.entry);
+    } else if (queryIs(call.query, {"categoria"}) && value("categoria") == kLargeCategoryCode &&
+               !largeArticles_.empty()) {
+        return prepared(largeArticles_);
+    } else if (queryIs(call.query, {"categoria"})) {
+        for (const Article &a : c.articles)
+            if (c.categories[static_cast<std::size_t>(a.category)].code == value("categoria"))
+                answer.push_back(a.entry);
+    } else if (queryIs(call.query, {"top_sold"}) && value("top_sold") == "top_sold" && !largeMostSold_.empty()) {
+        return prepared(largeMostSold_);
+    } else if (queryIs(call.query, {"top_sold"}) && value("top_sold") == "top_sold") {
+        for (const auto i : c.bestSellers)
+            answer.push_back(c.articles[i].entry);
+    } else if (queryIs(call.query, {"promo"}) && value("promo") == "promo") {
+        for (const auto i : c.promoted)
+            answer.push_back(c.articles[i].entry);
+    } else if (queryIs(call.query, {"conto", "type"}) && value("type") == "ricorrenti") {
+        const auto conto = integer(value("conto"));
+        if (!conto)
+            return badQuery(res);
+        for (const Article *a : regularArticles(*conto))
+            answer.push_back(a->entry);
+    } else if (queryIs(call.query, {"conto", "documenti"}) && value("documenti") == "documenti") {
+        const auto conto = integer(value("conto"));
+        if (!conto)
+            return badQuery(res);
+        const auto codes = customers_.bought(*conto);
+        for (const Article &a : c.articles)
+            if (a.hasDocuments() && codes.count(a.codart))
+                answer.push_back(a.entry);
+    } else if (queryIs(call.query, {"barcode"})) {
+        if (const Article *a = findBarcode(value("barcode")))
+            answer.push_back(a->entry);
+    } else {
+        return badQuery(res);
+    }
+    reply(res, 200, answer);
+}
+
+void Shop::categories(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    json answer = json::array();
+    for (const Category &category : catalogue().categories)
+        answer.push_back(category.entry);
+    if (options_.largeCategoryArticles > 0)
+        answer.push_back(largeCategory(options_.largeCategoryArticles).entry);
+    replyUtf8(res, 200, answer);
+}
+
+void Shop::download(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const auto tipo = field(call.query, "tipo");
+    const auto file = field(call.query, "file");
+    if (!tipo || !file || file->empty())
+        return badQuery(res);
+    const auto kind = documentKind(*tipo);
+    const Article *article = kind ? findDocument(*kind, *file) : nullptr;
+    if (!article)
+        return reply(res, 404, {{"detail", "Documento non trovato"}});
+    const std::string pdf = pdfDocument(
+        documentTitle(*kind),
+        {article->name, "Codice articolo: " + article->codart, "Codice a barre (EAN-13): " + article->barcode,
+         "Categoria: " + catalogue().categories[static_cast<std::size_t>(article->category)].name,
+         "Documento: " + *file, "", "Documento dimostrativo del server di prova Fieldora."});
+    res.status = 200;
+    res.set_header("Content-Disposition", "attachment; filename=\"" + *file + "\"");
+    res.set_content(pdf, "application/pdf");
+}
+
+namespace {
+
+// One tint and one strong colour per category, so a client's picture grid shows which is which.
+constexpr std::array<std::pair<Rgb, Rgb>, 16> kPictureColours{{
+    {{225, 240, 252}, {21, 101, 192}},
+    {{255, 236, 214}, {230, 81, 0}},
+    {{224, 247, 240}, {0, 137, 123}},
+    {{250, 245, 235}, {141, 110, 99}},
+    {{237, 247, 225}, {85, 139, 47}},
+    {{226, 245, 250}, {0, 131, 143}},
+    {{240, 240, 240}, {97, 97, 97}},
+    {{232, 234, 246}, {40, 53, 147}},
+    {{252, 228, 236}, {194, 24, 91}},
+    {{255, 249, 219}, {249, 168, 37}},
+    {{239, 228, 220}, {93, 64, 55}},
+    {{227, 242, 253}, {2, 119, 189}},
+    {{243, 229, 245}, {123, 31, 162}},
+    {{255, 235, 238}, {198, 40, 40}},
+    {{232, 245, 233}, {46, 125, 50}},
+    {{255, 243, 224}, {239, 108, 0}},
+}};
+
+const std::pair<Rgb, Rgb> &pictureColours(int index)
+{
+    return kPictureColours[static_cast<std::size_t>(index) % kPictureColours.size()];
+}
+
+// The photo of a product picture name: made once and kept in the process's photo cache. The
+// large category's articles share a few dozen photos between them.
+std::optional<std::string> productPhoto(const std::string &name, int largeCategoryArticles)
+{
+    constexpr int kLargePhotos = 48;
+    int colour = 0;
+    std::string seed = name;
+    if (const auto category = pictureCategory(name)) {
+        colour = *category;
+    } else if (const auto index = largeCategoryPicture(name, largeCategoryArticles)) {
+        colour = *index % kLargePhotos;
+        seed = std::string(kLargeCategoryCode) + "-photo-" + std::to_string(colour);
+    } else {
+        return std::nullopt;
+    }
+    return photoCache().get(seed, [&] {
+        const auto &[paper, ink] = pictureColours(colour);
+        return jpegPhoto(seed, paper, ink);
+    });
+}
+
+}  // namespace
+
+std::optional<Picture> picture(const std::string &path, int largeCategoryArticles)
+{
+    if (path.rfind("/tiles/", 0) == 0) {
+        int z = -1, x = -1, y = -1;
+        char tail[8] = {};
+        const bool parsed = std::sscanf(path.c_str(), "/tiles/%d/%d/%d.%4s", &z, &x, &y, tail) == 4 &&
+                            std::string(tail) == "png" && z >= 0 && z <= 19 && x >= 0 && y >= 0 && x < (1 << z) &&
+                            y < (1 << z);
+        if (!parsed)
+            return std::nullopt;
+        return Picture{pngMapTile(z, x, y), "image/png"};
+    }
+    if (path == "/logoFD.png")
+        return Picture{pngSquare(300, {158, 158, 158}, {117, 117, 117}, Pattern::Plain), "image/png"};
+    // The grid's "/ipad/" address and the detail's serve the same photo, as the distributor's
+    // server does.
+    const bool ipad = path.rfind("/ipad/", 0) == 0;
+    const std::string name = path.substr(ipad ? 6 : 1);
+    // A category's picture (the large category's own among them), or an article's photo.
+    std::optional<int> category;
+    if (name.rfind("cat_", 0) == 0)
+        category = largeCategoryArticles > 0 && name == largeCategory(0).image ? std::optional<int>(0)
+                                                                               : pictureCategory(name);
+    if (category) {
+        const auto &[paper, ink] = pictureColours(*category);
+        return Picture{pngSquare(ipad ? 200 : 400, paper, ink, static_cast<Pattern>(1 + *category % 4)), "image/png"};
+    }
+    if (auto photo = productPhoto(name, largeCategoryArticles))
+        return Picture{std::move(*photo), "image/jpeg"};
+    return std::nullopt;
 }
 
 }  // namespace demoapi

@@ -1,5 +1,9 @@
 #include "Deliveries.h"
 
+#include "Accounts.h"
+#include "Files.h"
+
+#include <algorithm>
 #include <cstdio>
 
 namespace demoapi {
@@ -179,6 +183,122 @@ std::vector<std::string> roundDocumentLines(const json &stop)
     if (stop["nomeCognomeFirma"].is_string())
         lines.push_back("Firmato da: " + stop["nomeCognomeFirma"].get<std::string>());
     return lines;
+}
+
+void signaturePicture(const SignatureStore &signatures, const std::string &name, httplib::Response &res)
+{
+    const auto found = signatures.find(name);
+    if (found == signatures.end())
+        return reply(res, 404, {{"detail", "Firma non trovata"}});
+    res.status = 200;
+    res.set_content(found->second, "image/png");
+}
+
+Round::Round(SignatureStore &signatures) : signatures_(signatures) {}
+
+void Round::reset()
+{
+    stops_ = sampleRound();
+    assignments_.clear();
+}
+
+json *Round::stopNamedIn(const Call &call)
+{
+    const auto ddt = field(call.fields, "ddt");
+    if (!ddt)
+        return nullptr;
+    for (json &stop : stops_)
+        if (wireDdt(stop["ddt"].get<std::string>()) == *ddt)
+            return &stop;
+    return nullptr;
+}
+
+const json *Round::stopBySignature(const std::string &fileName) const
+{
+    for (const json &stop : stops_)
+        if (stop.value("nomeFileFirma", json()).is_string() && stop["nomeFileFirma"] == fileName)
+            return &stop;
+    return nullptr;
+}
+
+std::optional<std::string> Round::signedCopy(const std::string &fileName) const
+{
+    const json *stop = stopBySignature(fileName);
+    if (!stop)
+        return std::nullopt;
+    auto lines = roundDocumentLines(*stop);
+    const std::string wire = wireDdt((*stop)["ddt"].get<std::string>());
+    if (signatures_.count(wire))
+        lines.push_back("Firma del cliente: /api/firme/" + wire);
+    return pdfDocument("Documento di trasporto - copia firmata", lines);
+}
+
+// Drivers (and the office) see the round; a customer sees none.
+void Round::stops(const Call &call, httplib::Response &res) const
+{
+    const Account *account = call.bearer();
+    if (!account)
+        return unauthorized(res);
+    replyUtf8(res, 200, account->warehouse || account->superuser ? json(stops_) : json::array());
+}
+
+void Round::delivered(const Call &call, httplib::Response &res)
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    json *stop = stopNamedIn(call);
+    if (!stop)
+        return reply(res, 404, {{"detail", "Consegna non trovata"}});
+    if (field(call.fields, "checkFirma") == std::optional<std::string>("1")) {
+        const auto file = std::find_if(call.request.parts.begin(), call.request.parts.end(),
+                                       [](const RecordedPart &p) { return p.name == "file" && !p.filename.empty(); });
+        if (file == call.request.parts.end() || file->content.empty())
+            return reply(res, 400, {{"detail", "Firma mancante"}});
+        const std::string wire = wireDdt((*stop)["ddt"].get<std::string>());
+        (*stop)["nomeCognomeFirma"] = field(call.fields, "nomeCognome").value_or("");
+        (*stop)["nomeFileFirma"] = roundSignatureName(wire);
+        signatures_[wire] = file->content;
+    }
+    (*stop)["consegnato"] = true;
+    reply(res, 200, {{"detail", "Consegna aggiornata"}});
+}
+
+// Kept with the stop under a key of its own: the office reads it, the round's readers skip it.
+void Round::note(const Call &call, httplib::Response &res)
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    json *stop = stopNamedIn(call);
+    if (!stop)
+        return reply(res, 404, {{"detail", "Consegna non trovata"}});
+    (*stop)["noteCorriere"] = field(call.fields, "noteCorriere").value_or("");
+    reply(res, 200, {{"detail", "Nota aggiornata"}});
+}
+
+// Open to anyone on the warehouse network, as the office's own endpoint is: no token.
+void Round::drivers(const Call &, httplib::Response &res) const
+{
+    reply(res, 200, sampleDrivers());
+}
+
+// Every field must be there; the driver must be one of the list and the numbers integers.
+void Round::assign(const Call &call, httplib::Response &res)
+{
+    json assignment = json::object();
+    for (const char *name : {"tipo", "anno", "serie", "numdoc", "autista", "ngiro", "datcons"}) {
+        const auto value = field(call.fields, name);
+        if (!value)
+            return reply(res, 400, {{"detail", std::string("Campo mancante: ") + name}});
+        assignment[name] = *value;
+    }
+    const json drivers = sampleDrivers();
+    const bool known = std::any_of(drivers.begin(), drivers.end(), [&](const json &d) {
+        return std::to_string(d["codice"].get<long long>()) == assignment["autista"].get<std::string>();
+    });
+    if (!known)
+        return reply(res, 404, {{"detail", "Autista sconosciuto"}});
+    assignments_.push_back(std::move(assignment));
+    reply(res, 200, {{"detail", "Documento assegnato"}});
 }
 
 }  // namespace demoapi

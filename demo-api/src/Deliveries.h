@@ -2,8 +2,12 @@
 // goods, notes and the state each update leaves them in.
 #pragma once
 
+#include "Http.h"
+
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +30,38 @@ std::string roundSignatureName(const std::string &wireDdt);
 
 // The lines of the signed document of a delivered stop.
 std::vector<std::string> roundDocumentLines(const nlohmann::json &stop);
+
+// The signature pictures uploaded for stops and service calls, by the name /api/firme/ serves
+// them under.
+using SignatureStore = std::map<std::string, std::string>;
+void signaturePicture(const SignatureStore &signatures, const std::string &name, httplib::Response &res);
+
+// The "api/" routes of the warehouse: the round, its updates, the drivers and the assignments.
+class Round {
+public:
+    explicit Round(SignatureStore &signatures);
+    // Back to the sample round, no assignment made; the store is emptied by its owner.
+    void reset();
+
+    void stops(const Call &call, httplib::Response &res) const;
+    // The plain confirmation, or (multipart with "checkFirma" = "1") the signature with it.
+    void delivered(const Call &call, httplib::Response &res);
+    void note(const Call &call, httplib::Response &res);
+    void drivers(const Call &call, httplib::Response &res) const;
+    void assign(const Call &call, httplib::Response &res);
+
+    // The stop whose signed document has this file name, or null.
+    const nlohmann::json *stopBySignature(const std::string &fileName) const;
+    // The PDF of the signed document named fileName; nullopt when no stop has it.
+    std::optional<std::string> signedCopy(const std::string &fileName) const;
+
+private:
+    nlohmann::json *stopNamedIn(const Call &call);
+
+    SignatureStore &signatures_;
+    std::vector<nlohmann::json> stops_ = sampleRound();
+    // Documents assigned to a driver by their QR code, in arrival order.
+    std::vector<nlohmann::json> assignments_;
+};
 
 }  // namespace demoapi

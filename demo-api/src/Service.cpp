@@ -1,8 +1,12 @@
 #include "Service.h"
 
+#include "Accounts.h"
 #include "Files.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <utility>
 #include <ctime>
 #include <string>
 
@@ -191,6 +195,192 @@ int closingYear(const json &call)
     if (!closed.is_string() || closed.get<std::string>().size() < 4)
         return 0;
     return std::stoi(closed.get<std::string>().substr(0, 4));
+}
+
+namespace {
+
+// The calls of today's open list come first in the office's list; the history follows them.
+constexpr std::size_t kOpenCalls = 8;
+
+bool technician(const Account *a)
+{
+    return a && (a->serviceUser || a->superuser);
+}
+
+}  // namespace
+
+ServiceDesk::ServiceDesk(SignatureStore &signatures) : signatures_(signatures) {}
+
+void ServiceDesk::reset()
+{
+    calls_ = sampleServiceCalls();
+    pictures_ = sampleServicePictures();
+    signedCalls_.clear();
+    signedOrder_.clear();
+}
+
+const json *ServiceDesk::find(const std::string &codchia) const
+{
+    for (const json &c : calls_)
+        if (std::to_string(c["codchia"].get<long long>()) == codchia)
+            return &c;
+    return nullptr;
+}
+
+json *ServiceDesk::find(const std::string &codchia)
+{
+    return const_cast<json *>(std::as_const(*this).find(codchia));
+}
+
+void ServiceDesk::openCalls(const Call &call, httplib::Response &res) const
+{
+    const Account *account = call.bearer();
+    if (!account)
+        return unauthorized(res);
+    json answer = json::array();
+    if (technician(account))
+        for (std::size_t i = 0; i < calls_.size() && i < kOpenCalls; ++i)
+            if (!signedCalls_.count(calls_[i]["codchia"].get<long long>()))
+                answer.push_back(calls_[i]);
+    replyUtf8(res, 200, answer);
+}
+
+void ServiceDesk::closedCalls(const Call &call, httplib::Response &res) const
+{
+    const Account *account = call.bearer();
+    if (!account)
+        return unauthorized(res);
+    std::vector<int> years;
+    for (const auto &[name, value] : call.query)
+        if (name == "years")
+            years.push_back(std::atoi(value.c_str()));
+    json answer = json::array();
+    const auto wanted = [&](const json &c) {
+        const int year = closingYear(c);
+        return years.empty() || std::find(years.begin(), years.end(), year) != years.end();
+    };
+    // The calls signed today first, then the history.
+    if (technician(account)) {
+        for (const long long codchia : signedOrder_)
+            if (const json *c = find(std::to_string(codchia)); c && wanted(*c))
+                answer.push_back(*c);
+        for (std::size_t i = kOpenCalls; i < calls_.size(); ++i)
+            if (wanted(calls_[i]))
+                answer.push_back(calls_[i]);
+    }
+    replyUtf8(res, 200, answer);
+}
+
+void ServiceDesk::articles(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    replyUtf8(res, 200, serviceArticles(field(call.query, "tipo").value_or("")));
+}
+
+void ServiceDesk::attachments(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const json *found = find(field(call.query, "codchia").value_or(""));
+    json answer = json::array();
+    if (found)
+        for (const json &path : (*found)["urlallegati"])
+            answer.push_back({{"allegati", path}});
+    replyUtf8(res, 200, answer);
+}
+
+void ServiceDesk::selection(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const std::string &path = call.request.path;
+    replyUtf8(res, 200, serviceSelection(path.substr(path.rfind('/') + 1)));
+}
+
+void ServiceDesk::save(const Call &call, httplib::Response &res)
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const json body = json::parse(call.request.body, nullptr, false);
+    if (!body.is_object() || !body.contains("codchia") || !body["codchia"].is_number_integer())
+        return replyUtf8(res, 400, {{"detail", "Chiamata non valida"}});
+    json *found = find(std::to_string(body["codchia"].get<long long>()));
+    if (!found)
+        return replyUtf8(res, 404, {{"detail", "Chiamata non trovata"}});
+    for (const auto &[key, value] : body.items()) {
+        if (key == "multitec")
+            (*found)["multi_tecnico"] = value;
+        else if (key != "codchia" && key != "datachia_apertura")
+            (*found)[key] = value;
+    }
+    if (found->contains("articoli"))
+        for (json &a : (*found)["articoli"])
+            if (a["prezzo"].is_number())
+                a["prezzo"] = dump(a["prezzo"]);
+    replyUtf8(res, call.request.method == "PUT" ? 200 : 201, {{"detail", "Chiamata salvata"}});
+}
+
+void ServiceDesk::status(const Call &call, httplib::Response &res)
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    json *found = find(field(call.fields, "codchia").value_or(""));
+    const auto status = field(call.fields, "status");
+    if (!found || !status)
+        return replyUtf8(res, 404, {{"detail", "Chiamata non trovata"}});
+    (*found)["status"] = *status;
+    replyUtf8(res, 200, {{"detail", "Stato aggiornato"}});
+}
+
+void ServiceDesk::signature(const Call &call, httplib::Response &res)
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const std::string codchia = field(call.fields, "codchia").value_or("");
+    json *found = find(codchia);
+    const auto file = std::find_if(call.request.parts.begin(), call.request.parts.end(),
+                                   [](const RecordedPart &p) { return p.name == "file" && !p.content.empty(); });
+    if (!found || file == call.request.parts.end())
+        return replyUtf8(res, 400, {{"detail", "Firma mancante"}});
+    (*found)["nome_cognome"] = field(call.fields, "nomeCognome").value_or("");
+    (*found)["firma"] = "firme/service-" + codchia + ".png";
+    // Signed is done: the call leaves the open list for the closed ones, closed now.
+    (*found)["status"] = "C";
+    (*found)["datachia_chiusura"] = localTimestamp();
+    const long long code = (*found)["codchia"].get<long long>();
+    if (signedCalls_.insert(code).second)
+        signedOrder_.insert(signedOrder_.begin(), code);
+    signatures_["service-" + codchia] = file->content;
+    replyUtf8(res, 200, {{"detail", "Firma salvata"}});
+}
+
+void ServiceDesk::photos(const Call &call, httplib::Response &res)
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const std::string codchia = field(call.fields, "codchia").value_or("");
+    json *found = find(codchia);
+    if (!found)
+        return replyUtf8(res, 404, {{"detail", "Chiamata non trovata"}});
+    for (const RecordedPart &p : call.request.parts)
+        if (p.name == "file") {
+            const std::string entry =
+                "service/" + codchia + "/foto_" + std::to_string((*found)["urlallegati"].size() + 1) + ".jpg";
+            (*found)["urlallegati"].push_back(entry);
+            pictures_[entry] = p.content;
+        }
+    replyUtf8(res, 201, {{"detail", "Foto caricate"}});
+}
+
+void ServiceDesk::picture(const std::string &entry, httplib::Response &res) const
+{
+    const auto found = pictures_.find(entry);
+    if (found == pictures_.end())
+        return reply(res, 404, {{"detail", "Immagine non trovata"}});
+    res.status = 200;
+    const bool png = found->second.rfind("\x89PNG", 0) == 0;
+    res.set_content(found->second, png ? "image/png" : "image/jpeg");
 }
 
 }  // namespace demoapi
