@@ -243,6 +243,84 @@ std::string stock(Rng &rng)
     return std::to_string(units) + separator + (half ? "5" : "0");
 }
 
+// Articles as the buyers of a large distributor write them: the whole technical name in the
+// description, a page of use and safety notes in the extended one. They wrap on every screen.
+struct LongArticle {
+    std::string_view category, name, extended;
+    int cents;
+    bool sds, tds, moca;
+};
+
+constexpr LongArticle kLongArticles[] = {
+    {"LAV",
+     "Detergente liquido alcalino cloroattivo concentrato per lavastoviglie professionali a nastro e a capotta, "
+     "per acque dure e medio-dure, tanica 25 kg con rubinetto dosatore",
+     "Detergente liquido alcalino cloroattivo ad alta concentrazione per il lavaggio meccanico di stoviglie, "
+     "vassoi e utensili in lavastoviglie professionali a nastro, a traino e a capotta. Rimuove amidi, grassi, "
+     "proteine e macchie di caffè e tè anche con acque dure. Dosaggio consigliato: 1,5-3 g/l con dosatore "
+     "automatico, temperatura di lavaggio 55-65 °C. Non utilizzare su alluminio, rame e leghe leggere. Tanica "
+     "da 25 kg con rubinetto dosatore e tappo di sicurezza a prova di bambino.",
+     7450, true, true, false},
+    {"DIS",
+     "Dispenser automatico a fotocellula per sapone liquido, gel igienizzante e schiuma lavamani, in acciaio inox "
+     "AISI 304 satinato con serratura e chiave, capacità 1.200 ml",
+     "Dispenser a parete con erogazione senza contatto tramite sensore a infrarossi, adatto a sapone liquido, gel "
+     "idroalcolico e schiuma. Serbatoio ricaricabile da 1.200 ml con finestra di controllo del livello, "
+     "serratura con chiave universale, alimentazione a 4 batterie AA (incluse, autonomia circa 60.000 "
+     "erogazioni). Dose regolabile su tre livelli. Dimensioni 125 × 110 × 260 mm.",
+     8990, false, true, false},
+    {"CAR",
+     "Tovaglioli in pura cellulosa 38×38 cm doppio velo goffrati a punto micro, piegatura in quattro, colore "
+     "bianco neve, idonei al contatto con alimenti, cartone da 2.400 pezzi",
+     "Tovaglioli in pura cellulosa vergine, doppio velo goffrato a punto micro con bordo decorato, piegatura in "
+     "quattro. Morbidi e assorbenti, idonei al contatto con alimenti secondo il Reg. CE 1935/2004. Confezionati "
+     "in pacchi da 100 pezzi, cartone da 24 pacchi. Prodotto da carta certificata FSC.",
+     4280, false, false, true},
+    {"ATT",
+     "Carrello professionale multiuso per la pulizia e la sanificazione di ambienti sanitari e alberghieri con "
+     "due secchi da 25 l, strizzatore a rulli, portasacco da 120 l e coperchio",
+     "Carrello in polipropilene antiurto con telaio cromato, ruote piroettanti Ø 100 mm con paracolpi, due "
+     "secchi da 25 l (blu e rosso) per il sistema a doppia vasca, strizzatore a rulli verticale, portasacco da "
+     "120 l con coperchio, due vaschette portaflaconi e ripiano porta accessori. Codice colore per separare le "
+     "zone di lavoro secondo il protocollo HACCP.",
+     18650, false, true, false},
+};
+
+void addLongDescriptions(Catalogue &c, const std::map<std::string_view, int> &categoryIndex)
+{
+    for (const LongArticle &l : kLongArticles) {
+        const int ci = categoryIndex.at(l.category);
+        const Category &cat = c.categories[static_cast<std::size_t>(ci)];
+        const auto inCategory =
+            std::count_if(c.articles.begin(), c.articles.end(), [&](const Article &a) { return a.category == ci; });
+        char code[16];
+        std::snprintf(code, sizeof code, "%s%04d", cat.code.c_str(), static_cast<int>(inCategory) + 1);
+        Article a;
+        a.category = ci;
+        a.codart = code;
+        a.name = std::string(l.name);
+        a.barcode = ean13(c.articles.size());
+        a.image = a.codart + ".jpg";
+        a.sds = l.sds ? "SDS_" + a.codart + ".pdf" : "";
+        a.tds = l.tds ? "TDS_" + a.codart + ".pdf" : "";
+        a.moca = l.moca ? "MOCA_" + a.codart + ".pdf" : "";
+        a.cents = l.cents;
+        a.entry = {{"codart", a.codart},
+                   {"descrizione", a.name},
+                   {"descrizione_estesa", std::string(l.extended)},
+                   {"immagine", a.image},
+                   {"esistenza", "36.0"},
+                   {"listino", money(l.cents)},
+                   {"sds", a.sds},
+                   {"tds", a.tds},
+                   {"moca", a.moca},
+                   {"codcla", cat.code},
+                   {"desccla", cat.name},
+                   {"bloccato", false}};
+        c.articles.push_back(std::move(a));
+    }
+}
+
 Catalogue buildCatalogue()
 {
     Catalogue c;
@@ -335,6 +413,26 @@ Catalogue buildCatalogue()
         c.articles[i].entry["listino"] = i == 57 ? "ND" : "nd";
     }
 
+    for (std::size_t i = 0; i < c.articles.size(); ++i)
+        c.bestSellers.push_back(i);
+    std::stable_sort(c.bestSellers.begin(), c.bestSellers.end(),
+                     [&](std::size_t a, std::size_t b) { return c.articles[a].sold > c.articles[b].sold; });
+    c.bestSellers.resize(12);
+
+    // Promotions go to sellable, pictured articles, one per category.
+    std::set<int> promotedCategories;
+    while (c.promoted.size() < 6) {
+        const auto i = static_cast<std::size_t>(rng.below(static_cast<int>(c.articles.size())));
+        const Article &a = c.articles[i];
+        if (!a.blocked && a.cents && !a.image.empty() && promotedCategories.insert(a.category).second)
+            c.promoted.push_back(i);
+    }
+
+    // Customers reorder from the catalogue as it stood before the articles with a long
+    // description came in; the best sellers and the promotions were chosen before them too.
+    c.established = c.articles.size();
+    addLongDescriptions(c, categoryIndex);
+
     std::vector<int> counts(c.categories.size(), 0);
     for (const Article &a : c.articles)
         ++counts[static_cast<std::size_t>(a.category)];
@@ -349,21 +447,6 @@ Catalogue buildCatalogue()
                                 : cat.code == "SAC" ? json(nullptr)
                                                     : json(true)},
                      {"totale_articoli", counts[i]}};
-    }
-
-    for (std::size_t i = 0; i < c.articles.size(); ++i)
-        c.bestSellers.push_back(i);
-    std::stable_sort(c.bestSellers.begin(), c.bestSellers.end(),
-                     [&](std::size_t a, std::size_t b) { return c.articles[a].sold > c.articles[b].sold; });
-    c.bestSellers.resize(12);
-
-    // Promotions go to sellable, pictured articles, one per category.
-    std::set<int> promotedCategories;
-    while (c.promoted.size() < 6) {
-        const auto i = static_cast<std::size_t>(rng.below(static_cast<int>(c.articles.size())));
-        const Article &a = c.articles[i];
-        if (!a.blocked && a.cents && !a.image.empty() && promotedCategories.insert(a.category).second)
-            c.promoted.push_back(i);
     }
     return c;
 }
@@ -452,7 +535,7 @@ std::vector<const Article *> regularArticles(std::int64_t conto)
     std::set<std::size_t> seen;
     std::vector<const Article *> regular;
     while (regular.size() < 25) {
-        const auto i = static_cast<std::size_t>(rng.below(static_cast<int>(articles.size())));
+        const auto i = static_cast<std::size_t>(rng.below(static_cast<int>(catalogue().established)));
         if (seen.insert(i).second)
             regular.push_back(&articles[i]);
     }

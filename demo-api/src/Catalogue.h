@@ -44,6 +44,8 @@ struct Catalogue {
     std::vector<Article> articles;
     std::vector<std::size_t> bestSellers;  // indices into articles, best first
     std::vector<std::size_t> promoted;
+    // The articles before this index are those the customers' habits and histories draw on.
+    std::size_t established = 0;
 };
 
 const Catalogue &catalogue();

@@ -13,13 +13,18 @@
 
 namespace demoapi {
 
-// About thirty stops around the depot in Forlì, in the order of the route: two carriers (one
-// code under two names), office and destination notes on some, payment on delivery on some, a
-// few already delivered and signed. A fresh copy per call: the server changes its own.
+// The driver's round: thirty-two stops around the depot in Forlì, in the order of the route: two
+// carriers (one code under two names), office and destination notes on some, payment on delivery
+// on some, a few already delivered and signed, the longest registry name on one and coordinates
+// the client cannot read on the last. A fresh copy per call: the server changes its own.
 std::vector<nlohmann::json> sampleRound();
 
-// The drivers the warehouse assigns documents to, in the office's order (one name longer than a
-// selector shows whole).
+// The whole day as the office sees it: the driver's round, then two stops for each of the other
+// eighteen drivers, at customers of the registry.
+std::vector<nlohmann::json> sampleDay();
+
+// The twenty drivers the warehouse assigns documents to, in the office's order (some names longer
+// than a selector shows whole).
 nlohmann::json sampleDrivers();
 
 // A document number as the client sends it: blanks around and inside removed.
@@ -59,7 +64,7 @@ private:
     nlohmann::json *stopNamedIn(const Call &call);
 
     SignatureStore &signatures_;
-    std::vector<nlohmann::json> stops_ = sampleRound();
+    std::vector<nlohmann::json> stops_ = sampleDay();
     // Documents assigned to a driver by their QR code, in arrival order.
     std::vector<nlohmann::json> assignments_;
 };

@@ -160,6 +160,24 @@ DocumentArchive buildArchive()
                      machines[static_cast<std::size_t>(rng.below(static_cast<int>(machines.size())))], 1 + rng.below(2),
                      isoDate(first - rng.below(400))));
     }
+
+    // The long-named restaurant: one note of each state, their invoices and a machine on loan.
+    const std::vector<Note> mill = {
+        {day(2026, 11, 27), number++, 68420, Note::Pending, nullptr},
+        {day(2026, 11, 12), number++, 112935, Note::Unsigned, "Maria Grazia Santarcangeli"},
+        {day(2026, 10, 15), number++, 45870, Note::Signed, "Pierpaolo Antonio Casalboni"},
+    };
+    const std::string millName = ragsocOf(1901);
+    for (const Note &n : mill) {
+        a.deliveryNotes[1901].push_back(deliveryNote(1901, n, true));
+        if (n.state != Note::Pending)
+            a.invoices[1901].push_back(invoice(1901, millName, n.day + 20, invoiceNumber++, "Fattura differita", n.cents,
+                                               n.state == Note::Signed ? "0.00" : money(n.cents)));
+    }
+    a.loans[1901] = {loan("MAC2031", "Lavastoviglie a traino con asciugatura e recupero di calore, 120 cesti/ora", 1,
+                          "2025-04-02T09:00:00"),
+                     loan("MAC2044", "Dispenser automatico a fotocellula per sapone e gel igienizzante, inox", 6,
+                          "2025-04-02")};
     return a;
 }
 

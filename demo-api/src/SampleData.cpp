@@ -322,6 +322,50 @@ json buildRegistry()
         const City &city = rng.pick(kCities);
         all.push_back(customer(rng, conto, name, base, city, street(rng), rng.chance(30)));
     }
+
+    // Accounts opened later, with the longest names and addresses the registry holds; the last
+    // one came from the old ERP, in capitals.
+    const auto destination = [](int code, std::string_view name, std::string_view street, std::string_view city,
+                                std::string_view cap, json telefono) {
+        return json{{"coddest", code},         {"nomedest", std::string(name)}, {"inddest", std::string(street)},
+                    {"locdest", std::string(city)}, {"capdest", std::string(cap)},  {"telefono", std::move(telefono)},
+                    {"email", nullptr}};
+    };
+    json mill = customer(rng, 1901, "Ristorante Pizzeria Trattoria Al Vecchio Mulino di Sant'Arcangelo di Romagna S.r.l.",
+                         "vecchiomulino", kCities[12],
+                         "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1487/B", false);
+    mill["email"] = "amministrazione@ristorantealvecchiomulino-santarcangelo.it";
+    mill["codpaga"] = 12;
+    mill["descpaga"] = "RI.BA. 60/90 GG DFFM";
+    mill["destinazioni"] = json::array(
+        {destination(1, "Sala Banchetti e Cerimonie Al Vecchio Mulino - Ingresso Carrabile dal Retro",
+                     "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1489", kCities[12].name,
+                     kCities[12].cap, "0541 62 48 30"),
+         destination(2, "Pizzeria d'Asporto Al Vecchio Mulino presso Centro Commerciale Le Befane",
+                     "Via Caduti di Nassiriya 20, Galleria Commerciale piano terra, negozio 112", "Rimini", "47924",
+                     nullptr)});
+    mill["nome_destinazione"] = mill["destinazioni"][0]["nomedest"];
+    mill["indirizzo_destinazione"] = mill["destinazioni"][0]["inddest"];
+    all.push_back(std::move(mill));
+
+    const City savio{"San Piero in Bagno - Bagno di Romagna", "47026", "0543"};
+    json coop = customer(rng, 1902,
+                         "Società Cooperativa Sociale di Ristorazione Collettiva Scolastica e Ospedaliera Romagnola a r.l.",
+                         "ristorazioneromagnola", savio,
+                         "Via Provinciale Tosco-Romagnola per il Passo dei Mandrioli, chilometro 12,400", false);
+    coop["destinazioni"] = json::array(
+        {destination(1, "Cucina Centralizzata Ospedale di Comunità e Refettorio Scuole dell'Alta Valle del Savio",
+                     "Via Provinciale Tosco-Romagnola per il Passo dei Mandrioli, chilometro 12,400", savio.name,
+                     savio.cap, "0543 91 72 05")});
+    coop["nome_destinazione"] = nullptr;
+    coop["indirizzo_destinazione"] = nullptr;
+    all.push_back(std::move(coop));
+
+    all.push_back(customer(rng, 1903,
+                           "Albergo Ristorante Bar Gelateria La Pergola sul Lungomare di Bellaria Igea Marina Snc di "
+                           "Casadei Marco & C.",
+                           "lapergolabellaria", kCities[16],
+                           "Lungomare Grazia Deledda angolo Via Panzini, presso Stabilimento Balneare n. 117", true));
     return all;
 }
 
@@ -425,6 +469,37 @@ OrderBook buildSampleOrders()
     // prepared: every state shows in the app.
     book[1001][0]["evaso"] = "Da evadere";
     book[1001][1]["evaso"] = "In lavorazione";
+
+    // The long-named restaurant's orders, booked after the rest of the history.
+    std::vector<const Article *> millArticles;
+    for (const Article *a : regularArticles(1901))
+        if (a->cents)
+            millArticles.push_back(a);
+    std::size_t nextArticle = 0;
+    for (const auto &[day, evaso] : {std::pair{recent - 40, "Evaso"}, std::pair{recent + 6, "In lavorazione"}}) {
+        json lines = json::array();
+        std::int64_t total = 0;
+        for (int k = 0; k < 4 && nextArticle < millArticles.size(); ++k) {
+            const Article *a = millArticles[nextArticle++];
+            const int quantity = 2 + 3 * k + static_cast<int>(nextArticle % 5);
+            total += quantity * *a->cents;
+            lines.push_back({{"codart", a->codart},
+                             {"descrizione", a->name},
+                             {"quantita", std::to_string(quantity) + ".0"},
+                             {"listino", money(*a->cents)}});
+        }
+        auto &history = book[1901];
+        history.insert(history.begin(), json{{"annoord", 2026},
+                                             {"serieord", "A"},
+                                             {"numord", number++},
+                                             {"dataord", isoDate(day)},
+                                             {"datacons", isoDate(day + 2)},
+                                             {"totdoc", money(total)},
+                                             {"conto", 1901},
+                                             {"evaso", evaso},
+                                             {"codice_destinazione", 1},
+                                             {"righe", std::move(lines)}});
+    }
     return book;
 }
 }  // namespace

@@ -104,6 +104,23 @@ json call(int n, const Site &site, const std::string &status, const std::string 
     return c;
 }
 
+// Two customers whose registry names and addresses are the longest a registry holds: one call
+// half reported, with every list of the report chosen long, and one still to visit.
+constexpr std::array kLongSites{
+    Site{"Ristorante Pizzeria Trattoria Al Vecchio Mulino di Sant'Arcangelo di Romagna S.r.l.",
+         "Sala Banchetti e Cerimonie Al Vecchio Mulino - Ingresso Carrabile dal Retro",
+         "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1489", "Santarcangelo di Romagna",
+         "47822", "44.05872", "12.43655",
+         "Lavastoviglie a nastro: risciacquo a bassa temperatura e brillantante dosato a intermittenza; controllare "
+         "anche forno e piastre della linea di cottura"},
+    Site{"Società Cooperativa Sociale di Ristorazione Collettiva Scolastica e Ospedaliera Romagnola a r.l.",
+         "Cucina Centralizzata Ospedale di Comunità e Refettorio Scuole dell'Alta Valle del Savio",
+         "Via Provinciale Tosco-Romagnola per il Passo dei Mandrioli, chilometro 12,400",
+         "San Piero in Bagno - Bagno di Romagna", "47026", "43.85911", "11.97802",
+         "Installazione centralina di dosaggio a quattro pompe sulla lavastoviglie a traino e taratura dei dosatori "
+         "della lavanderia"},
+};
+
 }  // namespace
 
 std::vector<json> sampleServiceCalls()
@@ -113,6 +130,26 @@ std::vector<json> sampleServiceCalls()
     for (std::size_t i = 0; i < kSites.size(); ++i)
         calls.push_back(call(int(i), kSites[i], statuses[i], "2026-12-1" + std::to_string(i % 4) + "T08:30:00",
                              "2026-12-1" + std::to_string(i % 4) + "T11:15:00"));
+    // Today's calls of the two long-named customers close the open list.
+    json mill = call(8, kLongSites[0], "E", "2026-12-14T07:45:00", "");
+    mill["conto"] = 1901;
+    mill["tipologia"] = "Manutenzione programmata";
+    mill["zona"] = "Santarcangelo e Valmarecchia";
+    mill["tipolavorazione"] = "Manutenzione programmata";
+    mill["cucina"] = "Lavastoviglie # Forno & piastre # Impianto di dosaggio centralizzato per lavastoviglie a "
+                     "nastro con sonda di conducibilità # Cappa aspirante e filtri a labirinto # Friggitrice # "
+                     "Abbattitore di temperatura";
+    mill["ambienti"] = "Sala ristorante # Bagni pubblici e spogliatoi del personale al piano interrato # Cucina # "
+                       "Magazzino";
+    mill["lavanderia"] = "Lavatrice # Pompe dosatrici per detersivo, ammorbidente e candeggiante # Essiccatoio";
+    mill["note_interne"] = "Il titolare chiede di passare dopo le 15:00, a cucina ferma. Portare tubetti di "
+                           "ricambio per le pompe e il kit guarnizioni del risciacquo.";
+    calls.push_back(std::move(mill));
+    json coop = call(9, kLongSites[1], "A", "2026-12-14T09:10:00", "");
+    coop["conto"] = 1902;
+    coop["tipologia"] = "Installazione";
+    coop["zona"] = "Valle del Savio";
+    calls.push_back(std::move(coop));
     // Closed calls over five years, two a year.
     for (int year = 2022; year <= 2026; ++year)
         for (int k = 0; k < 2; ++k) {
@@ -154,18 +191,92 @@ std::map<std::string, std::string> sampleServicePictures()
 json serviceSelection(const std::string &name)
 {
     std::vector<const char *> entries;
+    // As long as the office's lists grow over the years: many entries, a few written out in full.
     if (name == "elenco-cucina")
-        entries = {"Lavastoviglie", "Dosatori", "Forno combinato", "Lavapentole", "Addolcitore"};
+        entries = {"Lavastoviglie",
+                   "Dosatori",
+                   "Forno combinato",
+                   "Lavapentole",
+                   "Addolcitore",
+                   "Forno & piastre",
+                   "Abbattitore di temperatura",
+                   "Cappa aspirante e filtri a labirinto",
+                   "Friggitrice",
+                   "Lavabicchieri sottobanco",
+                   "Fabbricatore di ghiaccio",
+                   "Macchina caffè espresso e macinadosatore",
+                   "Piano cottura a induzione",
+                   "Celle frigorifere e tavoli refrigerati",
+                   "Impianto di dosaggio centralizzato per lavastoviglie a nastro con sonda di conducibilità",
+                   "Pelapatate",
+                   "Cuocipasta",
+                   "Brasiera",
+                   "Tritarifiuti sottolavello"};
     else if (name == "elenco-ambienti")
-        entries = {"Bagni", "Sale", "Camere", "Spogliatoi"};
+        entries = {"Bagni",
+                   "Sale",
+                   "Camere",
+                   "Spogliatoi",
+                   "Hall e reception",
+                   "Sala colazioni",
+                   "Cucina",
+                   "Corridoi e scale",
+                   "Sala ristorante",
+                   "Bagni pubblici e spogliatoi del personale al piano interrato",
+                   "Centro benessere & piscina",
+                   "Palestra",
+                   "Uffici",
+                   "Magazzino",
+                   "Terrazza",
+                   "Lavanderia di piano"};
     else if (name == "elenco-lavanderia")
-        entries = {"Lavatrice", "Essiccatoio", "Dosaggio automatico"};
+        entries = {"Lavatrice",
+                   "Essiccatoio",
+                   "Dosaggio automatico",
+                   "Mangano e stiratrice a rullo",
+                   "Pompe dosatrici per detersivo, ammorbidente e candeggiante",
+                   "Lavacentrifuga ad alta velocità da 25 kg",
+                   "Tunnel di finissaggio",
+                   "Addolcitore",
+                   "Piegatrice",
+                   "Carrelli biancheria",
+                   "Essiccatoio a gas"};
     else if (name == "elenco-lavorazioni")
-        entries = {"Manutenzione", "Installazione", "Riparazione"};
+        entries = {"Manutenzione",
+                   "Installazione",
+                   "Riparazione",
+                   "Manutenzione programmata",
+                   "Sopralluogo",
+                   "Collaudo e messa in servizio",
+                   "Formazione del personale di cucina sull'uso dei prodotti e dei dosatori",
+                   "Disinstallazione",
+                   "Taratura",
+                   "Intervento in garanzia",
+                   "Sostituzione ricambi"};
     else if (name == "elenco-macchine")
-        entries = {"Lavastoviglie a capotta", "Lavastoviglie a nastro", "Lavatrice industriale"};
+        entries = {"Lavastoviglie a capotta",
+                   "Lavastoviglie a nastro",
+                   "Lavatrice industriale",
+                   "Lavastoviglie sottobanco",
+                   "Lavabicchieri",
+                   "Lavapentole a ribaltamento",
+                   "Lavastoviglie a traino con asciugatura e recupero di calore",
+                   "Essiccatoio rotativo",
+                   "Lavasciuga pavimenti",
+                   "Forno combinato & abbattitore"};
     else if (name == "elenco-zone")
-        entries = {"Forlì centro", "Forlì periferia", "Cesena", "Ravenna"};
+        entries = {"Forlì centro",
+                   "Forlì periferia",
+                   "Cesena",
+                   "Ravenna",
+                   "Rimini e Riccione",
+                   "Faenza e Lugo",
+                   "Cesenatico e Cervia",
+                   "Valle del Savio",
+                   "Imola",
+                   "Bologna",
+                   "Santarcangelo e Valmarecchia",
+                   "Appennino forlivese (Predappio, Rocca San Casciano, Santa Sofia)"};
     else
         return nullptr;
     json list = json::array();
@@ -176,16 +287,38 @@ json serviceSelection(const std::string &name)
 
 json serviceArticles(const std::string &kind)
 {
+    const auto offered = [](const char *codart, const char *descrizione, const char *prezzo, const char *tipo) {
+        return json{{"codart", codart}, {"descrizione", descrizione}, {"quantita", 0},
+                    {"prezzo", prezzo}, {"tipo", tipo},               {"azione", ""}};
+    };
     if (kind == "installazione")
         return json::array({{{"codart", "INS0101"}, {"descrizione", "Dosatore detergente elettronico"}, {"quantita", 0},
                              {"prezzo", "185.00"}, {"tipo", "impianto"}, {"azione", nullptr}},
                             {{"codart", "INS0102"}, {"descrizione", "Kit tubi aspirazione 5 m"}, {"quantita", nullptr},
-                             {"prezzo", "12"}, {"tipo", "impianto"}}});
+                             {"prezzo", "12"}, {"tipo", "impianto"}},
+                            offered("INS0107",
+                                    "Centralina di dosaggio elettronica a quattro pompe peristaltiche per "
+                                    "lavastoviglie a nastro, con sonda di conducibilità, allarme di fine prodotto e "
+                                    "kit di montaggio a parete",
+                                    "640.00", "impianto"),
+                            offered("INS0110",
+                                    "Sistema di dosaggio automatico per lavatrici professionali fino a 5 macchine, "
+                                    "con programmazione dei lavaggi, contalitri e registrazione dei consumi",
+                                    "1280.00", "impianto"),
+                            offered("INS0114", "Staffa inox per dosatore", "18.40", "impianto")});
     if (kind == "sostituzione")
         return json::array({{{"codart", "RIC0031"}, {"descrizione", "Pompa peristaltica 24V"}, {"quantita", 0},
                              {"prezzo", "48.50"}, {"tipo", "ricambio"}, {"azione", ""}},
                             {{"codart", "RIC0044"}, {"descrizione", "Sonda di livello"}, {"quantita", 0},
-                             {"prezzo", "21.90"}, {"tipo", "ricambio"}, {"azione", ""}}});
+                             {"prezzo", "21.90"}, {"tipo", "ricambio"}, {"azione", ""}},
+                            offered("RIC0058",
+                                    "Kit di manutenzione annuale per pompa peristaltica: tubetto in Santoprene, "
+                                    "rullini, raccordi e guarnizioni in EPDM per detergente e brillantante",
+                                    "36.80", "ricambio"),
+                            offered("RIC0063",
+                                    "Elettrovalvola di carico acqua 230 V per lavastoviglie a capotta e lavabicchieri, "
+                                    "attacco 3/4\" con filtro e riduttore di portata",
+                                    "54.20", "ricambio")});
     return json::array();
 }
 
@@ -200,7 +333,7 @@ int closingYear(const json &call)
 namespace {
 
 // The calls of today's open list come first in the office's list; the history follows them.
-constexpr std::size_t kOpenCalls = 8;
+constexpr std::size_t kOpenCalls = 10;
 
 bool technician(const Account *a)
 {

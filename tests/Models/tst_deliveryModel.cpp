@@ -432,13 +432,20 @@ private slots:
         QSet<qint64> carriers;
         QSet<QString> names;
         bool payOnDelivery = false, accent = false;
+        int unreadable = 0;
         for (const DeliveryPtr &d : round) {
             carriers << d->codVett;
             names << d->descrVett;
             payOnDelivery = payOnDelivery || d->codPaga == 2;
             accent = accent || d->citta.contains(QStringLiteral("ì"));
-            QVERIFY(std::abs(d->latitudine - 44.2) < 0.3 && std::abs(d->longitudine - 12.04) < 0.3);
+            // Around the depot, as far as Santarcangelo, unless the old export's decimal comma
+            // left the stop without coordinates.
+            if (d->latitudine == 0 && d->longitudine == 0)
+                ++unreadable;
+            else
+                QVERIFY(std::abs(d->latitudine - 44.2) < 0.3 && std::abs(d->longitudine - 12.04) < 0.45);
         }
+        QCOMPARE(unreadable, 1);
         QCOMPARE(carriers.size(), 2);
         QVERIFY(names.size() > carriers.size());  // one code under two names
         QVERIFY(payOnDelivery);
