@@ -2,6 +2,7 @@
 // number without blanks, the note in upper case, the signature as a multipart upload), what a
 // request gives back when it cannot answer, and the round changing on the demo API.
 #include "Models/deliveryModel.h"
+#include "Models/documentiScansioniModel.h"
 #include "Models/userModel.h"
 #include "testsupport.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 const std::string kDriver = "autista@fieldora.demo";
 const std::string kCustomer = "cliente@fieldora.demo";
+const std::string kAdmin = "admin@fieldora.demo";
 
 // One stop with every key, as the office exports it; tests change one key at a time.
 nlohmann::json stop() {
@@ -450,6 +452,23 @@ private slots:
         QVERIFY(names.size() > carriers.size());  // one code under two names
         QVERIFY(payOnDelivery);
         QVERIFY2(accent, "the round's text arrives as UTF-8 with its charset declared");
+    }
+
+    // The office sees the whole day: the driver's round and the stops of every other driver the
+    // assignment screen lists, each stop readable as the driver's are.
+    void officeSeesEveryDriversStops() {
+        server->signIn(kDriver);
+        const QList<DeliveryPtr> round = await(deliveryModel::fetchDeliveries());
+        server->signIn(kAdmin);
+        const QList<DeliveryPtr> day = await(deliveryModel::fetchDeliveries());
+        QVERIFY(day.size() > round.size());
+        // The driver's round comes first, stop for stop.
+        for (qsizetype i = 0; i < round.size(); ++i) QCOMPARE(day[i]->ddt, round[i]->ddt);
+        QSet<qint64> carriers, drivers;
+        for (const DeliveryPtr &d : day) carriers << d->codVett;
+        for (const Camion &c : await(documentiScansioniModel::getAutisti())) drivers << c.codice;
+        QCOMPARE(drivers.size(), 20);
+        QCOMPARE(carriers, drivers);
     }
 
     // Confirming, noting and signing change the round the next reading shows; the signed copy's
