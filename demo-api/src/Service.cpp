@@ -333,7 +333,7 @@ int closingYear(const json &call)
 namespace {
 
 // The calls of today's open list come first in the office's list; the history follows them.
-constexpr std::size_t kOpenCalls = 10;
+constexpr std::size_t kOpenCalls = kSites.size() + kLongSites.size();
 
 bool technician(const Account *a)
 {

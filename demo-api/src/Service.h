@@ -13,8 +13,9 @@
 
 namespace demoapi {
 
-// Open calls around Forlì in the three statuses (some without coordinates, one with "cap" null)
-// and closed calls over the last five years; a fresh copy per call: the server changes its own.
+// Open calls around Forlì in the three statuses (some without coordinates, one with "cap" null),
+// the last two at the customers with the longest names of the registry, then closed calls over
+// the last five years; a fresh copy per call: the server changes its own.
 std::vector<nlohmann::json> sampleServiceCalls();
 
 // Now in the server's local time as the office writes dates: "2026-12-14T16:05:00".
