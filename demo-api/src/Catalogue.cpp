@@ -305,18 +305,10 @@ void addLongDescriptions(Catalogue &c, const std::map<std::string_view, int> &ca
         a.tds = l.tds ? "TDS_" + a.codart + ".pdf" : "";
         a.moca = l.moca ? "MOCA_" + a.codart + ".pdf" : "";
         a.cents = l.cents;
-        a.entry = {{"codart", a.codart},
-                   {"descrizione", a.name},
-                   {"descrizione_estesa", std::string(l.extended)},
-                   {"immagine", a.image},
-                   {"esistenza", "36.0"},
-                   {"listino", money(l.cents)},
-                   {"sds", a.sds},
-                   {"tds", a.tds},
-                   {"moca", a.moca},
-                   {"codcla", cat.code},
-                   {"desccla", cat.name},
-                   {"bloccato", false}};
+        a.entry = {{"codart", a.codart},  {"descrizione", a.name}, {"descrizione_estesa", std::string(l.extended)},
+                   {"immagine", a.image}, {"esistenza", "36.0"},   {"listino", money(l.cents)},
+                   {"sds", a.sds},        {"tds", a.tds},          {"moca", a.moca},
+                   {"codcla", cat.code},  {"desccla", cat.name},   {"bloccato", false}};
         c.articles.push_back(std::move(a));
     }
 }
@@ -789,8 +781,8 @@ std::optional<Picture> picture(const std::string &path, int largeCategoryArticle
     // A category's picture (the large category's own among them), or an article's photo.
     std::optional<int> category;
     if (name.rfind("cat_", 0) == 0)
-        category = largeCategoryArticles > 0 && name == largeCategory(0).image ? std::optional<int>(0)
-                                                                               : pictureCategory(name);
+        category =
+            largeCategoryArticles > 0 && name == largeCategory(0).image ? std::optional<int>(0) : pictureCategory(name);
     if (category) {
         const auto &[paper, ink] = pictureColours(*category);
         return Picture{pngSquare(ipad ? 200 : 400, paper, ink, static_cast<Pattern>(1 + *category % 4)), "image/png"};

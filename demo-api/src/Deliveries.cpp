@@ -115,15 +115,24 @@ struct Town {
 
 // Where the other vans go: the registry's towns, by their centre.
 constexpr Town kTowns[] = {
-    {"Forlì", 44.22270, 12.04070},       {"Cesena", 44.13910, 12.24310},
-    {"Rimini", 44.06780, 12.56950},      {"Ravenna", 44.41840, 12.20350},
-    {"Faenza", 44.28570, 11.88330},      {"Riccione", 43.99960, 12.65640},
-    {"Cesenatico", 44.19980, 12.39490},  {"Cervia", 44.25860, 12.35580},
-    {"Bologna", 44.49490, 11.34260},     {"Imola", 44.35330, 11.71410},
-    {"Lugo", 44.42050, 11.91060},        {"Cattolica", 43.96380, 12.73850},
-    {"Bertinoro", 44.14870, 12.13460},   {"Forlimpopoli", 44.18870, 12.12700},
-    {"Predappio", 44.10180, 11.98120},   {"Meldola", 44.12780, 12.06060},
-    {"Misano Adriatico", 43.97800, 12.69770}, {"Santarcangelo di Romagna", 44.06330, 12.44660},
+    {"Forlì", 44.22270, 12.04070},
+    {"Cesena", 44.13910, 12.24310},
+    {"Rimini", 44.06780, 12.56950},
+    {"Ravenna", 44.41840, 12.20350},
+    {"Faenza", 44.28570, 11.88330},
+    {"Riccione", 43.99960, 12.65640},
+    {"Cesenatico", 44.19980, 12.39490},
+    {"Cervia", 44.25860, 12.35580},
+    {"Bologna", 44.49490, 11.34260},
+    {"Imola", 44.35330, 11.71410},
+    {"Lugo", 44.42050, 11.91060},
+    {"Cattolica", 43.96380, 12.73850},
+    {"Bertinoro", 44.14870, 12.13460},
+    {"Forlimpopoli", 44.18870, 12.12700},
+    {"Predappio", 44.10180, 11.98120},
+    {"Meldola", 44.12780, 12.06060},
+    {"Misano Adriatico", 43.97800, 12.69770},
+    {"Santarcangelo di Romagna", 44.06330, 12.44660},
     {"Bellaria-Igea Marina", 44.14600, 12.47000},
 };
 

@@ -171,13 +171,13 @@ DocumentArchive buildArchive()
     for (const Note &n : mill) {
         a.deliveryNotes[1901].push_back(deliveryNote(1901, n, true));
         if (n.state != Note::Pending)
-            a.invoices[1901].push_back(invoice(1901, millName, n.day + 20, invoiceNumber++, "Fattura differita", n.cents,
-                                               n.state == Note::Signed ? "0.00" : money(n.cents)));
+            a.invoices[1901].push_back(invoice(1901, millName, n.day + 20, invoiceNumber++, "Fattura differita",
+                                               n.cents, n.state == Note::Signed ? "0.00" : money(n.cents)));
     }
-    a.loans[1901] = {loan("MAC2031", "Lavastoviglie a traino con asciugatura e recupero di calore, 120 cesti/ora", 1,
-                          "2025-04-02T09:00:00"),
-                     loan("MAC2044", "Dispenser automatico a fotocellula per sapone e gel igienizzante, inox", 6,
-                          "2025-04-02")};
+    a.loans[1901] = {
+        loan("MAC2031", "Lavastoviglie a traino con asciugatura e recupero di calore, 120 cesti/ora", 1,
+             "2025-04-02T09:00:00"),
+        loan("MAC2044", "Dispenser automatico a fotocellula per sapone e gel igienizzante, inox", 6, "2025-04-02")};
     return a;
 }
 

@@ -327,32 +327,37 @@ json buildRegistry()
     // one came from the old ERP, in capitals.
     const auto destination = [](int code, std::string_view name, std::string_view street, std::string_view city,
                                 std::string_view cap, json telefono) {
-        return json{{"coddest", code},         {"nomedest", std::string(name)}, {"inddest", std::string(street)},
-                    {"locdest", std::string(city)}, {"capdest", std::string(cap)},  {"telefono", std::move(telefono)},
+        return json{{"coddest", code},
+                    {"nomedest", std::string(name)},
+                    {"inddest", std::string(street)},
+                    {"locdest", std::string(city)},
+                    {"capdest", std::string(cap)},
+                    {"telefono", std::move(telefono)},
                     {"email", nullptr}};
     };
-    json mill = customer(rng, 1901, "Ristorante Pizzeria Trattoria Al Vecchio Mulino di Sant'Arcangelo di Romagna S.r.l.",
-                         "vecchiomulino", kCities[12],
-                         "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1487/B", false);
+    json mill =
+        customer(rng, 1901, "Ristorante Pizzeria Trattoria Al Vecchio Mulino di Sant'Arcangelo di Romagna S.r.l.",
+                 "vecchiomulino", kCities[12],
+                 "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1487/B", false);
     mill["email"] = "amministrazione@ristorantealvecchiomulino-santarcangelo.it";
     mill["codpaga"] = 12;
     mill["descpaga"] = "RI.BA. 60/90 GG DFFM";
-    mill["destinazioni"] = json::array(
-        {destination(1, "Sala Banchetti e Cerimonie Al Vecchio Mulino - Ingresso Carrabile dal Retro",
-                     "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1489", kCities[12].name,
-                     kCities[12].cap, "0541 62 48 30"),
-         destination(2, "Pizzeria d'Asporto Al Vecchio Mulino presso Centro Commerciale Le Befane",
-                     "Via Caduti di Nassiriya 20, Galleria Commerciale piano terra, negozio 112", "Rimini", "47924",
-                     nullptr)});
+    mill["destinazioni"] =
+        json::array({destination(1, "Sala Banchetti e Cerimonie Al Vecchio Mulino - Ingresso Carrabile dal Retro",
+                                 "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1489",
+                                 kCities[12].name, kCities[12].cap, "0541 62 48 30"),
+                     destination(2, "Pizzeria d'Asporto Al Vecchio Mulino presso Centro Commerciale Le Befane",
+                                 "Via Caduti di Nassiriya 20, Galleria Commerciale piano terra, negozio 112", "Rimini",
+                                 "47924", nullptr)});
     mill["nome_destinazione"] = mill["destinazioni"][0]["nomedest"];
     mill["indirizzo_destinazione"] = mill["destinazioni"][0]["inddest"];
     all.push_back(std::move(mill));
 
     const City savio{"San Piero in Bagno - Bagno di Romagna", "47026", "0543"};
-    json coop = customer(rng, 1902,
-                         "Società Cooperativa Sociale di Ristorazione Collettiva Scolastica e Ospedaliera Romagnola a r.l.",
-                         "ristorazioneromagnola", savio,
-                         "Via Provinciale Tosco-Romagnola per il Passo dei Mandrioli, chilometro 12,400", false);
+    json coop = customer(
+        rng, 1902, "Società Cooperativa Sociale di Ristorazione Collettiva Scolastica e Ospedaliera Romagnola a r.l.",
+        "ristorazioneromagnola", savio, "Via Provinciale Tosco-Romagnola per il Passo dei Mandrioli, chilometro 12,400",
+        false);
     coop["destinazioni"] = json::array(
         {destination(1, "Cucina Centralizzata Ospedale di Comunità e Refettorio Scuole dell'Alta Valle del Savio",
                      "Via Provinciale Tosco-Romagnola per il Passo dei Mandrioli, chilometro 12,400", savio.name,

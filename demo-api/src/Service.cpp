@@ -109,8 +109,8 @@ json call(int n, const Site &site, const std::string &status, const std::string 
 constexpr std::array kLongSites{
     Site{"Ristorante Pizzeria Trattoria Al Vecchio Mulino di Sant'Arcangelo di Romagna S.r.l.",
          "Sala Banchetti e Cerimonie Al Vecchio Mulino - Ingresso Carrabile dal Retro",
-         "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1489", "Santarcangelo di Romagna",
-         "47822", "44.05872", "12.43655",
+         "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1489", "Santarcangelo di Romagna", "47822",
+         "44.05872", "12.43655",
          "Lavastoviglie a nastro: risciacquo a bassa temperatura e brillantante dosato a intermittenza; controllare "
          "anche forno e piastre della linea di cottura"},
     Site{"Società Cooperativa Sociale di Ristorazione Collettiva Scolastica e Ospedaliera Romagnola a r.l.",
@@ -136,14 +136,17 @@ std::vector<json> sampleServiceCalls()
     mill["tipologia"] = "Manutenzione programmata";
     mill["zona"] = "Santarcangelo e Valmarecchia";
     mill["tipolavorazione"] = "Manutenzione programmata";
-    mill["cucina"] = "Lavastoviglie # Forno & piastre # Impianto di dosaggio centralizzato per lavastoviglie a "
-                     "nastro con sonda di conducibilità # Cappa aspirante e filtri a labirinto # Friggitrice # "
-                     "Abbattitore di temperatura";
-    mill["ambienti"] = "Sala ristorante # Bagni pubblici e spogliatoi del personale al piano interrato # Cucina # "
-                       "Magazzino";
+    mill["cucina"] =
+        "Lavastoviglie # Forno & piastre # Impianto di dosaggio centralizzato per lavastoviglie a "
+        "nastro con sonda di conducibilità # Cappa aspirante e filtri a labirinto # Friggitrice # "
+        "Abbattitore di temperatura";
+    mill["ambienti"] =
+        "Sala ristorante # Bagni pubblici e spogliatoi del personale al piano interrato # Cucina # "
+        "Magazzino";
     mill["lavanderia"] = "Lavatrice # Pompe dosatrici per detersivo, ammorbidente e candeggiante # Essiccatoio";
-    mill["note_interne"] = "Il titolare chiede di passare dopo le 15:00, a cucina ferma. Portare tubetti di "
-                           "ricambio per le pompe e il kit guarnizioni del risciacquo.";
+    mill["note_interne"] =
+        "Il titolare chiede di passare dopo le 15:00, a cucina ferma. Portare tubetti di "
+        "ricambio per le pompe e il kit guarnizioni del risciacquo.";
     calls.push_back(std::move(mill));
     json coop = call(9, kLongSites[1], "A", "2026-12-14T09:10:00", "");
     coop["conto"] = 1902;
@@ -288,14 +291,22 @@ json serviceSelection(const std::string &name)
 json serviceArticles(const std::string &kind)
 {
     const auto offered = [](const char *codart, const char *descrizione, const char *prezzo, const char *tipo) {
-        return json{{"codart", codart}, {"descrizione", descrizione}, {"quantita", 0},
-                    {"prezzo", prezzo}, {"tipo", tipo},               {"azione", ""}};
+        return json{{"codart", codart}, {"descrizione", descrizione},
+                    {"quantita", 0},    {"prezzo", prezzo},
+                    {"tipo", tipo},     {"azione", ""}};
     };
     if (kind == "installazione")
-        return json::array({{{"codart", "INS0101"}, {"descrizione", "Dosatore detergente elettronico"}, {"quantita", 0},
-                             {"prezzo", "185.00"}, {"tipo", "impianto"}, {"azione", nullptr}},
-                            {{"codart", "INS0102"}, {"descrizione", "Kit tubi aspirazione 5 m"}, {"quantita", nullptr},
-                             {"prezzo", "12"}, {"tipo", "impianto"}},
+        return json::array({{{"codart", "INS0101"},
+                             {"descrizione", "Dosatore detergente elettronico"},
+                             {"quantita", 0},
+                             {"prezzo", "185.00"},
+                             {"tipo", "impianto"},
+                             {"azione", nullptr}},
+                            {{"codart", "INS0102"},
+                             {"descrizione", "Kit tubi aspirazione 5 m"},
+                             {"quantita", nullptr},
+                             {"prezzo", "12"},
+                             {"tipo", "impianto"}},
                             offered("INS0107",
                                     "Centralina di dosaggio elettronica a quattro pompe peristaltiche per "
                                     "lavastoviglie a nastro, con sonda di conducibilità, allarme di fine prodotto e "
@@ -307,10 +318,18 @@ json serviceArticles(const std::string &kind)
                                     "1280.00", "impianto"),
                             offered("INS0114", "Staffa inox per dosatore", "18.40", "impianto")});
     if (kind == "sostituzione")
-        return json::array({{{"codart", "RIC0031"}, {"descrizione", "Pompa peristaltica 24V"}, {"quantita", 0},
-                             {"prezzo", "48.50"}, {"tipo", "ricambio"}, {"azione", ""}},
-                            {{"codart", "RIC0044"}, {"descrizione", "Sonda di livello"}, {"quantita", 0},
-                             {"prezzo", "21.90"}, {"tipo", "ricambio"}, {"azione", ""}},
+        return json::array({{{"codart", "RIC0031"},
+                             {"descrizione", "Pompa peristaltica 24V"},
+                             {"quantita", 0},
+                             {"prezzo", "48.50"},
+                             {"tipo", "ricambio"},
+                             {"azione", ""}},
+                            {{"codart", "RIC0044"},
+                             {"descrizione", "Sonda di livello"},
+                             {"quantita", 0},
+                             {"prezzo", "21.90"},
+                             {"tipo", "ricambio"},
+                             {"azione", ""}},
                             offered("RIC0058",
                                     "Kit di manutenzione annuale per pompa peristaltica: tubetto in Santoprene, "
                                     "rullini, raccordi e guarnizioni in EPDM per detergente e brillantante",

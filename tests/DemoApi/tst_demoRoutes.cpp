@@ -46,8 +46,8 @@ class TestDemoRoutes : public QObject {
         client.enable_server_certificate_verification(true);
         httplib::Headers headers;
         if (!account.empty())
-            headers.emplace("Authorization",
-                            "Bearer " + server->api().issueAccessToken(account, QDateTime::currentSecsSinceEpoch() + 600));
+            headers.emplace("Authorization", "Bearer " + server->api().issueAccessToken(
+                                                             account, QDateTime::currentSecsSinceEpoch() + 600));
         if (method == "GET") return client.Get(target, headers);
         if (method == "HEAD") return client.Head(target, headers);
         if (method == "PUT") return client.Put(target, headers, body, type);
@@ -89,8 +89,7 @@ private slots:
             "username=nuovo&password=Nuovo%232026&email=nuovo%40example.it", kForm, 201, "created");
         row("password reset", "POST", "/users/reset-password/", none, false, "email=cliente%40fieldora.demo", kForm,
             200, "sent");
-        row("confirmation again", "POST", "/users/resend-email-verification/", kCustomer, true, "", kForm, 200,
-            "sent");
+        row("confirmation again", "POST", "/users/resend-email-verification/", kCustomer, true, "", kForm, 200, "sent");
         row("account deletion", "POST", "/users/delete-user-data/", kCustomer, true, "", kForm, 200, "deleted");
         // The customer's area.
         row("registry", "GET", "/app/anagrafica?type=all", kAdmin, true, "", "", 200, "Al Vecchio Mulino");
@@ -105,13 +104,13 @@ private slots:
         row("delivery notes", "GET", "/app/ddt?conto=1001", kCustomer, true, "", "", 200, "\"keydoc\"");
         row("invoices", "GET", "/app/fatture?conto=1001", kCustomer, true, "", "", 200, "\"saldo\"");
         row("loans", "GET", "/app/comodati?conto=1001", kCustomer, true, "", "", 200, "\"ultagg\"");
-        row("signed note link", "GET", "/api/documenti?nomeFileFirma=DDT_2026_B_01139_firmato.pdf", kCustomer, true,
-            "", "", 200, "firmati/DDT_2026_B_01139_firmato.pdf");
+        row("signed note link", "GET", "/api/documenti?nomeFileFirma=DDT_2026_B_01139_firmato.pdf", kCustomer, true, "",
+            "", 200, "firmati/DDT_2026_B_01139_firmato.pdf");
         // Documents and pictures by name, without a session.
         row("signed note", "GET", "/api/documenti/get/firmati/DDT_2026_B_01139_firmato.pdf", none, false, "", "", 200,
             "%PDF");
-        row("signed stop", "GET", "/api/documenti/get/firmati/consegna_DDT3120_B_firmata.pdf", none, false, "", "",
-            200, "%PDF");
+        row("signed stop", "GET", "/api/documenti/get/firmati/consegna_DDT3120_B_firmata.pdf", none, false, "", "", 200,
+            "%PDF");
         row("unsigned note", "GET", "/app/ddt/get/DDT2026B00518", none, false, "", "", 200, "%PDF");
         row("notes of a period", "GET", "/app/ddt/get/periodo/2026-06-01/2026-08-31/1001", none, false, "", "", 200,
             "%PDF");
@@ -122,8 +121,8 @@ private slots:
         row("stop delivered", "POST", "/api/aggiorna-status-consegna/", kDriver, true, "ddt=DDT3124%2FB", kForm, 200,
             "Consegna aggiornata");
         row("stop signed", "POST", "/api/aggiorna-status-consegna/", kDriver, true,
-            multipart({{"ddt", "DDT3124/B"}, {"nomeCognome", "Giulia Marchi"}, {"checkFirma", "1"}}, true),
-            kMultipart, 200, "Consegna aggiornata");
+            multipart({{"ddt", "DDT3124/B"}, {"nomeCognome", "Giulia Marchi"}, {"checkFirma", "1"}}, true), kMultipart,
+            200, "Consegna aggiornata");
         row("driver's note", "POST", "/api/aggiorna-info-consegna/", kDriver, true,
             "ddt=DDT3124%2FB&noteCorriere=RETRO", kForm, 200, "Nota aggiornata");
         row("drivers", "GET", "/api/elenco-autisti/", none, false, "", "", 200, "ZOLI DAVIDE");
@@ -147,11 +146,10 @@ private slots:
             kJson, 201, "Chiamata salvata");
         row("report updated", "PUT", "/service/salva-service/", kTechnician, true, R"({"codchia":24010,"note":"ok"})",
             kJson, 200, "Chiamata salvata");
-        row("call status", "POST", "/service/aggiorna-status/", kTechnician, true, "codchia=24010&status=E", kForm,
-            200, "Stato aggiornato");
+        row("call status", "POST", "/service/aggiorna-status/", kTechnician, true, "codchia=24010&status=E", kForm, 200,
+            "Stato aggiornato");
         row("call signed", "POST", "/service/firma-service/", kTechnician, true,
-            multipart({{"codchia", "24010"}, {"nomeCognome", "Mario Rossi"}}, true), kMultipart, 200,
-            "Firma salvata");
+            multipart({{"codchia", "24010"}, {"nomeCognome", "Mario Rossi"}}, true), kMultipart, 200, "Firma salvata");
         row("call photos", "POST", "/service/allegati-service/", kTechnician, true,
             multipart({{"codchia", "24010"}}, true), kMultipart, 201, "Foto caricate");
     }
@@ -165,7 +163,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, answer);
         if (guarded) {
-            const auto refused = send(method.toStdString(), target.toStdString(), "", body.toStdString(), type.toStdString());
+            const auto refused =
+                send(method.toStdString(), target.toStdString(), "", body.toStdString(), type.toStdString());
             QVERIFY(refused);
             QCOMPARE(refused->status, 401);
         }
@@ -181,10 +180,14 @@ private slots:
     void unknownRoutes_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("target");
-        QTest::newRow("unknown path") << "GET" << "/app/nessuno";
-        QTest::newRow("known path, other method") << "POST" << "/app/articoli";
-        QTest::newRow("prefix alone") << "GET" << "/api/firme/";
-        QTest::newRow("prefix route, other method") << "POST" << "/app/ddt/get/DDT2026B00518";
+        QTest::newRow("unknown path") << "GET"
+                                      << "/app/nessuno";
+        QTest::newRow("known path, other method") << "POST"
+                                                  << "/app/articoli";
+        QTest::newRow("prefix alone") << "GET"
+                                      << "/api/firme/";
+        QTest::newRow("prefix route, other method") << "POST"
+                                                    << "/app/ddt/get/DDT2026B00518";
     }
     void unknownRoutes() {
         QFETCH(QString, method);
