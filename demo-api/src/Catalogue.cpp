@@ -1,5 +1,7 @@
 #include "Catalogue.h"
 
+#include "Files.h"
+#include "Photos.h"
 #include "SampleData.h"
 
 #include <algorithm>
@@ -241,6 +243,76 @@ std::string stock(Rng &rng)
     return std::to_string(units) + separator + (half ? "5" : "0");
 }
 
+// Articles as the buyers of a large distributor write them: the whole technical name in the
+// description, a page of use and safety notes in the extended one. They wrap on every screen.
+struct LongArticle {
+    std::string_view category, name, extended;
+    int cents;
+    bool sds, tds, moca;
+};
+
+constexpr LongArticle kLongArticles[] = {
+    {"LAV",
+     "Detergente liquido alcalino cloroattivo concentrato per lavastoviglie professionali a nastro e a capotta, "
+     "per acque dure e medio-dure, tanica 25 kg con rubinetto dosatore",
+     "Detergente liquido alcalino cloroattivo ad alta concentrazione per il lavaggio meccanico di stoviglie, "
+     "vassoi e utensili in lavastoviglie professionali a nastro, a traino e a capotta. Rimuove amidi, grassi, "
+     "proteine e macchie di caffè e tè anche con acque dure. Dosaggio consigliato: 1,5-3 g/l con dosatore "
+     "automatico, temperatura di lavaggio 55-65 °C. Non utilizzare su alluminio, rame e leghe leggere. Tanica "
+     "da 25 kg con rubinetto dosatore e tappo di sicurezza a prova di bambino.",
+     7450, true, true, false},
+    {"DIS",
+     "Dispenser automatico a fotocellula per sapone liquido, gel igienizzante e schiuma lavamani, in acciaio inox "
+     "AISI 304 satinato con serratura e chiave, capacità 1.200 ml",
+     "Dispenser a parete con erogazione senza contatto tramite sensore a infrarossi, adatto a sapone liquido, gel "
+     "idroalcolico e schiuma. Serbatoio ricaricabile da 1.200 ml con finestra di controllo del livello, "
+     "serratura con chiave universale, alimentazione a 4 batterie AA (incluse, autonomia circa 60.000 "
+     "erogazioni). Dose regolabile su tre livelli. Dimensioni 125 × 110 × 260 mm.",
+     8990, false, true, false},
+    {"CAR",
+     "Tovaglioli in pura cellulosa 38×38 cm doppio velo goffrati a punto micro, piegatura in quattro, colore "
+     "bianco neve, idonei al contatto con alimenti, cartone da 2.400 pezzi",
+     "Tovaglioli in pura cellulosa vergine, doppio velo goffrato a punto micro con bordo decorato, piegatura in "
+     "quattro. Morbidi e assorbenti, idonei al contatto con alimenti secondo il Reg. CE 1935/2004. Confezionati "
+     "in pacchi da 100 pezzi, cartone da 24 pacchi. Prodotto da carta certificata FSC.",
+     4280, false, false, true},
+    {"ATT",
+     "Carrello professionale multiuso per la pulizia e la sanificazione di ambienti sanitari e alberghieri con "
+     "due secchi da 25 l, strizzatore a rulli, portasacco da 120 l e coperchio",
+     "Carrello in polipropilene antiurto con telaio cromato, ruote piroettanti Ø 100 mm con paracolpi, due "
+     "secchi da 25 l (blu e rosso) per il sistema a doppia vasca, strizzatore a rulli verticale, portasacco da "
+     "120 l con coperchio, due vaschette portaflaconi e ripiano porta accessori. Codice colore per separare le "
+     "zone di lavoro secondo il protocollo HACCP.",
+     18650, false, true, false},
+};
+
+void addLongDescriptions(Catalogue &c, const std::map<std::string_view, int> &categoryIndex)
+{
+    for (const LongArticle &l : kLongArticles) {
+        const int ci = categoryIndex.at(l.category);
+        const Category &cat = c.categories[static_cast<std::size_t>(ci)];
+        const auto inCategory =
+            std::count_if(c.articles.begin(), c.articles.end(), [&](const Article &a) { return a.category == ci; });
+        char code[16];
+        std::snprintf(code, sizeof code, "%s%04d", cat.code.c_str(), static_cast<int>(inCategory) + 1);
+        Article a;
+        a.category = ci;
+        a.codart = code;
+        a.name = std::string(l.name);
+        a.barcode = ean13(c.articles.size());
+        a.image = a.codart + ".jpg";
+        a.sds = l.sds ? "SDS_" + a.codart + ".pdf" : "";
+        a.tds = l.tds ? "TDS_" + a.codart + ".pdf" : "";
+        a.moca = l.moca ? "MOCA_" + a.codart + ".pdf" : "";
+        a.cents = l.cents;
+        a.entry = {{"codart", a.codart},  {"descrizione", a.name}, {"descrizione_estesa", std::string(l.extended)},
+                   {"immagine", a.image}, {"esistenza", "36.0"},   {"listino", money(l.cents)},
+                   {"sds", a.sds},        {"tds", a.tds},          {"moca", a.moca},
+                   {"codcla", cat.code},  {"desccla", cat.name},   {"bloccato", false}};
+        c.articles.push_back(std::move(a));
+    }
+}
+
 Catalogue buildCatalogue()
 {
     Catalogue c;
@@ -333,6 +405,26 @@ Catalogue buildCatalogue()
         c.articles[i].entry["listino"] = i == 57 ? "ND" : "nd";
     }
 
+    for (std::size_t i = 0; i < c.articles.size(); ++i)
+        c.bestSellers.push_back(i);
+    std::stable_sort(c.bestSellers.begin(), c.bestSellers.end(),
+                     [&](std::size_t a, std::size_t b) { return c.articles[a].sold > c.articles[b].sold; });
+    c.bestSellers.resize(12);
+
+    // Promotions go to sellable, pictured articles, one per category.
+    std::set<int> promotedCategories;
+    while (c.promoted.size() < 6) {
+        const auto i = static_cast<std::size_t>(rng.below(static_cast<int>(c.articles.size())));
+        const Article &a = c.articles[i];
+        if (!a.blocked && a.cents && !a.image.empty() && promotedCategories.insert(a.category).second)
+            c.promoted.push_back(i);
+    }
+
+    // Customers reorder from the catalogue as it stood before the articles with a long
+    // description came in; the best sellers and the promotions were chosen before them too.
+    c.established = c.articles.size();
+    addLongDescriptions(c, categoryIndex);
+
     std::vector<int> counts(c.categories.size(), 0);
     for (const Article &a : c.articles)
         ++counts[static_cast<std::size_t>(a.category)];
@@ -347,21 +439,6 @@ Catalogue buildCatalogue()
                                 : cat.code == "SAC" ? json(nullptr)
                                                     : json(true)},
                      {"totale_articoli", counts[i]}};
-    }
-
-    for (std::size_t i = 0; i < c.articles.size(); ++i)
-        c.bestSellers.push_back(i);
-    std::stable_sort(c.bestSellers.begin(), c.bestSellers.end(),
-                     [&](std::size_t a, std::size_t b) { return c.articles[a].sold > c.articles[b].sold; });
-    c.bestSellers.resize(12);
-
-    // Promotions go to sellable, pictured articles, one per category.
-    std::set<int> promotedCategories;
-    while (c.promoted.size() < 6) {
-        const auto i = static_cast<std::size_t>(rng.below(static_cast<int>(c.articles.size())));
-        const Article &a = c.articles[i];
-        if (!a.blocked && a.cents && !a.image.empty() && promotedCategories.insert(a.category).second)
-            c.promoted.push_back(i);
     }
     return c;
 }
@@ -450,7 +527,7 @@ std::vector<const Article *> regularArticles(std::int64_t conto)
     std::set<std::size_t> seen;
     std::vector<const Article *> regular;
     while (regular.size() < 25) {
-        const auto i = static_cast<std::size_t>(rng.below(static_cast<int>(articles.size())));
+        const auto i = static_cast<std::size_t>(rng.below(static_cast<int>(catalogue().established)));
         if (seen.insert(i).second)
             regular.push_back(&articles[i]);
     }
@@ -530,6 +607,189 @@ std::string money(std::int64_t cents)
     std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "",
                   static_cast<long long>(std::llabs(cents) / 100), static_cast<long long>(std::llabs(cents) % 100));
     return text;
+}
+
+Shop::Shop(const Options &options, const Customers &customers) : options_(options), customers_(customers) {}
+
+void Shop::prepare()
+{
+    const int articles = options_.largeCategoryArticles;
+    if (articles <= 0)
+        return;
+    std::vector<json> entries = largeCategoryArticles(articles);
+    largeArticles_ = dump(json(entries));
+    if (options_.largeMostSold > 0) {
+        entries.resize(std::min<std::size_t>(entries.size(), static_cast<std::size_t>(options_.largeMostSold)));
+        largeMostSold_ = dump(json(entries));
+    }
+}
+
+void Shop::articles(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const Catalogue &c = catalogue();
+    const auto value = [&](std::string_view name) { return field(call.query, name).value_or(""); };
+    const auto prepared = [&](const std::string &answer) {
+        res.status = 200;
+        res.set_content(answer, "application/json");
+    };
+    json answer = json::array();
+    if (queryIs(call.query, {"restaurant_pk"}) && value("restaurant_pk").empty()) {
+        for (const Article &a : c.articles)
+            answer.push_back(a.entry);
+    } else if (queryIs(call.query, {"categoria"}) && value("categoria") == kLargeCategoryCode &&
+               !largeArticles_.empty()) {
+        return prepared(largeArticles_);
+    } else if (queryIs(call.query, {"categoria"})) {
+        for (const Article &a : c.articles)
+            if (c.categories[static_cast<std::size_t>(a.category)].code == value("categoria"))
+                answer.push_back(a.entry);
+    } else if (queryIs(call.query, {"top_sold"}) && value("top_sold") == "top_sold" && !largeMostSold_.empty()) {
+        return prepared(largeMostSold_);
+    } else if (queryIs(call.query, {"top_sold"}) && value("top_sold") == "top_sold") {
+        for (const auto i : c.bestSellers)
+            answer.push_back(c.articles[i].entry);
+    } else if (queryIs(call.query, {"promo"}) && value("promo") == "promo") {
+        for (const auto i : c.promoted)
+            answer.push_back(c.articles[i].entry);
+    } else if (queryIs(call.query, {"conto", "type"}) && value("type") == "ricorrenti") {
+        const auto conto = integer(value("conto"));
+        if (!conto)
+            return badQuery(res);
+        for (const Article *a : regularArticles(*conto))
+            answer.push_back(a->entry);
+    } else if (queryIs(call.query, {"conto", "documenti"}) && value("documenti") == "documenti") {
+        const auto conto = integer(value("conto"));
+        if (!conto)
+            return badQuery(res);
+        const auto codes = customers_.bought(*conto);
+        for (const Article &a : c.articles)
+            if (a.hasDocuments() && codes.count(a.codart))
+                answer.push_back(a.entry);
+    } else if (queryIs(call.query, {"barcode"})) {
+        if (const Article *a = findBarcode(value("barcode")))
+            answer.push_back(a->entry);
+    } else {
+        return badQuery(res);
+    }
+    reply(res, 200, answer);
+}
+
+void Shop::categories(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    json answer = json::array();
+    for (const Category &category : catalogue().categories)
+        answer.push_back(category.entry);
+    if (options_.largeCategoryArticles > 0)
+        answer.push_back(largeCategory(options_.largeCategoryArticles).entry);
+    replyUtf8(res, 200, answer);
+}
+
+void Shop::download(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const auto tipo = field(call.query, "tipo");
+    const auto file = field(call.query, "file");
+    if (!tipo || !file || file->empty())
+        return badQuery(res);
+    const auto kind = documentKind(*tipo);
+    const Article *article = kind ? findDocument(*kind, *file) : nullptr;
+    if (!article)
+        return reply(res, 404, {{"detail", "Documento non trovato"}});
+    const std::string pdf = pdfDocument(
+        documentTitle(*kind),
+        {article->name, "Codice articolo: " + article->codart, "Codice a barre (EAN-13): " + article->barcode,
+         "Categoria: " + catalogue().categories[static_cast<std::size_t>(article->category)].name,
+         "Documento: " + *file, "", "Documento dimostrativo del server di prova Fieldora."});
+    res.status = 200;
+    res.set_header("Content-Disposition", "attachment; filename=\"" + *file + "\"");
+    res.set_content(pdf, "application/pdf");
+}
+
+namespace {
+
+// One tint and one strong colour per category, so a client's picture grid shows which is which.
+constexpr std::array<std::pair<Rgb, Rgb>, 16> kPictureColours{{
+    {{225, 240, 252}, {21, 101, 192}},
+    {{255, 236, 214}, {230, 81, 0}},
+    {{224, 247, 240}, {0, 137, 123}},
+    {{250, 245, 235}, {141, 110, 99}},
+    {{237, 247, 225}, {85, 139, 47}},
+    {{226, 245, 250}, {0, 131, 143}},
+    {{240, 240, 240}, {97, 97, 97}},
+    {{232, 234, 246}, {40, 53, 147}},
+    {{252, 228, 236}, {194, 24, 91}},
+    {{255, 249, 219}, {249, 168, 37}},
+    {{239, 228, 220}, {93, 64, 55}},
+    {{227, 242, 253}, {2, 119, 189}},
+    {{243, 229, 245}, {123, 31, 162}},
+    {{255, 235, 238}, {198, 40, 40}},
+    {{232, 245, 233}, {46, 125, 50}},
+    {{255, 243, 224}, {239, 108, 0}},
+}};
+
+const std::pair<Rgb, Rgb> &pictureColours(int index)
+{
+    return kPictureColours[static_cast<std::size_t>(index) % kPictureColours.size()];
+}
+
+// The photo of a product picture name: made once and kept in the process's photo cache. The
+// large category's articles share a few dozen photos between them.
+std::optional<std::string> productPhoto(const std::string &name, int largeCategoryArticles)
+{
+    constexpr int kLargePhotos = 48;
+    int colour = 0;
+    std::string seed = name;
+    if (const auto category = pictureCategory(name)) {
+        colour = *category;
+    } else if (const auto index = largeCategoryPicture(name, largeCategoryArticles)) {
+        colour = *index % kLargePhotos;
+        seed = std::string(kLargeCategoryCode) + "-photo-" + std::to_string(colour);
+    } else {
+        return std::nullopt;
+    }
+    return photoCache().get(seed, [&] {
+        const auto &[paper, ink] = pictureColours(colour);
+        return jpegPhoto(seed, paper, ink);
+    });
+}
+
+}  // namespace
+
+std::optional<Picture> picture(const std::string &path, int largeCategoryArticles)
+{
+    if (path.rfind("/tiles/", 0) == 0) {
+        int z = -1, x = -1, y = -1;
+        char tail[8] = {};
+        const bool parsed = std::sscanf(path.c_str(), "/tiles/%d/%d/%d.%4s", &z, &x, &y, tail) == 4 &&
+                            std::string(tail) == "png" && z >= 0 && z <= 19 && x >= 0 && y >= 0 && x < (1 << z) &&
+                            y < (1 << z);
+        if (!parsed)
+            return std::nullopt;
+        return Picture{pngMapTile(z, x, y), "image/png"};
+    }
+    if (path == "/logoFD.png")
+        return Picture{pngSquare(300, {158, 158, 158}, {117, 117, 117}, Pattern::Plain), "image/png"};
+    // The grid's "/ipad/" address and the detail's serve the same photo, as the distributor's
+    // server does.
+    const bool ipad = path.rfind("/ipad/", 0) == 0;
+    const std::string name = path.substr(ipad ? 6 : 1);
+    // A category's picture (the large category's own among them), or an article's photo.
+    std::optional<int> category;
+    if (name.rfind("cat_", 0) == 0)
+        category =
+            largeCategoryArticles > 0 && name == largeCategory(0).image ? std::optional<int>(0) : pictureCategory(name);
+    if (category) {
+        const auto &[paper, ink] = pictureColours(*category);
+        return Picture{pngSquare(ipad ? 200 : 400, paper, ink, static_cast<Pattern>(1 + *category % 4)), "image/png"};
+    }
+    if (auto photo = productPhoto(name, largeCategoryArticles))
+        return Picture{std::move(*photo), "image/jpeg"};
+    return std::nullopt;
 }
 
 }  // namespace demoapi

@@ -2,6 +2,8 @@
 // once and identical on every run.
 #pragma once
 
+#include "Http.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -42,6 +44,8 @@ struct Catalogue {
     std::vector<Article> articles;
     std::vector<std::size_t> bestSellers;  // indices into articles, best first
     std::vector<std::size_t> promoted;
+    // The articles before this index are those the customers' habits and histories draw on.
+    std::size_t established = 0;
 };
 
 const Catalogue &catalogue();
@@ -68,5 +72,34 @@ std::optional<int> largeCategoryPicture(std::string_view name, int articles);
 
 // "12.50" from 1250.
 std::string money(std::int64_t cents);
+
+class Customers;
+
+// The "app/" routes of the catalogue: articles, categories and product documents.
+class Shop {
+public:
+    Shop(const Options &options, const Customers &customers);
+    // Makes the large category's answers once the options are known.
+    void prepare();
+
+    void articles(const Call &call, httplib::Response &res) const;
+    void categories(const Call &call, httplib::Response &res) const;
+    void download(const Call &call, httplib::Response &res) const;
+
+private:
+    const Options &options_;
+    const Customers &customers_;
+    // The large category's answers, made once (Options::largeCategoryArticles).
+    std::string largeArticles_;
+    std::string largeMostSold_;
+};
+
+// What the picture server answers for a path: product and category pictures, the logo, and the
+// map tiles; nullopt for a path it does not know.
+struct Picture {
+    std::string bytes;
+    const char *type;
+};
+std::optional<Picture> picture(const std::string &path, int largeCategoryArticles);
 
 }  // namespace demoapi

@@ -1,6 +1,8 @@
 #include "Documents.h"
 
 #include "Catalogue.h"
+#include "Deliveries.h"
+#include "Files.h"
 #include "SampleData.h"
 
 #include <algorithm>
@@ -158,6 +160,24 @@ DocumentArchive buildArchive()
                      machines[static_cast<std::size_t>(rng.below(static_cast<int>(machines.size())))], 1 + rng.below(2),
                      isoDate(first - rng.below(400))));
     }
+
+    // The long-named restaurant: one note of each state, their invoices and a machine on loan.
+    const std::vector<Note> mill = {
+        {day(2026, 11, 27), number++, 68420, Note::Pending, nullptr},
+        {day(2026, 11, 12), number++, 112935, Note::Unsigned, "Maria Grazia Santarcangeli"},
+        {day(2026, 10, 15), number++, 45870, Note::Signed, "Pierpaolo Antonio Casalboni"},
+    };
+    const std::string millName = ragsocOf(1901);
+    for (const Note &n : mill) {
+        a.deliveryNotes[1901].push_back(deliveryNote(1901, n, true));
+        if (n.state != Note::Pending)
+            a.invoices[1901].push_back(invoice(1901, millName, n.day + 20, invoiceNumber++, "Fattura differita",
+                                               n.cents, n.state == Note::Signed ? "0.00" : money(n.cents)));
+    }
+    a.loans[1901] = {
+        loan("MAC2031", "Lavastoviglie a traino con asciugatura e recupero di calore, 120 cesti/ora", 1,
+             "2025-04-02T09:00:00"),
+        loan("MAC2044", "Dispenser automatico a fotocellula per sapone e gel igienizzante, inox", 6, "2025-04-02")};
     return a;
 }
 
@@ -207,6 +227,112 @@ const json *findSignedLink(const std::string &link)
 {
     const auto fileName = signedFileOf(link);
     return fileName ? findSignedNote(*fileName) : nullptr;
+}
+
+namespace {
+
+// The back office's lists per customer: exactly one numeric "conto".
+void customerList(const Call &call, httplib::Response &res, const std::map<std::int64_t, std::vector<json>> &lists)
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const auto conto = queryIs(call.query, {"conto"}) ? integer(field(call.query, "conto").value_or("")) : std::nullopt;
+    if (!conto)
+        return badQuery(res);
+    const auto it = lists.find(*conto);
+    reply(res, 200, it == lists.end() ? json::array() : json(it->second));
+}
+
+std::vector<std::string> noteLines(const json &note)
+{
+    const std::string signer =
+        note.value("nomeCognome", json()).is_string() ? note["nomeCognome"].get<std::string>() : std::string();
+    const bool delivered = note["datacons"].get<std::string>().rfind("2000-", 0) != 0;
+    return {"Documento n. " + std::to_string(note["numdoc"].get<std::int64_t>()) + "/" +
+                note["seriedoc"].get<std::string>() + " del " + note["datadoc"].get<std::string>().substr(0, 10),
+            "Cliente: " + std::to_string(note["conto"].get<std::int64_t>()),
+            "Totale documento: EUR " + note["importo"].get<std::string>(),
+            delivered ? "Consegnato il " + note["datacons"].get<std::string>().substr(0, 10) : "Non ancora consegnato",
+            signer.empty() ? "" : "Firmato da: " + signer};
+}
+
+}  // namespace
+
+Archive::Archive(const Round &round) : round_(round) {}
+
+void Archive::deliveryNotes(const Call &call, httplib::Response &res) const
+{
+    customerList(call, res, sampleDocuments().deliveryNotes);
+}
+
+void Archive::invoices(const Call &call, httplib::Response &res) const
+{
+    customerList(call, res, sampleDocuments().invoices);
+}
+
+void Archive::loans(const Call &call, httplib::Response &res) const
+{
+    customerList(call, res, sampleDocuments().loans);
+}
+
+void Archive::signedNoteLink(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const auto name = queryIs(call.query, {"nomeFileFirma"}) ? field(call.query, "nomeFileFirma") : std::nullopt;
+    if (!name)
+        return badQuery(res);
+    if (!findSignedNote(*name) && !round_.stopBySignature(*name))
+        return reply(res, 404, {{"detail", "Documento firmato non trovato"}});
+    reply(res, 200, {{"link", signedLink(*name)}});
+}
+
+void Archive::signedNote(const std::string &link, httplib::Response &res) const
+{
+    if (const json *note = findSignedLink(link)) {
+        auto lines = noteLines(*note);
+        lines.push_back("Copia firmata: " + (*note)["nomefilefirma"].get<std::string>());
+        return replyPdf(res, (*note)["nomefilefirma"].get<std::string>(),
+                        pdfDocument("Documento di trasporto - copia firmata", lines));
+    }
+    const auto fileName = signedFileOf(link);
+    const auto copy = fileName ? round_.signedCopy(*fileName) : std::nullopt;
+    if (!copy)
+        return reply(res, 404, {{"detail", "Documento non trovato"}});
+    replyPdf(res, *fileName, *copy);
+}
+
+void Archive::unsignedNote(const std::string &keydoc, httplib::Response &res) const
+{
+    const json *note = findDeliveryNote(keydoc);
+    if (!note)
+        return reply(res, 404, {{"detail", "Documento non trovato"}});
+    replyPdf(res, keydoc + ".pdf", pdfDocument("Documento di trasporto", noteLines(*note)));
+}
+
+void Archive::periodNotes(const std::string &rest, httplib::Response &res) const
+{
+    const auto slash1 = rest.find('/');
+    const auto slash2 = slash1 == std::string::npos ? slash1 : rest.find('/', slash1 + 1);
+    if (slash2 == std::string::npos)
+        return badQuery(res);
+    const std::string from = rest.substr(0, slash1), to = rest.substr(slash1 + 1, slash2 - slash1 - 1);
+    const auto conto = integer(rest.substr(slash2 + 1));
+    if (!shaped(from, "9999-99-99") || !shaped(to, "9999-99-99") || !conto)
+        return badQuery(res);
+    std::vector<std::string> lines;
+    const auto &notes = sampleDocuments().deliveryNotes;
+    if (const auto it = notes.find(*conto); it != notes.end())
+        for (const json &note : it->second) {
+            const std::string date = note["datadoc"].get<std::string>().substr(0, 10);
+            if (date >= from && date <= to)
+                lines.push_back(date + "  n. " + std::to_string(note["numdoc"].get<std::int64_t>()) + "/" +
+                                note["seriedoc"].get<std::string>() + "  EUR " + note["importo"].get<std::string>());
+        }
+    if (lines.empty())
+        lines.push_back("Nessun documento nel periodo.");
+    lines.insert(lines.begin(), {"Cliente: " + std::to_string(*conto), "Periodo: " + from + " - " + to, ""});
+    replyPdf(res, "DDT_" + from + "_" + to + ".pdf", pdfDocument("Documenti di trasporto del periodo", lines));
 }
 
 }  // namespace demoapi

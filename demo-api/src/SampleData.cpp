@@ -1,97 +1,21 @@
 #include "SampleData.h"
 
+#include "Accounts.h"
 #include "Catalogue.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
-#include <tuple>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
+#include <tuple>
 
 namespace demoapi {
 
 using nlohmann::json;
-
-std::vector<Account> sampleAccounts()
-{
-    std::vector<Account> accounts;
-    auto add = [&](std::string user, std::string password, std::string first, std::string last,
-                   AccountState state) -> Account & {
-        Account a;
-        a.id = static_cast<int>(accounts.size()) + 1;
-        a.email = user + "@fieldora.demo";
-        a.username = a.email;  // accounts sign up with their e-mail address as user name
-        a.password = std::move(password);
-        a.firstName = std::move(first);
-        a.lastName = std::move(last);
-        a.state = state;
-        return accounts.emplace_back(std::move(a));
-    };
-    auto where = [](Account &a, std::string address, std::string city, std::string zip, std::string telephone,
-                    std::string piva, std::string ragsoc) {
-        a.address = std::move(address);
-        a.city = std::move(city);
-        a.zipCode = std::move(zip);
-        a.telephone = std::move(telephone);
-        a.piva = std::move(piva);
-        a.ragsoc = std::move(ragsoc);
-    };
-
-    // The customer's business must match registry entry 1001 so the app can show both.
-    Account &cliente = add("cliente", "Cliente#2026", "Giulia", "Rinaldi", AccountState::Active);
-    where(cliente, "Piazza Aurelio Saffi 12", "Forlì", "47121", "0543 27 81 45", "03921470406", "Bar Centrale Srl");
-    cliente.conto = "1001";
-
-    Account &admin = add("admin", "Admin#2026", "Alessandro", "Ferri", AccountState::Active);
-    where(admin, "Via Ravegnana 210", "Forlì", "47122", "0543 79 40 11", "04187250402", "Fieldora Distribuzione Srl");
-    admin.superuser = true;
-
-    // The staff accounts deliberately differ in how they say "no customer account".
-    Account &autista = add("autista", "Autista#2026", "Davide", "Zoli", AccountState::Active);
-    where(autista, "Via Emilia per Cesena 45", "Forlimpopoli", "47034", "347 512 8830", "", "");
-    autista.conto = "";
-    autista.warehouse = true;
-
-    Account &tecnico = add("tecnico", "Tecnico#2026", "Matteo", "Casadei", AccountState::Active);
-    where(tecnico, "Viale dell'Appennino 88", "Forlì", "47121", "338 904 1172", "", "");
-    tecnico.serviceUser = true;
-
-    Account &off = add("disabilitato", "Disabilitato#2026", "Franco", "Montanari", AccountState::Disabled);
-    where(off, "Via Giuseppe Mazzini 31", "Cesena", "47521", "0547 61 22 09", "02774310400", "Trattoria Da Franco Snc");
-    off.conto = "1002";
-
-    Account &unverified = add("nonattivo", "Nonattivo#2026", "Chiara", "Bassi", AccountState::Unverified);
-    where(unverified, "Viale Vespucci 5", "Rimini", "47921", "0541 38 57 60", "04410890401",
-          "Piadineria Bassi di Bassi Chiara");
-
-    Account &activating = add("inattivazione", "Inattivazione#2026", "Luca", "Pracucci", AccountState::Activating);
-    where(activating, "Via di Roma 66", "Ravenna", "48121", "0544 21 93 37", "02635080394", "Hotel Mosaico Srl");
-    return accounts;
-}
-
-json userJson(const Account &a)
-{
-    return {{"id", a.id},
-            {"username", a.username},
-            {"email", a.email},
-            {"first_name", a.firstName},
-            {"last_name", a.lastName},
-            {"address", a.address},
-            {"city", a.city},
-            {"zip_code", a.zipCode},
-            {"telephone", a.telephone},
-            {"piva", a.piva},
-            {"ragsoc", a.ragsoc},
-            {"conto", a.conto ? json(*a.conto) : json(nullptr)},
-            {"is_active", a.state == AccountState::Active},
-            {"is_superuser", a.superuser},
-            {"is_service_user", a.serviceUser},
-            {"is_warehouse", a.warehouse},
-            {"is_salesagent", a.salesAgent},
-            {"is_verified", a.state != AccountState::Unverified}};
-}
 
 namespace {
 
@@ -398,6 +322,55 @@ json buildRegistry()
         const City &city = rng.pick(kCities);
         all.push_back(customer(rng, conto, name, base, city, street(rng), rng.chance(30)));
     }
+
+    // Accounts opened later, with the longest names and addresses the registry holds; the last
+    // one came from the old ERP, in capitals.
+    const auto destination = [](int code, std::string_view name, std::string_view street, std::string_view city,
+                                std::string_view cap, json telefono) {
+        return json{{"coddest", code},
+                    {"nomedest", std::string(name)},
+                    {"inddest", std::string(street)},
+                    {"locdest", std::string(city)},
+                    {"capdest", std::string(cap)},
+                    {"telefono", std::move(telefono)},
+                    {"email", nullptr}};
+    };
+    json mill =
+        customer(rng, 1901, "Ristorante Pizzeria Trattoria Al Vecchio Mulino di Sant'Arcangelo di Romagna S.r.l.",
+                 "vecchiomulino", kCities[12],
+                 "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1487/B", false);
+    mill["email"] = "amministrazione@ristorantealvecchiomulino-santarcangelo.it";
+    mill["codpaga"] = 12;
+    mill["descpaga"] = "RI.BA. 60/90 GG DFFM";
+    mill["destinazioni"] =
+        json::array({destination(1, "Sala Banchetti e Cerimonie Al Vecchio Mulino - Ingresso Carrabile dal Retro",
+                                 "Via Provinciale Santarcangelo-San Marino, località Mulino Vecchio 1489",
+                                 kCities[12].name, kCities[12].cap, "0541 62 48 30"),
+                     destination(2, "Pizzeria d'Asporto Al Vecchio Mulino presso Centro Commerciale Le Befane",
+                                 "Via Caduti di Nassiriya 20, Galleria Commerciale piano terra, negozio 112", "Rimini",
+                                 "47924", nullptr)});
+    mill["nome_destinazione"] = mill["destinazioni"][0]["nomedest"];
+    mill["indirizzo_destinazione"] = mill["destinazioni"][0]["inddest"];
+    all.push_back(std::move(mill));
+
+    const City savio{"San Piero in Bagno - Bagno di Romagna", "47026", "0543"};
+    json coop = customer(
+        rng, 1902, "Società Cooperativa Sociale di Ristorazione Collettiva Scolastica e Ospedaliera Romagnola a r.l.",
+        "ristorazioneromagnola", savio, "Via Provinciale Tosco-Romagnola per il Passo dei Mandrioli, chilometro 12,400",
+        false);
+    coop["destinazioni"] = json::array(
+        {destination(1, "Cucina Centralizzata Ospedale di Comunità e Refettorio Scuole dell'Alta Valle del Savio",
+                     "Via Provinciale Tosco-Romagnola per il Passo dei Mandrioli, chilometro 12,400", savio.name,
+                     savio.cap, "0543 91 72 05")});
+    coop["nome_destinazione"] = nullptr;
+    coop["indirizzo_destinazione"] = nullptr;
+    all.push_back(std::move(coop));
+
+    all.push_back(customer(rng, 1903,
+                           "Albergo Ristorante Bar Gelateria La Pergola sul Lungomare di Bellaria Igea Marina Snc di "
+                           "Casadei Marco & C.",
+                           "lapergolabellaria", kCities[16],
+                           "Lungomare Grazia Deledda angolo Via Panzini, presso Stabilimento Balneare n. 117", true));
     return all;
 }
 
@@ -501,8 +474,164 @@ OrderBook buildSampleOrders()
     // prepared: every state shows in the app.
     book[1001][0]["evaso"] = "Da evadere";
     book[1001][1]["evaso"] = "In lavorazione";
+
+    // The long-named restaurant's orders, booked after the rest of the history.
+    std::vector<const Article *> millArticles;
+    for (const Article *a : regularArticles(1901))
+        if (a->cents)
+            millArticles.push_back(a);
+    std::size_t nextArticle = 0;
+    for (const auto &[day, evaso] : {std::pair{recent - 40, "Evaso"}, std::pair{recent + 6, "In lavorazione"}}) {
+        json lines = json::array();
+        std::int64_t total = 0;
+        for (int k = 0; k < 4 && nextArticle < millArticles.size(); ++k) {
+            const Article *a = millArticles[nextArticle++];
+            const int quantity = 2 + 3 * k + static_cast<int>(nextArticle % 5);
+            total += quantity * *a->cents;
+            lines.push_back({{"codart", a->codart},
+                             {"descrizione", a->name},
+                             {"quantita", std::to_string(quantity) + ".0"},
+                             {"listino", money(*a->cents)}});
+        }
+        auto &history = book[1901];
+        history.insert(history.begin(), json{{"annoord", 2026},
+                                             {"serieord", "A"},
+                                             {"numord", number++},
+                                             {"dataord", isoDate(day)},
+                                             {"datacons", isoDate(day + 2)},
+                                             {"totdoc", money(total)},
+                                             {"conto", 1901},
+                                             {"evaso", evaso},
+                                             {"codice_destinazione", 1},
+                                             {"righe", std::move(lines)}});
+    }
     return book;
 }
 }  // namespace
+
+void Customers::reset()
+{
+    orders_ = sampleOrders();
+    nextOrder_ = kFirstNewOrder;
+}
+
+std::set<std::string> Customers::bought(std::int64_t conto) const
+{
+    std::set<std::string> codes;
+    for (const Article *a : regularArticles(conto))
+        codes.insert(a->codart);
+    if (const auto it = orders_.find(conto); it != orders_.end())
+        for (const json &order : it->second)
+            for (const json &line : order["righe"])
+                codes.insert(line["codart"].get<std::string>());
+    return codes;
+}
+
+void Customers::registry(const Call &call, httplib::Response &res) const
+{
+    const Account *account = call.bearer();
+    if (!account)
+        return unauthorized(res);
+    const json &all = sampleRegistry();
+    json answer = json::array();
+    auto byConto = [&](std::string_view text) {
+        std::int64_t conto = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), conto);
+        if (error != std::errc() || end != text.data() + text.size())
+            return;
+        for (const json &customer : all)
+            if (customer["conto"] == conto)
+                answer.push_back(customer);
+    };
+    const bool whole = field(call.query, "type") == "all";
+    if (whole) {
+        if (!account->superuser)
+            return reply(res, 403, {{"detail", "Permesso negato"}});
+        answer = all;
+    } else if (const auto conto = field(call.query, "conto")) {
+        byConto(*conto);
+    } else if (account->conto && !account->conto->empty()) {
+        byConto(*account->conto);
+    }
+    // The whole registry comes as raw UTF-8 without a declared charset (the client decodes it as
+    // UTF-8 itself); a single customer's record names its charset, since the client reads that
+    // one by the declared charset.
+    whole ? reply(res, 200, answer) : replyUtf8(res, 200, answer);
+}
+
+void Customers::orderHistory(const Call &call, httplib::Response &res) const
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const auto conto = integer(field(call.query, "conto").value_or(""));
+    if (!conto)
+        return badQuery(res);
+    const auto it = orders_.find(*conto);
+    reply(res, 200, it == orders_.end() ? json::array() : json(it->second));
+}
+
+void Customers::placeOrder(const Call &call, httplib::Response &res)
+{
+    if (!call.bearer())
+        return unauthorized(res);
+    const json body = json::parse(call.request.body, nullptr, false);
+    if (!body.is_object())
+        return reply(res, 400, {{"error", "Il corpo della richiesta non è un oggetto JSON"}});
+    const auto invalid = [&](const std::string &key) {
+        reply(res, 400, {{"error", "Campo mancante o non valido: " + key}});
+    };
+    const auto has = [&](const json &object, const char *key, bool (json::*test)() const noexcept) {
+        const auto it = object.find(key);
+        return it != object.end() && ((*it).*test)();
+    };
+    for (const char *key : {"total", "note", "payment_type", "ragsoc", "datacons"})
+        if (!has(body, key, &json::is_string))
+            return invalid(key);
+    for (const char *key : {"destinazione", "codpaga", "tipobf", "conto"})
+        if (!has(body, key, &json::is_number_integer))
+            return invalid(key);
+    if (!isAmount(body["total"].get<std::string>()))
+        return invalid("total");
+    if (!shaped(body["datacons"].get<std::string>(), "9999-99-99 99:99:99.999"))
+        return invalid("datacons");
+    if (!has(body, "product_list", &json::is_array))
+        return invalid("product_list");
+    const json &products = body["product_list"];
+    if (products.empty())
+        return reply(res, 400, {{"error", "L'ordine non contiene articoli"}});
+    json lines = json::array();
+    for (const json &product : products) {
+        if (!product.is_object() || !has(product, "codart", &json::is_string) ||
+            product["codart"].get<std::string>().empty() || !has(product, "descrizione", &json::is_string))
+            return invalid("product_list");
+        if (!has(product, "prezzo", &json::is_number) || product["prezzo"].get<double>() < 0)
+            return invalid("product_list.prezzo");
+        if (!has(product, "quantita", &json::is_number_integer) || product["quantita"].get<std::int64_t>() <= 0)
+            return invalid("product_list.quantita");
+        lines.push_back({{"codart", product["codart"]},
+                         {"descrizione", product["descrizione"]},
+                         {"quantita", std::to_string(product["quantita"].get<std::int64_t>()) + ".0"},
+                         {"listino", money(std::llround(product["prezzo"].get<double>() * 100))}});
+    }
+    const std::int64_t today = now() / 86400;
+    const std::string date = isoDate(today);
+    const std::int64_t conto = body["conto"].get<std::int64_t>();
+    const std::int64_t destination = body["destinazione"].get<std::int64_t>();
+    const int number = nextOrder_++;
+    json order = {{"annoord", std::stoi(date.substr(0, 4))},
+                  {"serieord", "A"},
+                  {"numord", number},
+                  {"dataord", date},
+                  {"datacons", body["datacons"].get<std::string>().substr(0, 10)},
+                  {"totdoc", body["total"]},
+                  {"conto", conto},
+                  {"evaso", "Da evadere"},
+                  // 0 is the customer's registered address, not a destination of its own.
+                  {"codice_destinazione", destination == 0 ? json(nullptr) : json(destination)},
+                  {"righe", std::move(lines)}};
+    auto &history = orders_[conto];
+    history.insert(history.begin(), std::move(order));
+    reply(res, 201, {{"order", std::to_string(number)}});
+}
 
 }  // namespace demoapi

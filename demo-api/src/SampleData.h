@@ -1,5 +1,8 @@
-// Accounts and the customers registry the demo server starts from.
+// The distributor's customers: the registry ("anagrafica") and their order book, with the routes
+// that read them and place orders.
 #pragma once
+
+#include "Http.h"
 
 #include <nlohmann/json.hpp>
 
@@ -7,39 +10,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace demoapi {
-
-// What a correct password leads to; mirrors the distributor's login codes.
-enum class AccountState {
-    Active,  // 200
-    Disabled,  // 403
-    Unverified,  // 405: e-mail address not confirmed yet
-    Activating,  // 407: confirmed, waiting for the distributor to enable it
-};
-
-struct Account {
-    int id = 0;
-    std::string username;
-    std::string email;
-    std::string password;
-    std::string firstName;
-    std::string lastName;
-    std::string address;
-    std::string city;
-    std::string zipCode;
-    std::string telephone;
-    std::string piva;
-    std::string ragsoc;
-    std::optional<std::string> conto;  // null and "" both mean "no customer account"
-    AccountState state = AccountState::Active;
-    bool superuser = false;
-    bool serviceUser = false;
-    bool warehouse = false;
-    bool salesAgent = false;
-};
 
 // A fixed generator of our own: std distributions differ between standard libraries, and the
 // sample data must be identical wherever the tests run.
@@ -68,9 +43,6 @@ struct Rng {
     }
 };
 
-std::vector<Account> sampleAccounts();
-// The user object as "get-user-data" answers it.
-nlohmann::json userJson(const Account &account);
 // The customers registry ("anagrafica"): the same array on every call and every platform.
 const nlohmann::json &sampleRegistry();
 
@@ -81,5 +53,22 @@ OrderBook sampleOrders();
 constexpr int kFirstNewOrder = 1240;
 // "2026-11-03"
 std::string isoDate(std::int64_t daysSinceEpoch);
+
+class Customers {
+public:
+    // Back to the sample order history; new orders are numbered from kFirstNewOrder again.
+    void reset();
+
+    // What a customer has bought: the regular articles and whatever its orders hold.
+    std::set<std::string> bought(std::int64_t conto) const;
+
+    void registry(const Call &call, httplib::Response &res) const;
+    void orderHistory(const Call &call, httplib::Response &res) const;
+    void placeOrder(const Call &call, httplib::Response &res);
+
+private:
+    OrderBook orders_ = sampleOrders();
+    int nextOrder_ = kFirstNewOrder;
+};
 
 }  // namespace demoapi

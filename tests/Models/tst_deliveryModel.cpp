@@ -2,6 +2,7 @@
 // number without blanks, the note in upper case, the signature as a multipart upload), what a
 // request gives back when it cannot answer, and the round changing on the demo API.
 #include "Models/deliveryModel.h"
+#include "Models/documentiScansioniModel.h"
 #include "Models/userModel.h"
 #include "testsupport.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 const std::string kDriver = "autista@fieldora.demo";
 const std::string kCustomer = "cliente@fieldora.demo";
+const std::string kAdmin = "admin@fieldora.demo";
 
 // One stop with every key, as the office exports it; tests change one key at a time.
 nlohmann::json stop() {
@@ -432,17 +434,41 @@ private slots:
         QSet<qint64> carriers;
         QSet<QString> names;
         bool payOnDelivery = false, accent = false;
+        int unreadable = 0;
         for (const DeliveryPtr &d : round) {
             carriers << d->codVett;
             names << d->descrVett;
             payOnDelivery = payOnDelivery || d->codPaga == 2;
             accent = accent || d->citta.contains(QStringLiteral("ì"));
-            QVERIFY(std::abs(d->latitudine - 44.2) < 0.3 && std::abs(d->longitudine - 12.04) < 0.3);
+            // Around the depot, as far as Santarcangelo, unless the old export's decimal comma
+            // left the stop without coordinates.
+            if (d->latitudine == 0 && d->longitudine == 0)
+                ++unreadable;
+            else
+                QVERIFY(std::abs(d->latitudine - 44.2) < 0.3 && std::abs(d->longitudine - 12.04) < 0.45);
         }
+        QCOMPARE(unreadable, 1);
         QCOMPARE(carriers.size(), 2);
         QVERIFY(names.size() > carriers.size());  // one code under two names
         QVERIFY(payOnDelivery);
         QVERIFY2(accent, "the round's text arrives as UTF-8 with its charset declared");
+    }
+
+    // The office sees the whole day: the driver's round and the stops of every other driver the
+    // assignment screen lists, each stop readable as the driver's are.
+    void officeSeesEveryDriversStops() {
+        server->signIn(kDriver);
+        const QList<DeliveryPtr> round = await(deliveryModel::fetchDeliveries());
+        server->signIn(kAdmin);
+        const QList<DeliveryPtr> day = await(deliveryModel::fetchDeliveries());
+        QVERIFY(day.size() > round.size());
+        // The driver's round comes first, stop for stop.
+        for (qsizetype i = 0; i < round.size(); ++i) QCOMPARE(day[i]->ddt, round[i]->ddt);
+        QSet<qint64> carriers, drivers;
+        for (const DeliveryPtr &d : day) carriers << d->codVett;
+        for (const Camion &c : await(documentiScansioniModel::getAutisti())) drivers << c.codice;
+        QCOMPARE(drivers.size(), 20);
+        QCOMPARE(carriers, drivers);
     }
 
     // Confirming, noting and signing change the round the next reading shows; the signed copy's

@@ -223,7 +223,7 @@ private slots:
         const nlohmann::json raw = rawCatalogue();
         const ProductList list = await(productModel::fetchProducts());
         QCOMPARE(list.size(), qsizetype(raw.size()));
-        QCOMPARE(list.size(), 600);
+        QCOMPARE(list.size(), 604);
         QHash<QString, ProductPtr> byCode;
         for (qsizetype i = 0; i < list.size(); ++i) {
             const Product &p = *list[i];
@@ -441,7 +441,7 @@ private slots:
         QCOMPARE(off->countProd, 0);
         std::int64_t total = 0;
         for (const Category &c : list) total += c.countProd;
-        QCOMPARE(total, 600);
+        QCOMPARE(total, 604);
     }
 
     void scriptedCategories_data() {

@@ -234,7 +234,7 @@ private slots:
     void listsFromTheDemo() {
         server->signIn(kTechnician);
         const QList<ServiceCsPtr> open = await(serivceModel::fetchOpenServices());
-        QCOMPARE(open.size(), 8);
+        QCOMPARE(open.size(), 10);
         QSet<QString> statuses;
         for (const ServiceCsPtr &s : open) statuses.insert(s->status);
         QCOMPARE(statuses, QSet<QString>({"A", "E", "C"}));
@@ -249,9 +249,9 @@ private slots:
         QCOMPARE(api().requestsTo("GET", "/service/elenco-chiamate-chiuse/").back().rawQuery(), std::string());
 
         QCOMPARE(await(serivceModel::fetchCucinaSelections()).first(), QStringLiteral("Lavastoviglie"));
-        QCOMPARE(await(serivceModel::fetchZoneServices()).size(), 4);
+        QCOMPARE(await(serivceModel::fetchZoneServices()).size(), 12);
         const QList<ArticoService> offered = await(serivceModel::fetchArticoService(QStringLiteral("installazione")));
-        QCOMPARE(offered.size(), 2);
+        QCOMPARE(offered.size(), 5);
         QCOMPARE(offered[1].prezzo, 12.0);
         QCOMPARE(api().requestsTo("GET", "/service/elenco-articoli").back().rawQuery(), std::string("tipo=installazione"));
     }

@@ -30,6 +30,8 @@ using testsupport::await;
 namespace {
 
 const QString kCustomer = QStringLiteral("cliente@fieldora.demo");
+// The demo catalogue: 600 generated articles and four with long descriptions.
+constexpr int kDemoArticles = 604;
 
 nlohmann::ordered_json entry(const std::string &codart, const std::string &name, const std::string &price,
                              const nlohmann::json &image) {
@@ -202,7 +204,7 @@ private slots:
         QFETCH(QString, typed);
         auto *screen = openAndWait(new AllArticoScreen(win->context()));
         ProductListModel *model = screen->model();
-        QCOMPARE(model->rowCount(), 600);
+        QCOMPARE(model->rowCount(), kDemoArticles);
         const int detergent = rowOfCode(model, "DET0001");
         QVERIFY(model->productAt(detergent)->name.startsWith("Detergente"));
         int expected = 0;
@@ -211,7 +213,7 @@ private slots:
         QTest::keyClicks(screen->searchField(), typed);
         QCOMPARE(screen->searchField()->text(), typed);
         QCOMPARE(model->rowCount(), expected);
-        QVERIFY(expected > 0 && expected < 600);
+        QVERIFY(expected > 0 && expected < kDemoArticles);
         bool panno = false;
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString name = model->index(r).data().toString();
@@ -222,7 +224,7 @@ private slots:
         QCOMPARE(rowOfCode(model, "DET0001"), -1);
         // Emptying the field shows everything again.
         screen->searchField()->clear();
-        QCOMPARE(model->rowCount(), 600);
+        QCOMPARE(model->rowCount(), kDemoArticles);
     }
 
     // --- quantities --------------------------------------------------------------------------
@@ -494,7 +496,7 @@ private slots:
         QVERIFY(screen->model()->findChild<QAbstractItemModelTester *>());
         QVERIFY(screen->categoryModel()->findChild<QAbstractItemModelTester *>());
         QTest::keyClicks(screen->searchField(), "pan");
-        QVERIFY(screen->model()->rowCount() < 600);
+        QVERIFY(screen->model()->rowCount() < kDemoArticles);
 
         QSignalSpy loaded(screen, &AllArticoScreen::loaded);
         click(screen->findChild<QToolButton *>(QStringLiteral("switchView")));
@@ -515,7 +517,7 @@ private slots:
         QVERIFY(!screen->categoryMode());
         QTRY_VERIFY(screen->list()->isVisible());
         QCOMPARE(screen->searchField()->text(), QString());
-        QCOMPARE(screen->model()->rowCount(), 600);
+        QCOMPARE(screen->model()->rowCount(), kDemoArticles);
     }
 
     void categoryTileOpensItsGrid() {
@@ -545,7 +547,7 @@ private slots:
         api().script("GET", "/app/categorie",
                      {.status = 200, .body = "{\"not\":\"a list\"}", .hold = true});
         auto *screen = openAndWait(new AllArticoScreen(win->context()));
-        QCOMPARE(screen->model()->rowCount(), 600);
+        QCOMPARE(screen->model()->rowCount(), kDemoArticles);
 
         QSignalSpy loaded(screen, &AllArticoScreen::loaded);
         screen->switchView();

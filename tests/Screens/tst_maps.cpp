@@ -302,8 +302,15 @@ private slots:
         click(list->mapButton());
         QTRY_TOP_IS(*win, "MapsDelivery");
         auto *screen = static_cast<MapsDelivery *>(win->top());
-        // Every stop of the round, delivered or not, whatever the list's filter.
-        QCOMPARE(screen->map()->pins().size(), list->deliveries().size());
+        // Every stop of the round, delivered or not, whatever the list's filter; the demo round's
+        // stop whose coordinates cannot be read stays off the map, and the notice counts it.
+        qsizetype unplaced = 0;
+        for (const DeliveryPtr &d : list->deliveries())
+            if (d->latitudine == 0 && d->longitudine == 0) ++unplaced;
+        QCOMPARE(unplaced, 1);
+        QCOMPARE(screen->map()->pins().size(), list->deliveries().size() - unplaced);
+        QVERIFY(screen->unplacedNotice()->isVisible());
+        QCOMPARE(screen->unplacedNotice()->text(), QStringLiteral("1 consegna senza coordinate non è sulla mappa"));
         QVERIFY(!visibleLoader(window()));
     }
 };

@@ -547,10 +547,16 @@ private slots:
     }
 
     void kitchenChoicesJoinInTheOrderChosen() {
+        // The menu offers the office's kitchen list as it is, in its order.
+        QStringList offered;
+        for (const nlohmann::json &e :
+             fx.server().answerTo(kTechnician.toStdString(), QStringLiteral("service/elenco-cucina")))
+            offered << QString::fromStdString(e.at("descrizione").get<std::string>());
+        QVERIFY(offered.size() > 2);
         ServiceCsPtr call = serverCall();
         DetailService *detail = openDetail(call);
         MultiSelectField *kitchen = detail->kitchenField();
-        QCOMPARE(kitchen->options().size(), 5);
+        QCOMPARE(kitchen->options(), offered);
         choose(kitchen, QStringLiteral("Forno combinato"));
         // The menu stays open between two choices.
         QVERIFY(kitchen->menu() && kitchen->menu()->isVisible());
@@ -564,7 +570,7 @@ private slots:
         QStringList ticked;
         for (QAction *a : kitchen->menu()->actions())
             if (a->isChecked()) ticked << a->text();
-        QCOMPARE(kitchen->menu()->actions().size(), 5);
+        QCOMPARE(kitchen->menu()->actions().size(), offered.size());
         QCOMPARE(ticked, (QStringList{"Lavastoviglie", "Forno combinato"}));
         kitchen->menu()->close();
 
