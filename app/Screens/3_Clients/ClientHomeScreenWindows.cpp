@@ -52,6 +52,8 @@ class ClampedLabel : public QLabel {
 public:
     ClampedLabel(const QString &text, const TextStyle &style, int maxLines, QWidget *parent)
         : QLabel(text, parent), maxLines_(maxLines) {
+        // It ends its last line with an ellipsis itself: a text longer than its lines is expected.
+        setProperty("elidesOnPurpose", true);
         style.apply(this);
         setFixedHeight(QFontMetrics(font()).lineSpacing() * maxLines_);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
