@@ -5,6 +5,7 @@
 // by the room it was given, controls and rows that assistive technology cannot name or act on.
 // One line per finding; the exit code is 1 when there is any.
 #include "GlobalWidgets/Overlay.h"
+#include "GlobalWidgets/Riga.h"
 #include "GlobalWidgets/appScreen.h"
 #include "GlobalWidgets/cardList.h"
 #include "GlobalWidgets/customDialogs.h"
@@ -329,6 +330,12 @@ QStringList lookAt(QWidget *window) {
                 const QString cut = labelCut(label);
                 if (!cut.isEmpty()) found << cut + QLatin1Char(' ') + path;
             }
+            if (auto *line = qobject_cast<Riga *>(c); line && !line->fitted())
+                found << QStringLiteral("text faded out: \"%1\" in %2x%3 %4")
+                             .arg(line->text().simplified().left(60))
+                             .arg(line->width())
+                             .arg(line->height())
+                             .arg(path);
             if (auto *button = qobject_cast<QAbstractButton *>(c)) {
                 const QString cut = buttonCut(button);
                 if (!cut.isEmpty()) found << cut + QLatin1Char(' ') + path;
@@ -336,6 +343,12 @@ QStringList lookAt(QWidget *window) {
             if (auto *area = qobject_cast<QAbstractScrollArea *>(c)) {
                 // A column pushed behind a horizontal bar: the screens scroll up and down only.
                 const QScrollBar *bar = area->horizontalScrollBar();
+                auto *scroll = qobject_cast<QScrollArea *>(area);
+                if (scroll && scroll->widget() && scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+                    scroll->widget()->width() > scroll->viewport()->width() && !area->property("scrollsSideways").toBool())
+                    found << QStringLiteral("content %1 wider than its scroll area, cut off at the right %2")
+                                 .arg(scroll->widget()->width() - scroll->viewport()->width())
+                                 .arg(path);
                 if (bar && bar->isVisible() && bar->maximum() > 0 && !area->property("scrollsSideways").toBool())
                     found << QStringLiteral("content %1 wider than its scroll area, behind a horizontal scroll bar %2")
                                  .arg(bar->maximum())
