@@ -258,6 +258,29 @@ private slots:
         QTRY_TOP_IS(*win, "DeliveryList");
     }
 
+    // Every tile of the home lies inside the window and clear of the others, with the drawer
+    // pushing the home aside too (an 800 wide window leaves the tiles 480 of it).
+    void homeFitsTheWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("drawerOpen");
+        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
+        QTest::newRow("800 x 600") << QSize(800, 600) << false;
+        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+    }
+    void homeFitsTheWindow() {
+        QFETCH(QSize, size);
+        QFETCH(bool, drawerOpen);
+        fx.storeSession(kDriver);
+        win = &fx.openWindow();
+        window()->setFixedSize(size);
+        auto *home = win->show(new WarehouseHomeScreen(win->context()));
+        if (drawerOpen) home->warehouseDrawer()->openDrawer();
+        QCoreApplication::processEvents();
+        const QStringList faults = misplacedWidgets(home);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // The open drawer lies over the floating buttons too: they are dimmed with the rest, and a
     // click where "aggiorna" is lands on the drawer, not on the button.
     void openDrawerCoversTheFloatingButtons() {

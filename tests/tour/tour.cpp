@@ -96,47 +96,6 @@ const QString kTechnician = QStringLiteral("tecnico@fieldora.demo");
 
 // ---- what is looked at on each screen -----------------------------------------------------------
 
-bool isViewport(const QWidget *w) {
-    const auto *area = w->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(w->parentWidget()) : nullptr;
-    return area && area->viewport() == w;
-}
-
-// Inside a scroll area's viewport, where content lies beyond the visible part on purpose.
-bool scrolledContent(const QWidget *w, const QWidget *window) {
-    for (const QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
-        if (isViewport(p)) return true;
-    return false;
-}
-
-// The widget as a reader finds it: the named widgets from the screen down, the class where a
-// widget has no name.
-QString pathOf(const QWidget *w, const QWidget *window) {
-    QStringList parts;
-    for (const QWidget *p = w; p && p != window; p = p->parentWidget()) {
-        if (!p->objectName().isEmpty())
-            parts.prepend(p->objectName());
-        else if (p == w)
-            parts.prepend(QString::fromLatin1(p->metaObject()->className()));
-    }
-    if (parts.size() > 4) parts = parts.mid(0, 1) + QStringList{QStringLiteral("…")} + parts.mid(parts.size() - 3);
-    return parts.join(QLatin1Char('/'));
-}
-
-QString rectText(const QRect &r) {
-    return QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
-}
-
-// Every widget of a layout, through its nested layouts.
-void managedWidgets(const QLayout *layout, QList<QWidget *> &out) {
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
-        if (QWidget *w = item->widget())
-            out << w;
-        else if (QLayout *inner = item->layout())
-            managedWidgets(inner, out);
-    }
-}
-
 // Why the label does not show its whole text, "" when it does. Plain text is measured with the
 // label's font at the width it got (wrapped when it wraps); rich text through the same document
 // a label lays it out with.
@@ -188,22 +147,22 @@ QString labelCut(const QLabel *label) {
         .arg(room.height());
 }
 
-// A push or tool button whose words do not fit between its edges.
+// A push or tool button given less width than its words, icon and padding need: the style
+// clips the text at the padding.
 QString buttonCut(const QAbstractButton *button) {
-    const QString text = button->text();
-    if (text.isEmpty()) return {};
+    if (button->text().isEmpty()) return {};
+    // A tile draws its caption with labels of its own, checked as labels.
+    if (button->layout()) return {};
     if (const auto *tool = qobject_cast<const QToolButton *>(button)) {
         if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly) return {};
+    } else if (!qobject_cast<const QPushButton *>(button)) {
+        return {};
     }
-    if (!qobject_cast<const QPushButton *>(button) && !qobject_cast<const QToolButton *>(button)) return {};
-    QString plain = text;
+    const int needed = button->sizeHint().width();
+    if (needed <= button->width()) return {};
+    QString plain = button->text();
     plain.remove(QLatin1Char('&'));
-    int room = button->contentsRect().width();
-    if (!button->icon().isNull() && !qobject_cast<const QToolButton *>(button)) room -= button->iconSize().width() + 4;
-    int widest = 0;
-    for (const QString &line : plain.split(QLatin1Char('\n'))) widest = std::max(widest, button->fontMetrics().horizontalAdvance(line));
-    if (widest <= room) return {};
-    return QStringLiteral("button text cut: \"%1\" needs %2 wide, has %3").arg(plain.simplified()).arg(widest).arg(room);
+    return QStringLiteral("button text cut: \"%1\" needs %2 wide, has %3").arg(plain.simplified()).arg(needed).arg(button->width());
 }
 
 // The protected parts of Qt's classes the checks read, reached the legal way.
@@ -308,24 +267,11 @@ QStringList cellsCutShort(QAbstractItemView *view) {
 // Every finding on what window shows now: "<what> <widget path>".
 QStringList lookAt(QWidget *window) {
     QStringList found;
-    const QRect windowRect = window->rect();
     std::function<void(QWidget *)> walk = [&](QWidget *w) {
         for (QObject *child : w->children()) {
             auto *c = qobject_cast<QWidget *>(child);
             if (!c || c->isWindow() || !c->isVisible()) continue;
-            const QString path = pathOf(c, window);
-            const bool scrolled = scrolledContent(c, window);
-            if (!isViewport(w) && !w->rect().contains(c->geometry()) && !c->geometry().isEmpty()) {
-                found << QStringLiteral("outside its parent (%1 in %2x%3) %4")
-                             .arg(rectText(c->geometry()))
-                             .arg(w->width())
-                             .arg(w->height())
-                             .arg(path);
-            } else if (!scrolled) {
-                const QRect inWindow(c->mapTo(window, QPoint(0, 0)), c->size());
-                if (!windowRect.contains(inWindow) && !inWindow.isEmpty())
-                    found << QStringLiteral("outside the window (%1) %2").arg(rectText(inWindow), path);
-            }
+            const QString path = widgetPath(c, window);
             if (auto *label = qobject_cast<QLabel *>(c)) {
                 const QString cut = labelCut(label);
                 if (!cut.isEmpty()) found << cut + QLatin1Char(' ') + path;
@@ -363,27 +309,8 @@ QStringList lookAt(QWidget *window) {
             }
             walk(c);
         }
-        // Widgets one layout places must not lie on one another.
-        if (QLayout *layout = w->layout()) {
-            if (qobject_cast<QStackedLayout *>(layout)) return;
-            QList<QWidget *> placed;
-            managedWidgets(layout, placed);
-            for (int i = 0; i < placed.size(); ++i) {
-                for (int j = i + 1; j < placed.size(); ++j) {
-                    QWidget *a = placed[i];
-                    QWidget *b = placed[j];
-                    if (!a->isVisible() || !b->isVisible() || a->parentWidget() != b->parentWidget()) continue;
-                    const QRect overlap = a->geometry() & b->geometry();
-                    if (overlap.isEmpty()) continue;
-                    found << QStringLiteral("overlaps %1 by %2x%3 %4")
-                                 .arg(pathOf(b, window))
-                                 .arg(overlap.width())
-                                 .arg(overlap.height())
-                                 .arg(pathOf(a, window));
-                }
-            }
-        }
     };
+    found << misplacedWidgets(window);
     walk(window);
     for (const QString &unnamed : unnamedControls(window)) found << QStringLiteral("control without a name: ") + unnamed;
     found.removeDuplicates();

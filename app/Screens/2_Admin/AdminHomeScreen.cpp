@@ -103,6 +103,8 @@ void AdminHomeScreen::fitTiles() {
         for (int i = 0; i < tiles.size(); ++i) grid_->addWidget(tiles[i], i / columns, i % columns);
     }
     for (QPushButton *tile : tiles) homeTile::fit(tile, side, iconSide, style);
+    // The tiles stand at their new places at once, not after the next turn of the event loop.
+    layout()->activate();
 }
 
 void AdminHomeScreen::resizeEvent(QResizeEvent *event) {

@@ -78,6 +78,8 @@ void WarehouseHomeScreen::fitTiles() {
     const int side = homeTile::sideFor(room() - 40, 3, 20, large ? 230 : 170);
     const TextStyle &caption = large && side >= 200 ? theme::headlineMedium : theme::headlineSmall;
     for (QPushButton *tile : {deliveries_, scan_, assign_}) homeTile::fit(tile, side, large && side >= 200 ? 45 : 35, caption);
+    // The tiles stand at their new places at once, not after the next turn of the event loop.
+    layout()->activate();
 }
 
 void WarehouseHomeScreen::resizeEvent(QResizeEvent *event) {

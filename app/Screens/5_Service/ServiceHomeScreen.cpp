@@ -61,6 +61,8 @@ void ServiceHomeScreen::fitTiles() {
     if (side < designed) side = homeTile::sideFor(room() - 40, 3, 20, designed);
     const TextStyle &caption = large && side >= 200 ? theme::headlineMedium : theme::headlineSmall;
     for (QPushButton *tile : {open_, closed_, scan_}) homeTile::fit(tile, side, large && side >= 200 ? 45 : 35, caption);
+    // The tiles stand at their new places at once, not after the next turn of the event loop.
+    layout()->activate();
 }
 
 void ServiceHomeScreen::resizeEvent(QResizeEvent *event) {
