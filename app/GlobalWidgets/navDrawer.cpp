@@ -83,7 +83,11 @@ QPushButton *NavDrawer::addEntry(const QString &text, const QIcon &icon, const T
     return b;
 }
 
-void NavDrawer::addBlank(int height) { entries_->addSpacing(height); }
+void NavDrawer::addBlank(int height) {
+    // A blank row gives way first where the window is short: the logo under the entries keeps
+    // its room before the blank rows between them keep theirs.
+    entries_->addSpacerItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Preferred));
+}
 
 void NavDrawer::addSignOutAndInfo() {
     QPushButton *logout =
@@ -102,9 +106,9 @@ void NavDrawer::finish() {
 
 void NavDrawer::fitLogo() {
     if (!logo_) return;
-    // What the entries need, without scrolling; the logo gets the rest, never more than designed.
+    // What the entries need, without scrolling and with the blank rows given up; the logo gets the rest, never more than designed.
     // A logo squeezed below a third of its size is left out rather than shown cut.
-    const int entries = entries_->sizeHint().height();
+    const int entries = entries_->minimumSize().height();
     const int side = std::min(kLogoSide, height() - 16 - entries);
     const QPixmap pm(QStringLiteral(":/assets/images/logo_squared.png"));
     if (side < kLogoSide / 3 || pm.isNull()) {
