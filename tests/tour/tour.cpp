@@ -76,6 +76,7 @@
 #include <QStandardPaths>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QStackedLayout>
@@ -174,6 +175,15 @@ struct Receivers : QObject {
 // card list of a screen, which opens a card on a click.
 bool rowsAreActionable(const QAbstractItemView *view) {
     auto receivers = &Receivers::receivers;
+    // The item widgets connect the view's signals to themselves; what counts is whether anyone
+    // listens to theirs.
+    if (qobject_cast<const QTableWidget *>(view)) {
+        for (const char *signal : {SIGNAL(itemClicked(QTableWidgetItem*)), SIGNAL(itemActivated(QTableWidgetItem*)),
+                                   SIGNAL(itemDoubleClicked(QTableWidgetItem*)), SIGNAL(cellClicked(int,int)),
+                                   SIGNAL(cellActivated(int,int)), SIGNAL(cellDoubleClicked(int,int))})
+            if ((view->*receivers)(signal) > 0) return true;
+        return false;
+    }
     for (const char *signal : {SIGNAL(clicked(QModelIndex)), SIGNAL(activated(QModelIndex)),
                                SIGNAL(doubleClicked(QModelIndex)), SIGNAL(pressed(QModelIndex))}) {
         if ((view->*receivers)(signal) > 0) return true;
@@ -183,39 +193,45 @@ bool rowsAreActionable(const QAbstractItemView *view) {
     return false;
 }
 
-// What assistive technology finds in the rows of an item view that are on screen.
+// What assistive technology finds in the rows of an item view that are on screen: each row's
+// items, found where they are painted, must give the row a text, and a row that opens something
+// must offer that as an action.
 QStringList rowAccessFaults(QAbstractItemView *view) {
     QStringList faults;
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
     if (!iface) return {QStringLiteral("no accessible interface")};
     const bool actionable = rowsAreActionable(view);
-    const QRect shown(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+    QAbstractItemModel *model = view->model();
+    const QRect shown = view->viewport()->rect();
     int nameless = 0, actionless = 0, firstNameless = -1, firstActionless = -1;
-    const int count = std::min(iface->childCount(), 400);
-    for (int i = 0; i < count; ++i) {
-        QAccessibleInterface *cell = iface->child(i);
-        if (!cell) continue;
-        const QAccessible::Role role = cell->role();
-        if (role == QAccessible::ColumnHeader || role == QAccessible::RowHeader) continue;
-        if (!cell->rect().intersects(shown)) continue;
-        if (cell->text(QAccessible::Name).trimmed().isEmpty()) {
-            if (nameless++ == 0) firstNameless = i;
-        }
-        if (actionable) {
-            QAccessibleActionInterface *actions = cell->actionInterface();
-            const QStringList names = actions ? actions->actionNames() : QStringList();
-            if (!names.contains(QAccessibleActionInterface::pressAction()) &&
-                !names.contains(QAccessibleActionInterface::showMenuAction())) {
-                if (actionless++ == 0) firstActionless = i;
+    for (int row = 0; row < std::min(model->rowCount(view->rootIndex()), 2000); ++row) {
+        bool named = false, pressable = false, onScreen = false;
+        for (int column = 0; column < model->columnCount(view->rootIndex()); ++column) {
+            const QModelIndex index = model->index(row, column, view->rootIndex());
+            const QRect cell = view->visualRect(index);
+            if (!cell.intersects(shown)) continue;
+            onScreen = true;
+            const QPoint centre = view->viewport()->mapToGlobal((cell & shown).center());
+            QAccessibleInterface *item = iface->childAt(centre.x(), centre.y());
+            if (!item) continue;
+            if (!item->text(QAccessible::Name).trimmed().isEmpty()) named = true;
+            if (QAccessibleActionInterface *actions = item->actionInterface()) {
+                const QStringList names = actions->actionNames();
+                if (names.contains(QAccessibleActionInterface::pressAction()) ||
+                    names.contains(QAccessibleActionInterface::showMenuAction()))
+                    pressable = true;
             }
         }
+        if (!onScreen) continue;
+        if (!named && nameless++ == 0) firstNameless = row;
+        if (actionable && !pressable && actionless++ == 0) firstActionless = row;
     }
     if (nameless)
-        faults << QStringLiteral("%1 rows on screen without a text for assistive technology (first: item %2)")
+        faults << QStringLiteral("%1 rows on screen without a text for assistive technology (first: row %2)")
                       .arg(nameless)
                       .arg(firstNameless);
     if (actionless)
-        faults << QStringLiteral("%1 rows that open something offer no action to assistive technology (first: item %2)")
+        faults << QStringLiteral("%1 rows that open something offer no action to assistive technology (first: row %2)")
                       .arg(actionless)
                       .arg(firstActionless);
     return faults;

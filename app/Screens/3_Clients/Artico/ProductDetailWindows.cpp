@@ -190,6 +190,9 @@ ProductDetailWindows::ProductDetailWindows(const AppContext &context, ProductPtr
         auto *b = new QToolButton(details);
         b->setObjectName(d.objectName);
         b->setToolTip(d.toolTip);
+        // A button of a picture alone: its name is what a screen reader says, the tooltip only
+        // describes it.
+        b->setAccessibleName(QStringLiteral("Scarica ") + d.toolTip);
         b->setIcon(downloadIcon(redLogo));
         b->setIconSize(QSize(36, 36));
         b->setAutoRaise(true);

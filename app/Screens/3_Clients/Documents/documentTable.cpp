@@ -1,6 +1,7 @@
 #include "Screens/3_Clients/Documents/documentTable.h"
 
 #include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/rowAccess.h"
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
 #include "Platform/clock.h"
@@ -48,6 +49,7 @@ public:
 }  // namespace
 
 void setUpDocumentTable(QTableView *table) {
+    rowAccess::exposeRowsThatOpen(table);
     table->setItemDelegate(new CellDelegate(table));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,4 +1,5 @@
 #include "Screens/3_Clients/Order/ProcessBillWindows.h"
+#include "GlobalWidgets/rowAccess.h"
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appbars.h"
@@ -225,6 +226,7 @@ ProcessBillWindows::ProcessBillWindows(const AppContext &context, OrderPtr order
     model_ = new BillModel(order_, this);
     list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("lines"));
+    rowAccess::exposeRowsThatOpen(list_);
     list_->setAccessibleName(QStringLiteral("Articoli nel carrello"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
