@@ -100,7 +100,7 @@ private:
 };
 
 // The view: a list or table whose children are its items, row by row.
-class ViewAccessible : public QAccessibleWidget {
+class ViewAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit ViewAccessible(QAbstractItemView *view)
         : QAccessibleWidget(view, qobject_cast<QTableView *>(view) ? QAccessible::Table : QAccessible::List) {}
@@ -137,7 +137,59 @@ public:
         return child(i.row() * columns() + i.column());
     }
 
+    void *interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The table's side: readers that walk rows and columns find the same items.
+    QAccessibleInterface *cellAt(int row, int column) const override {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return nullptr;
+        return child(row * columns() + column);
+    }
+    QAccessibleInterface *caption() const override { return nullptr; }
+    QAccessibleInterface *summary() const override { return nullptr; }
+    QString columnDescription(int column) const override {
+        const QAbstractItemModel *m = view()->model();
+        return m ? m->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    int columnCount() const override { return view()->model() ? columns() : 0; }
+    int rowCount() const override {
+        const QAbstractItemModel *m = view()->model();
+        return m ? m->rowCount(view()->rootIndex()) : 0;
+    }
+    int selectedCellCount() const override { return int(selectedIndexes().size()); }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return int(selectedRows().size()); }
+    QList<QAccessibleInterface *> selectedCells() const override {
+        QList<QAccessibleInterface *> cells;
+        for (const QModelIndex &i : selectedIndexes()) cells << cellAt(i.row(), i.column());
+        return cells;
+    }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override {
+        QList<int> rows;
+        for (const QModelIndex &i : selectedIndexes())
+            if (!rows.contains(i.row())) rows << i.row();
+        return rows;
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override { return selectedRows().contains(row); }
+    bool selectRow(int row) override {
+        if (row < 0 || row >= rowCount()) return false;
+        view()->setCurrentIndex(view()->model()->index(row, 0, view()->rootIndex()));
+        return true;
+    }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent *) override { forget(); }
+
 private:
+    QModelIndexList selectedIndexes() const {
+        return view()->selectionModel() ? view()->selectionModel()->selectedIndexes() : QModelIndexList();
+    }
     void forget() {
         for (const QAccessible::Id id : std::as_const(ids_)) QAccessible::deleteAccessibleInterface(id);
         ids_.clear();

@@ -352,6 +352,21 @@ private slots:
         QVERIFY(!visibleAlert(window()));
     }
 
+    // A reader finds a document row with its texts and opens it with "press", as Enter does.
+    void aReaderOpensADocument() {
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        auto *screen = open<DDTListScreen>(Kind::Ddt);
+        QVERIFY(screen);
+        QSignalSpy done(screen, &DDTListScreen::documentActionDone);
+        const QModelIndex row = screen->model()->index(2, 0);
+        QAccessibleInterface *item = accessibleItemAt(screen->table(), row);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), screen->model()->textAt(2, 0));
+        QVERIFY(pressAccessibly(screen->table(), row));
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+        QCOMPARE(opener.launched.size(), 1);
+    }
+
     void doubleClickOpensOnce() {
         RecordingUrlOpener &opener = installUrlOpener(true);
         auto *screen = open<DDTListScreen>(Kind::Ddt);

@@ -857,6 +857,21 @@ private slots:
         QTest::newRow("refused") << 500 << false << false;
         QTest::newRow("no answer in time") << 0 << true << false;
     }
+    // A reader finds each card of the round with its stop's text, and its "press" opens that stop
+    // as Enter does.
+    void aReaderOpensAStop() {
+        DeliveryList *list = openList();
+        QVERIFY(list->model()->rowCount() > 1);
+        const QModelIndex second = list->model()->index(1, 0);
+        QAccessibleInterface *item = accessibleItemAt(list->list(), second);
+        QVERIFY(item);
+        QVERIFY(item->text(QAccessible::Name).contains(list->model()->deliveryAt(1)->nomeDestinazione, Qt::CaseInsensitive));
+        const DeliveryPtr chosen = list->model()->deliveryAt(1);
+        QVERIFY(pressAccessibly(list->list(), second));
+        QTRY_TOP_IS(*win, "DetailDelivery");
+        QCOMPARE(static_cast<DetailDelivery *>(win->top())->delivery(), chosen);
+    }
+
     void confirmation() {
         QFETCH(int, status);
         QFETCH(bool, stalled);

@@ -16,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
@@ -251,6 +252,24 @@ inline QStringList misplacedWidgets(QWidget *root) {
     };
     walk(root, false);
     return found;
+}
+
+// The item assistive technology finds where the view paints this index (nullptr when none), the
+// way a reader finds what lies under a point of the screen.
+inline QAccessibleInterface *accessibleItemAt(QAbstractItemView *view, const QModelIndex &index) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+    if (!iface) return nullptr;
+    const QPoint centre = view->viewport()->mapToGlobal(view->visualRect(index).center());
+    return iface->childAt(centre.x(), centre.y());
+}
+
+// "press" on that item as a reader sends it; false when the item offers no such action.
+inline bool pressAccessibly(QAbstractItemView *view, const QModelIndex &index) {
+    QAccessibleInterface *item = accessibleItemAt(view, index);
+    QAccessibleActionInterface *actions = item ? item->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction())) return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    return true;
 }
 
 // What a delegate paints outside the cell of one item ("" when nothing). A view clips nothing per
