@@ -13,6 +13,8 @@
 #include "constants.h"
 #include "main.h"
 #include "screenfixture.h"
+
+#include <QHeaderView>
 #include "testclock.h"
 
 #include <QApplication>
@@ -163,6 +165,35 @@ private slots:
     void cleanupTestCase() { fx.endSuite(); }
 
     // --- what every table screen does ----------------------------------------------------------
+
+    // Every list of documents leaves its columns room for what they hold, at the designed window
+    // and on an 800 x 600 screen: no text cut to a stub (at 800 the product documents' three
+    // button columns of 170 left the description nine letters).
+    void columnsHoldTheirTexts_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QSize>("size");
+        for (const auto &[kind, name] : {std::pair{Kind::Ddt, "delivery notes"}, std::pair{Kind::Invoices, "invoices"},
+                                         std::pair{Kind::Loans, "installed equipment"},
+                                         std::pair{Kind::ProductDocs, "product documents"}}) {
+            QTest::addRow("%s, 1200 x 800", name) << kind << QSize(1200, 800);
+            QTest::addRow("%s, 800 x 600", name) << kind << QSize(800, 600);
+        }
+    }
+    void columnsHoldTheirTexts() {
+        QFETCH(Kind, kind);
+        QFETCH(QSize, size);
+        window()->setFixedSize(size);
+        CustomerTableScreen *screen = open(kind);
+        QVERIFY(screen->model()->rowCount() > 0);
+        QCoreApplication::processEvents();
+        QStringList faults = cellsCutToAStub(screen->table());
+        faults << misplacedWidgets(screen);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The last column ends inside what the table shows.
+        QHeaderView *header = screen->table()->horizontalHeader();
+        const int last = screen->model()->columnCount() - 1;
+        QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= screen->table()->viewport()->width());
+    }
 
     void requestsAccountZeroFirst_data() {
         QTest::addColumn<Kind>("kind");

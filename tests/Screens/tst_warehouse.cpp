@@ -857,6 +857,34 @@ private slots:
         QTest::newRow("refused") << 500 << false << false;
         QTest::newRow("no answer in time") << 0 << true << false;
     }
+    // The three counters under the round show their numbers whole, also when the drawer pushes
+    // the round aside on an 800 wide window (each then takes two lines instead of fading out).
+    void countersShowTheirNumbers_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("drawerOpen");
+        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
+        QTest::newRow("800 x 600") << QSize(800, 600) << false;
+        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+    }
+    void countersShowTheirNumbers() {
+        QFETCH(QSize, size);
+        QFETCH(bool, drawerOpen);
+        DeliveryList *list = openList();
+        window()->setFixedSize(size);
+        QCoreApplication::processEvents();
+        if (drawerOpen) list->drawer()->openDrawer();
+        QCoreApplication::processEvents();
+        // Painted, so each line knows whether its text fitted.
+        window()->grab();
+        for (Riga *line : list->counterLines()) {
+            QVERIFY2(line->fitted(), qPrintable(line->text()));
+            QVERIFY(line->parentWidget()->rect().contains(line->geometry()));
+        }
+        const QStringList faults = misplacedWidgets(list->findChild<QWidget *>(QStringLiteral("counters")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // A reader finds each card of the round with its stop's text, and its "press" opens that stop
     // as Enter does.
     void aReaderOpensAStop() {

@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTableView>
 #include <QLayout>
 #include <QTest>
 #include <QTimer>
@@ -270,6 +271,47 @@ inline bool pressAccessibly(QAbstractItemView *view, const QModelIndex &index) {
     if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction())) return false;
     actions->doAction(QAccessibleActionInterface::pressAction());
     return true;
+}
+
+// The cells of a table whose text the view cuts down to a stub: the column was given too little
+// room for what it holds (fewer than kStub characters shown of a longer text).
+inline QStringList cellsCutToAStub(QAbstractItemView *view) {
+    constexpr int kStub = 20;
+    auto *table = qobject_cast<QTableView *>(view);
+    if (!table || table->wordWrap()) return {};
+    QAbstractItemModel *model = view->model();
+    const QRect shown = view->viewport()->rect();
+    QStringList faults;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        int cut = 0, firstRow = -1, fewest = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = view->visualRect(index);
+            if (!cell.intersects(shown)) continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QFont font = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>()
+                                                                             : view->font();
+            const QFontMetrics fm(font);
+            const int room = cell.width() - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            if (text.isEmpty() || fm.horizontalAdvance(text) <= room) continue;
+            const QString elided = fm.elidedText(text, view->textElideMode(), room);
+            const int kept = int(elided.size()) - 1;
+            if (kept >= kStub) continue;
+            if (cut++ == 0) {
+                firstRow = row;
+                fewest = kept;
+            }
+            fewest = std::min(fewest, kept);
+        }
+        if (cut)
+            faults << QStringLiteral("column %1 \"%2\" cuts %3 texts on screen to %4 letters or fewer (first: row %5)")
+                          .arg(column)
+                          .arg(model->headerData(column, Qt::Horizontal).toString())
+                          .arg(cut)
+                          .arg(std::max(0, fewest))
+                          .arg(firstRow);
+    }
+    return faults;
 }
 
 // What a delegate paints outside the cell of one item ("" when nothing). A view clips nothing per

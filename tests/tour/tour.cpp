@@ -237,49 +237,6 @@ QStringList rowAccessFaults(QAbstractItemView *view) {
     return faults;
 }
 
-// The cells of a table whose text the view cuts down to a stub: the column was given too little
-// room for what it holds (fewer than kStub characters shown of a longer text).
-QStringList cellsCutShort(QAbstractItemView *view) {
-    constexpr int kStub = 20;
-    auto *table = qobject_cast<QTableView *>(view);
-    if (!table || table->wordWrap()) return {};
-    QAbstractItemModel *model = view->model();
-    const QRect shown = view->viewport()->rect();
-    QStringList faults;
-    for (int column = 0; column < model->columnCount(); ++column) {
-        int cut = 0, firstRow = -1, fewest = 0;
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, column);
-            const QRect cell = view->visualRect(index);
-            if (!cell.intersects(shown)) continue;
-            const QString text = index.data(Qt::DisplayRole).toString();
-            QStyleOptionViewItem option;
-            option.initFrom(view);
-            const QFont font = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>()
-                                                                             : view->font();
-            const QFontMetrics fm(font);
-            const int room = cell.width() - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
-            if (text.isEmpty() || fm.horizontalAdvance(text) <= room) continue;
-            const QString elided = fm.elidedText(text, view->textElideMode(), room);
-            const int kept = int(elided.size()) - 1;
-            if (kept >= kStub) continue;
-            if (cut++ == 0) {
-                firstRow = row;
-                fewest = kept;
-            }
-            fewest = std::min(fewest, kept);
-        }
-        if (cut)
-            faults << QStringLiteral("column %1 \"%2\" cuts %3 texts on screen to %4 letters or fewer (first: row %5)")
-                          .arg(column)
-                          .arg(model->headerData(column, Qt::Horizontal).toString())
-                          .arg(cut)
-                          .arg(std::max(0, fewest))
-                          .arg(firstRow);
-    }
-    return faults;
-}
-
 // Every finding on what window shows now: "<what> <widget path>".
 QStringList lookAt(QWidget *window) {
     QStringList found;
@@ -318,7 +275,7 @@ QStringList lookAt(QWidget *window) {
             }
             if (auto *view = qobject_cast<QAbstractItemView *>(c); view && !qobject_cast<QHeaderView *>(c)) {
                 if (view->model()) {
-                    for (const QString &fault : cellsCutShort(view)) found << fault + QLatin1Char(' ') + path;
+                    for (const QString &fault : cellsCutToAStub(view)) found << fault + QLatin1Char(' ') + path;
                     for (const QString &fault : paintedOutsideVisibleCells(view)) found << fault + QLatin1Char(' ') + path;
                     for (const QString &fault : rowAccessFaults(view)) found << fault + QLatin1Char(' ') + path;
                 }
