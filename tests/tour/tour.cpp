@@ -761,6 +761,15 @@ void driver(Tour &t) {
         t.settle();
         t.visit(QStringLiteral("stop-detail-end"));
         t.dialog(QStringLiteral("stop-confirm"), [&] { t.keep(detail->openConfirmation()); });
+        // Confirmed in a dead spot: the confirmation waits on this computer, under "Da inviare".
+        t.server().api().script("POST", "/api/aggiorna-status-consegna/", demoapi::Scripted{.status = 503});
+        t.keep(detail->openConfirmation());
+        if (t.waitFor([&] { return t.overlay() != nullptr; }, 10000)) {
+            if (auto *confirm = t.overlay()->findChild<QPushButton *>(QStringLiteral("conferma"))) confirm->click();
+        }
+        t.settle();
+        t.visit(QStringLiteral("stop-confirmed-kept"));
+        t.closeDialogs();
         t.dialog(QStringLiteral("stop-note"), [&] { t.keep(detail->openNote()); });
         t.dialog(QStringLiteral("stop-call"), [&] { t.keep(detail->openActions()); });
         t.open(new SignatureDelivery(t.context(), stops[r]));
