@@ -336,11 +336,13 @@ public:
         layout->addWidget(app_);
         app_->navigator()->setAnimationsEnabled(false);
         window_->show();
-        QTest::qWaitForWindowExposed(window_.get());
+        if (!QTest::qWaitForWindowExposed(window_.get())) report(QStringLiteral("start"), {QStringLiteral("the window was not shown")});
         bool started = false;
-        QObject::connect(app_, &OrderApp::startupFinished, window_.get(), [&started] { started = true; });
+        const QMetaObject::Connection done =
+            QObject::connect(app_, &OrderApp::startupFinished, window_.get(), [&started] { started = true; });
         keep(app_->start());
-        waitFor([&] { return started; });
+        if (!waitFor([&] { return started; })) report(QStringLiteral("start"), {QStringLiteral("the start-up did not finish")});
+        QObject::disconnect(done);
         settle();
     }
 
@@ -472,11 +474,6 @@ private:
     std::vector<QCoro::Task<void>> running_;
 };
 
-template <typename T>
-T *childNamed(QWidget *root, const QString &name) {
-    return root->findChild<T *>(name);
-}
-
 // The row of a model with the longest text by key.
 template <typename Key>
 int longestRow(int rows, Key key) {
@@ -520,8 +517,7 @@ void commonDialogs(Tour &t) {
     CustomSnackBar::show(t.top(), QStringLiteral("Compilare il campo Indirizzo email."), 60000);
     t.settle();
     t.visit(QStringLiteral("snack-bar"));
-    auto *loading = t.open(new LoadingPage);
-    Q_UNUSED(loading);
+    t.open(new LoadingPage);
     t.visit(QStringLiteral("loading-page"));
     t.back();
     auto *offline = new QWidget;
@@ -585,8 +581,7 @@ void customer(Tour &t) {
     t.visit(QStringLiteral("home"));
     t.drawer(QStringLiteral("drawer"));
 
-    auto *select = t.open(new SelectOrderScreen(t.context()));
-    Q_UNUSED(select);
+    t.open(new SelectOrderScreen(t.context()));
     t.visit(QStringLiteral("new-order"));
 
     auto *all = t.open(new AllArticoScreen(t.context()));
@@ -714,8 +709,7 @@ void administrator(Tour &t) {
         t.dialog(QStringLiteral("customer-chosen"), [&] { t.keep(registry->select(r)); });
     }
     t.back();
-    auto *account = t.open(new AdminAccountScreenWindows);
-    Q_UNUSED(account);
+    t.open(new AdminAccountScreenWindows);
     t.visit(QStringLiteral("customer-account"));
     t.back();
     auto *own = t.open(new AccountScreen);
@@ -967,7 +961,7 @@ int main(int argc, char **argv) {
     }
     contactSheet(shots, QStringLiteral("Fieldora %1: %2 screens, %3 findings").arg(sizeName).arg(shots.size()).arg(failures))
         .save(outDir + QStringLiteral("/contact-sheet.png"));
-    std::printf("%s: %lld screens, %d findings; pictures in %s\n", qPrintable(sizeName), (long long)shots.size(), failures,
+    std::printf("%s: %lld screens, %d findings; pictures in %s\n", qPrintable(sizeName), static_cast<long long>(shots.size()), failures,
                 qPrintable(outDir));
     return failures ? 1 : 0;
 }
