@@ -1,11 +1,14 @@
 # The two commands of the README.
 #   make run   installs what is missing, builds, starts the demo API and the client on it
 #   make test  installs what is missing, builds and runs every test in the normal and the
-#              sanitizer build, and the normal build's tests again in random order, in parallel
+#              sanitizer build, and the normal build's tests again in random order, in parallel,
+#              then the screen tour
+#   make tour  builds, opens every screen and dialog of each role in a real X11 window at 1200 x 800
+#              and at 800 x 600, saves them in build/tour/<size>/ and fails on any finding
 #   make fuzz  builds the fuzz targets of the readers (clang) and runs each for FUZZ_SECONDS
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build build-asan test-default test-shuffled test-asan bench package fuzz
+.PHONY: run test setup build build-asan test-default test-shuffled test-asan tour bench package fuzz
 
 setup:
 	@./scripts/setup.sh
@@ -33,6 +36,18 @@ test-asan: build-asan
 test-shuffled: build
 	ctest --preset default --schedule-random -j 4
 
+# The screen tour on the real xcb platform under Xvfb, once on a screen that holds the designed
+# 1200 x 800 window and once on an 800 x 600 one (the window is fitted to what the screen offers).
+# Both sizes run even when the first has findings; the target fails when either had any.
+TOUR_SCREENS ?= 1220x820 800x600
+tour: build
+	@status=0; \
+	for screen in $(TOUR_SCREENS); do \
+		xvfb-run -a -s "-screen 0 $${screen}x24" env QT_QPA_PLATFORM=xcb \
+			./build/default/bin/fieldora_tour --out build/tour || status=1; \
+	done; \
+	exit $$status
+
 # Every tree is tested even when an earlier one failed, so one run shows every failure; the
 # command fails when any of them did.
 test: setup
@@ -40,6 +55,7 @@ test: setup
 	$(MAKE) --no-print-directory test-default || status=1; \
 	$(MAKE) --no-print-directory test-shuffled || status=1; \
 	$(MAKE) --no-print-directory test-asan || status=1; \
+	$(MAKE) --no-print-directory tour || status=1; \
 	exit $$status
 
 bench: build

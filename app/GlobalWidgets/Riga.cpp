@@ -122,6 +122,14 @@ void Riga::setValue(const QString &value) {
     update();
 }
 
+void Riga::setMaxLines(int lines) {
+    lines = std::max(1, lines);
+    if (lines == maxLines_) return;
+    maxLines_ = lines;
+    updateGeometry();
+    update();
+}
+
 void Riga::setBackground(const QColor &colour) {
     background_ = colour;
     update();

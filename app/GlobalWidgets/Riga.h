@@ -35,6 +35,9 @@ public:
     QString value() const { return value_; }
     QString text() const { return label_ + value_; }
     void setValue(const QString &value);
+    // How many lines the paragraph may take (at least one); the widget asks for their height.
+    void setMaxLines(int lines);
+    int maxLines() const { return maxLines_; }
     // The colour under the text, for the fade.
     void setBackground(const QColor &colour);
     // Whether the whole text showed at the last paint.

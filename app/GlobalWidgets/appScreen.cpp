@@ -5,6 +5,7 @@
 #include "GlobalWidgets/navDrawer.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +20,29 @@ AppScreen::AppScreen(QWidget *parent) : QWidget(parent) {
     body_ = new QVBoxLayout;
     body_->setContentsMargins(0, 0, 0, 0);
     outer_->addLayout(body_, 1);
+}
+
+QVBoxLayout *AppScreen::scrollingBody() {
+    if (scrollingBody_) return scrollingBody_;
+    bodyScroll_ = new QScrollArea(this);
+    bodyScroll_->setObjectName(QStringLiteral("bodyScroll"));
+    bodyScroll_->setFrameShape(QFrame::NoFrame);
+    bodyScroll_->setWidgetResizable(true);
+    bodyScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(bodyScroll_);
+    content->setObjectName(QStringLiteral("bodyContent"));
+    content->setAutoFillBackground(false);
+    bodyScroll_->viewport()->setAutoFillBackground(false);
+    scrollingBody_ = new QVBoxLayout(content);
+    scrollingBody_->setContentsMargins(0, 0, 0, 0);
+    bodyScroll_->setWidget(content);
+    body_->addWidget(bodyScroll_);
+    return scrollingBody_;
+}
+
+int AppScreen::room() const {
+    const QMargins m = layout()->contentsMargins();
+    return width() - m.left() - m.right();
 }
 
 void AppScreen::setDrawer(NavDrawer *drawer) { drawer_ = drawer; }

@@ -8,6 +8,7 @@
 
 class MainAppbar;
 class NavDrawer;
+class QScrollArea;
 class QVBoxLayout;
 
 class APP_EXPORT AppScreen : public QWidget {
@@ -23,6 +24,14 @@ public:
                                const QColor &background = QColor());
     void setAppbar(MainAppbar *bar);
     QVBoxLayout *body() const { return body_; }
+    // The body inside a frameless area that scrolls up and down when the window is too short for
+    // what it holds (a laptop's 600 rows); where everything fits it looks like body(). The first
+    // call makes the area, later calls return the same layout.
+    QVBoxLayout *scrollingBody();
+    QScrollArea *bodyScrollArea() const { return bodyScroll_; }
+    // The width the screen's layout gives its content now: the screen less its layout's margins,
+    // which an open drawer widens as it pushes the screen aside.
+    int room() const;
     NavDrawer *drawer() const { return drawer_; }
     void setDrawer(NavDrawer *drawer);
     MainAppbar *appbar() const { return appbar_; }
@@ -32,4 +41,6 @@ private:
     QVBoxLayout *body_;
     MainAppbar *appbar_ = nullptr;
     NavDrawer *drawer_ = nullptr;
+    QScrollArea *bodyScroll_ = nullptr;
+    QVBoxLayout *scrollingBody_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "GlobalWidgets/cardList.h"
+#include "GlobalWidgets/rowAccess.h"
 
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/pages.h"
@@ -11,6 +12,7 @@
 
 CardList::CardList(QAbstractItemModel *model, QAbstractItemDelegate *cards, QWidget *parent) : QStackedWidget(parent) {
     view_ = new QListView(this);
+    rowAccess::exposeRowsThatOpen(view_);
     view_->setObjectName(QStringLiteral("list"));
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -1,5 +1,7 @@
 #include "GlobalWidgets/homeTile.h"
 
+#include <QLayout>
+
 #include "GlobalWidgets/navDrawer.h"
 #include "constants.h"
 
@@ -36,6 +38,8 @@ QPushButton *make(QWidget *parent, const QString &text, const QString &symbol, c
 
 void fit(QPushButton *tile, int side, int symbolSide, const TextStyle &caption) {
     tile->setFixedSize(side, side);
+    // A tile shrunk below the designed sizes keeps its caption's longest word on one line.
+    if (QLayout *col = tile->layout()) col->setContentsMargins(side < 150 ? QMargins(3, 8, 3, 8) : QMargins(8, 8, 8, 8));
     // The button's own text would be drawn under the labels; it only names the tile.
     tile->setStyleSheet(
         QStringLiteral("QPushButton { background: #EEEEEE; border: none; border-radius: 16px;"
@@ -49,6 +53,11 @@ void fit(QPushButton *tile, int side, int symbolSide, const TextStyle &caption) 
     auto *label = tile->findChild<QLabel *>(QStringLiteral("label"));
     caption.apply(label);
     if (!tile->isEnabled()) label->setStyleSheet(QStringLiteral("color: #B0B0B0;"));
+}
+
+int sideFor(int room, int count, int gap, int largest) {
+    if (count <= 0) return largest;
+    return std::max(0, std::min(largest, (room - gap * (count - 1)) / count));
 }
 
 QSize windowSizeOf(const QWidget *screen) {

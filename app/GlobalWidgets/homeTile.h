@@ -19,6 +19,10 @@ inline constexpr int kLargeFrom = 640;
 APP_EXPORT QPushButton *make(QWidget *parent, const QString &text, const QString &symbol, const QString &name);
 // Sizes the tile, its symbol and its caption; call again after enabling or disabling it.
 APP_EXPORT void fit(QPushButton *tile, int side, int symbolSide, const TextStyle &caption);
+// The side of count tiles of one row in room pixels, gap between two of them: the largest side up
+// to largest that lets them all fit (a narrow window or a drawer pushing the home aside gives
+// less room than the designed 230).
+APP_EXPORT int sideFor(int room, int count, int gap, int largest);
 // The window's size, which the homes size their tiles by (not the screen widget's own).
 APP_EXPORT QSize windowSizeOf(const QWidget *screen);
 

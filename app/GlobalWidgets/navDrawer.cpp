@@ -1,5 +1,9 @@
 #include "GlobalWidgets/navDrawer.h"
 
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QScrollArea>
+
 #include "GlobalWidgets/customDialogs.h"
 
 #include "GlobalWidgets/Overlay.h"
@@ -22,6 +26,15 @@
 
 namespace {
 constexpr int kPanelWidth = 320;
+constexpr int kLogoSide = 150;
+
+// The screen keeps its size while the panel pushes it aside, so it gets no resize of its own:
+// the screens that fit their content to the room they have (tiles, counters, columns) do it in
+// their resize handling, and are sent one with the same size to look at their room again.
+void tellRoomChanged(QWidget *screen) {
+    QResizeEvent again(screen->size(), screen->size());
+    QCoreApplication::sendEvent(screen, &again);
+}
 }
 
 NavDrawer::NavDrawer(QWidget *screen, const AppContext &context) : QWidget(screen), context_(context) {
@@ -31,10 +44,25 @@ NavDrawer::NavDrawer(QWidget *screen, const AppContext &context) : QWidget(scree
     panel_->setObjectName(QStringLiteral("drawerPanel"));
     panel_->setAttribute(Qt::WA_StyledBackground);
     panel_->setStyleSheet(QStringLiteral("#drawerPanel { background: white; }"));
-    entries_ = new QVBoxLayout(panel_);
-    entries_->setContentsMargins(0, 0, 0, 16);
+    // The entries scroll where the window is too short for all of them (a customer's twelve on a
+    // 600 row screen); the logo under them takes what room is left, up to its designed size.
+    auto *column = new QVBoxLayout(panel_);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(0);
+    entriesScroll_ = new QScrollArea(panel_);
+    entriesScroll_->setObjectName(QStringLiteral("drawerEntries"));
+    entriesScroll_->setFrameShape(QFrame::NoFrame);
+    entriesScroll_->setWidgetResizable(true);
+    entriesScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    entriesScroll_->viewport()->setAutoFillBackground(false);
+    auto *entriesContent = new QWidget(entriesScroll_);
+    entriesContent->setObjectName(QStringLiteral("drawerEntriesContent"));
+    entries_ = new QVBoxLayout(entriesContent);
+    entries_->setContentsMargins(0, 0, 0, 0);
     entries_->setSpacing(0);
     entries_->addSpacing(80);
+    entriesScroll_->setWidget(entriesContent);
+    column->addWidget(entriesScroll_, 1);
     screen->installEventFilter(this);
     hide();
 }
@@ -55,7 +83,11 @@ QPushButton *NavDrawer::addEntry(const QString &text, const QIcon &icon, const T
     return b;
 }
 
-void NavDrawer::addBlank(int height) { entries_->addSpacing(height); }
+void NavDrawer::addBlank(int height) {
+    // A blank row gives way first where the window is short: the logo under the entries keeps
+    // its room before the blank rows between them keep theirs.
+    entries_->addSpacerItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Preferred));
+}
 
 void NavDrawer::addSignOutAndInfo() {
     QPushButton *logout =
@@ -68,7 +100,23 @@ void NavDrawer::addSignOutAndInfo() {
 
 void NavDrawer::finish() {
     entries_->addStretch();
-    entries_->addWidget(assetImage(QStringLiteral("assets/images/logo_squared.png"), 150, panel_), 0, Qt::AlignHCenter);
+    logo_ = assetImage(QStringLiteral("assets/images/logo_squared.png"), kLogoSide, panel_);
+    static_cast<QVBoxLayout *>(panel_->layout())->addWidget(logo_, 0, Qt::AlignHCenter);
+}
+
+void NavDrawer::fitLogo() {
+    if (!logo_) return;
+    // What the entries need, without scrolling and with the blank rows given up; the logo gets the rest, never more than designed.
+    // A logo squeezed below a third of its size is left out rather than shown cut.
+    const int entries = entries_->minimumSize().height();
+    const int side = std::min(kLogoSide, height() - 16 - entries);
+    const QPixmap pm(QStringLiteral(":/assets/images/logo_squared.png"));
+    if (side < kLogoSide / 3 || pm.isNull()) {
+        logo_->hide();
+        return;
+    }
+    logo_->setPixmap(pm.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo_->show();
 }
 
 QPushButton *NavDrawer::entry(const QString &text) const { return panel_->findChild<QPushButton *>(text); }
@@ -81,9 +129,11 @@ void NavDrawer::openDrawer() {
         screenLayout->setContentsMargins(screenMargins_ + QMargins(kPanelWidth, 0, 0, 0));
         screenLayout->activate();
         pushedAside_ = true;
+        tellRoomChanged(parentWidget());
     }
     setGeometry(parentWidget()->rect());
     panel_->setGeometry(0, 0, kPanelWidth, height());
+    fitLogo();
     show();
     raise();
     // The screen's widgets repaint at their new places; the dimming is painted again over them
@@ -107,6 +157,7 @@ void NavDrawer::hideEvent(QHideEvent *event) {
     if (QLayout *screenLayout = parentWidget()->layout(); screenLayout && pushedAside_) {
         screenLayout->setContentsMargins(screenMargins_);
         screenLayout->activate();
+        tellRoomChanged(parentWidget());
     }
     pushedAside_ = false;
     QWidget::hideEvent(event);
@@ -135,6 +186,7 @@ bool NavDrawer::eventFilter(QObject *watched, QEvent *event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
         setGeometry(parentWidget()->rect());
         panel_->setGeometry(0, 0, kPanelWidth, height());
+        fitLogo();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -46,6 +46,9 @@ private:
     AppContext context_;
     QWidget *panel_;
     QVBoxLayout *entries_;
+    class QScrollArea *entriesScroll_;
+    class QLabel *logo_ = nullptr;
+    void fitLogo();
     // The screen's own margins, while it is pushed aside by the open panel.
     QMargins screenMargins_;
     bool pushedAside_ = false;

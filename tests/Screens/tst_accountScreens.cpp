@@ -11,6 +11,8 @@
 #include "main.h"
 #include "screenfixture.h"
 
+#include <QScrollArea>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -116,6 +118,35 @@ private slots:
     }
     void cleanup() { fx.endCase(); }
     void cleanupTestCase() { fx.endSuite(); }
+
+    // Every field and "Salva" lie inside the width the screen shows, at the designed window and on
+    // an 800 x 600 screen, where the columns go one under the other; the screen scrolls down to
+    // "Salva" and nothing is placed on anything else.
+    void formFitsTheWindow_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QSize>("size");
+        for (const auto &[kind, name] : {std::pair{Kind::Customer, "customer"}, std::pair{Kind::Admin, "administrator"},
+                                         std::pair{Kind::Plain, "drawer account"}}) {
+            QTest::addRow("%s, 1200 x 800", name) << kind << QSize(1200, 800);
+            QTest::addRow("%s, 800 x 600", name) << kind << QSize(800, 600);
+        }
+    }
+    void formFitsTheWindow() {
+        QFETCH(Kind, kind);
+        QFETCH(QSize, size);
+        signInAs(kind == Kind::Customer ? kCustomer : kAdmin);
+        window()->setFixedSize(size);
+        AccountForm *screen = open(kind);
+        QCoreApplication::processEvents();
+        const QStringList faults = misplacedWidgets(screen);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        auto *area = screen->findChild<QScrollArea *>(QStringLiteral("content"));
+        QVERIFY(area);
+        QVERIFY(area->widget()->width() <= area->viewport()->width());
+        area->ensureWidgetVisible(screen->saveButton(), 0, 0);
+        const QRect save(screen->saveButton()->mapTo(area->viewport(), QPoint(0, 0)), screen->saveButton()->size());
+        QVERIFY(area->viewport()->rect().contains(save));
+    }
 
     void shows_data() {
         QTest::addColumn<Kind>("kind");

@@ -108,6 +108,29 @@ private slots:
 
     // --- home tiles and the version check ------------------------------------------------------
 
+    // The four tiles lie inside the window and clear of each other: in one row where they fit,
+    // in two rows where the window (or the drawer pushing the home aside) leaves too little.
+    void homeFitsTheWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("drawerOpen");
+        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
+        QTest::newRow("800 x 600") << QSize(800, 600) << false;
+        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+    }
+    void homeFitsTheWindow() {
+        QFETCH(QSize, size);
+        QFETCH(bool, drawerOpen);
+        window()->setFixedSize(size);
+        auto *home = win->show(new AdminHomeScreen(win->context()));
+        if (drawerOpen) home->adminDrawer()->openDrawer();
+        QCoreApplication::processEvents();
+        const QStringList faults = misplacedWidgets(home);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        for (QPushButton *tile : {home->customersTile(), home->accountTile(), home->warehouseTile(), home->serviceTile()})
+            QVERIFY(tile->width() >= 110);
+    }
+
     // Every control of the administrator's screens, content loaded, has a name a screen reader
     // can say.
     void everyControlIsNamed_data() {

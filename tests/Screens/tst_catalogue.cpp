@@ -916,6 +916,11 @@ private slots:
         screen->list()->scrollToBottom();
         faults << paintedOutsideVisibleCells(screen->list());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        // The price and quantity columns are in sight: the rows are no wider than the list shows,
+        // with its vertical scroll bar.
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->list()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(screen->list()->visualRect(screen->model()->index(0)).width() <= screen->list()->viewport()->width());
     }
 
     // The tiles answer where they are painted: a click anywhere on a category tile opens that

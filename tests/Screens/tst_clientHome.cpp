@@ -211,6 +211,71 @@ private slots:
         }
     }
 
+    // --- fitting the window -------------------------------------------------------------------
+
+    // The promoted article, the two tiles, the headings and the strips lie inside the window and
+    // clear of each other; a window too short for all of them scrolls, and a drawer that leaves
+    // too little width puts the tiles under the article.
+    void homeFitsTheWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("drawerOpen");
+        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
+        QTest::newRow("800 x 600") << QSize(800, 600) << false;
+        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+    }
+    void homeFitsTheWindow() {
+        QFETCH(QSize, size);
+        QFETCH(bool, drawerOpen);
+        window()->setFixedSize(size);
+        ClientHomeScreenWindows *home = showHome();
+        QTRY_VERIFY(home->gate()->answered());
+        server->quiesce();
+        if (drawerOpen) QVERIFY(openDrawer(home));
+        QCoreApplication::processEvents();
+        const QStringList faults = misplacedWidgets(window());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // Nothing is cut off at the right of the scrolling content.
+        QScrollArea *area = home->bodyScrollArea();
+        QVERIFY(area->widget()->width() <= area->viewport()->width());
+        // The last strip can be brought into view.
+        area->ensureWidgetVisible(home->categoriesStrip());
+        QVERIFY(area->viewport()->rect().contains(
+            QRect(home->categoriesStrip()->mapTo(area->viewport(), QPoint(0, 0)), home->categoriesStrip()->size())));
+    }
+
+    // The drawer's entries all reach the user (they scroll where the window is short), and its
+    // logo is either whole or left out, never cut.
+    void drawerFitsTheWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1200 x 800") << QSize(1200, 800);
+        QTest::newRow("800 x 600") << QSize(800, 600);
+    }
+    void drawerFitsTheWindow() {
+        QFETCH(QSize, size);
+        window()->setFixedSize(size);
+        ClientHomeScreenWindows *home = showHome();
+        ClientNavDrawer *drawer = openDrawer(home);
+        QVERIFY(drawer);
+        QCoreApplication::processEvents();
+        const QStringList faults = misplacedWidgets(drawer);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        auto *entries = drawer->findChild<QScrollArea *>(QStringLiteral("drawerEntries"));
+        QVERIFY(entries);
+        for (const QString &name : {QStringLiteral("Home"), QStringLiteral("Logout"), QStringLiteral("Info APP")}) {
+            QPushButton *entry = drawer->entry(name);
+            QVERIFY(entry);
+            entries->ensureWidgetVisible(entry, 0, 0);
+            QVERIFY2(entries->viewport()->rect().contains(QRect(entry->mapTo(entries->viewport(), QPoint(0, 0)), entry->size())),
+                     qPrintable(name));
+        }
+        for (QLabel *logo : drawer->findChildren<QLabel *>(QStringLiteral("assets/images/logo_squared.png"))) {
+            if (!logo->isVisible()) continue;
+            QVERIFY(!logo->pixmap().isNull());
+            QVERIFY(logo->contentsRect().height() >= logo->pixmap().deviceIndependentSize().height());
+        }
+    }
+
     // --- promotion box ----------------------------------------------------------------------
 
     void promotionBoxShowsTheSecondEntry() {

@@ -13,6 +13,8 @@
 #include "constants.h"
 #include "main.h"
 #include "screenfixture.h"
+
+#include <QHeaderView>
 #include "testclock.h"
 
 #include <QApplication>
@@ -163,6 +165,35 @@ private slots:
     void cleanupTestCase() { fx.endSuite(); }
 
     // --- what every table screen does ----------------------------------------------------------
+
+    // Every list of documents leaves its columns room for what they hold, at the designed window
+    // and on an 800 x 600 screen: no text cut to a stub (at 800 the product documents' three
+    // button columns of 170 left the description nine letters).
+    void columnsHoldTheirTexts_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QSize>("size");
+        for (const auto &[kind, name] : {std::pair{Kind::Ddt, "delivery notes"}, std::pair{Kind::Invoices, "invoices"},
+                                         std::pair{Kind::Loans, "installed equipment"},
+                                         std::pair{Kind::ProductDocs, "product documents"}}) {
+            QTest::addRow("%s, 1200 x 800", name) << kind << QSize(1200, 800);
+            QTest::addRow("%s, 800 x 600", name) << kind << QSize(800, 600);
+        }
+    }
+    void columnsHoldTheirTexts() {
+        QFETCH(Kind, kind);
+        QFETCH(QSize, size);
+        window()->setFixedSize(size);
+        CustomerTableScreen *screen = open(kind);
+        QVERIFY(screen->model()->rowCount() > 0);
+        QCoreApplication::processEvents();
+        QStringList faults = cellsCutToAStub(screen->table());
+        faults << misplacedWidgets(screen);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The last column ends inside what the table shows.
+        QHeaderView *header = screen->table()->horizontalHeader();
+        const int last = screen->model()->columnCount() - 1;
+        QVERIFY(header->sectionViewportPosition(last) + header->sectionSize(last) <= screen->table()->viewport()->width());
+    }
 
     void requestsAccountZeroFirst_data() {
         QTest::addColumn<Kind>("kind");
@@ -350,6 +381,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(done.size(), 2, 10000);
         QVERIFY(static_cast<RecordingUrlOpener &>(urlOpener()).launched.isEmpty());
         QVERIFY(!visibleAlert(window()));
+    }
+
+    // A reader finds a document row with its texts and opens it with "press", as Enter does.
+    void aReaderOpensADocument() {
+        RecordingUrlOpener &opener = installUrlOpener(true);
+        auto *screen = open<DDTListScreen>(Kind::Ddt);
+        QVERIFY(screen);
+        QSignalSpy done(screen, &DDTListScreen::documentActionDone);
+        const QModelIndex row = screen->model()->index(2, 0);
+        QAccessibleInterface *item = accessibleItemAt(screen->table(), row);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), screen->model()->textAt(2, 0));
+        QVERIFY(pressAccessibly(screen->table(), row));
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
+        QCOMPARE(opener.launched.size(), 1);
     }
 
     void doubleClickOpensOnce() {

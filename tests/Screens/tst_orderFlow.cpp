@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
@@ -237,6 +238,16 @@ private slots:
         screen->list()->scrollToBottom();
         faults << paintedOutsideVisibleCells(screen->list());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        // The rows are no wider than the list shows: no column behind a horizontal scroll bar.
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->list()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(screen->list()->visualRect(screen->model()->index(0)).width() <= screen->list()->viewport()->width());
+        // The footer holds the total and both buttons whole.
+        const QStringList placement = misplacedWidgets(screen);
+        QVERIFY2(placement.isEmpty(), qPrintable(placement.join('\n')));
+        for (QWidget *w : {static_cast<QWidget *>(screen->totalLabel()), static_cast<QWidget *>(screen->cancelButton()),
+                           static_cast<QWidget *>(screen->destinationButton())})
+            QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
     }
 
     void editDialogStopsAtOne_data() {

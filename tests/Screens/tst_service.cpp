@@ -221,16 +221,31 @@ private slots:
         QTRY_TOP_IS(*win, top);
     }
 
+    // The tiles take the designed side where three fit in the window with room round them, and
+    // shrink with a narrower window rather than run into each other or off its edge.
+    void homeTilesFollowTheWindow_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("side");
+        QTest::newRow("1200, designed") << 1200 << 230;
+        QTest::newRow("800, designed") << 800 << 230;
+        QTest::newRow("640, large tiles shrunk to fit") << 640 << 186;
+        QTest::newRow("600, small tiles") << 600 << 150;
+    }
     void homeTilesFollowTheWindow() {
+        QFETCH(int, width);
+        QFETCH(int, side);
         fx.storeSession(kTechnician);
         win = &fx.openWindow();
         auto *home = win->show(new ServiceHomeScreen(win->context()));
-        QCOMPARE(home->openTile()->size(), QSize(230, 230));
-        window()->setFixedSize(600, 800);
-        QTRY_COMPARE(home->openTile()->size(), QSize(150, 150));
-        for (QPushButton *tile : {home->closedTile(), home->scanTile()}) QCOMPARE(tile->size(), QSize(150, 150));
-        window()->setFixedSize(640, 800);
-        QTRY_COMPARE(home->openTile()->size(), QSize(230, 230));
+        window()->setFixedSize(width, 800);
+        QTRY_COMPARE(home->openTile()->size(), QSize(side, side));
+        QRect previous;
+        for (QPushButton *tile : {home->openTile(), home->closedTile(), home->scanTile()}) {
+            QCOMPARE(tile->size(), QSize(side, side));
+            QVERIFY(home->rect().contains(tile->geometry()));
+            QVERIFY(!tile->geometry().intersects(previous));
+            previous = tile->geometry();
+        }
         click(home->openTile());
         QTRY_TOP_IS(*win, "ServiceOpenList");
     }

@@ -258,6 +258,29 @@ private slots:
         QTRY_TOP_IS(*win, "DeliveryList");
     }
 
+    // Every tile of the home lies inside the window and clear of the others, with the drawer
+    // pushing the home aside too (an 800 wide window leaves the tiles 480 of it).
+    void homeFitsTheWindow_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("drawerOpen");
+        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
+        QTest::newRow("800 x 600") << QSize(800, 600) << false;
+        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+    }
+    void homeFitsTheWindow() {
+        QFETCH(QSize, size);
+        QFETCH(bool, drawerOpen);
+        fx.storeSession(kDriver);
+        win = &fx.openWindow();
+        window()->setFixedSize(size);
+        auto *home = win->show(new WarehouseHomeScreen(win->context()));
+        if (drawerOpen) home->warehouseDrawer()->openDrawer();
+        QCoreApplication::processEvents();
+        const QStringList faults = misplacedWidgets(home);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // The open drawer lies over the floating buttons too: they are dimmed with the rest, and a
     // click where "aggiorna" is lands on the drawer, not on the button.
     void openDrawerCoversTheFloatingButtons() {
@@ -834,6 +857,49 @@ private slots:
         QTest::newRow("refused") << 500 << false << false;
         QTest::newRow("no answer in time") << 0 << true << false;
     }
+    // The three counters under the round show their numbers whole, also when the drawer pushes
+    // the round aside on an 800 wide window (each then takes two lines instead of fading out).
+    void countersShowTheirNumbers_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("drawerOpen");
+        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
+        QTest::newRow("800 x 600") << QSize(800, 600) << false;
+        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+    }
+    void countersShowTheirNumbers() {
+        QFETCH(QSize, size);
+        QFETCH(bool, drawerOpen);
+        DeliveryList *list = openList();
+        window()->setFixedSize(size);
+        QCoreApplication::processEvents();
+        if (drawerOpen) list->drawer()->openDrawer();
+        QCoreApplication::processEvents();
+        // Painted, so each line knows whether its text fitted.
+        window()->grab();
+        for (Riga *line : list->counterLines()) {
+            QVERIFY2(line->fitted(), qPrintable(line->text()));
+            QVERIFY(line->parentWidget()->rect().contains(line->geometry()));
+        }
+        const QStringList faults = misplacedWidgets(list->findChild<QWidget *>(QStringLiteral("counters")));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A reader finds each card of the round with its stop's text, and its "press" opens that stop
+    // as Enter does.
+    void aReaderOpensAStop() {
+        DeliveryList *list = openList();
+        QVERIFY(list->model()->rowCount() > 1);
+        const QModelIndex second = list->model()->index(1, 0);
+        QAccessibleInterface *item = accessibleItemAt(list->list(), second);
+        QVERIFY(item);
+        QVERIFY(item->text(QAccessible::Name).contains(list->model()->deliveryAt(1)->nomeDestinazione, Qt::CaseInsensitive));
+        const DeliveryPtr chosen = list->model()->deliveryAt(1);
+        QVERIFY(pressAccessibly(list->list(), second));
+        QTRY_TOP_IS(*win, "DetailDelivery");
+        QCOMPARE(static_cast<DetailDelivery *>(win->top())->delivery(), chosen);
+    }
+
     void confirmation() {
         QFETCH(int, status);
         QFETCH(bool, stalled);

@@ -16,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
@@ -25,6 +26,9 @@
 #include <QPainter>
 #include <QSet>
 #include <QScrollArea>
+#include <QStackedLayout>
+#include <QTableView>
+#include <QLayout>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -170,6 +174,144 @@ inline QString clippedTextOf(const QLabel *label) {
     if (!label->window()->rect().contains(inWindow))
         return QStringLiteral("\"%1\" reaches outside the window").arg(label->text());
     return {};
+}
+
+// Where the widgets under root are not laid out as they should be: one line per widget that lies
+// outside its parent or outside the window, and per two widgets of one layout that lie on each
+// other. What lies in a scroll area's viewport scrolls there on purpose and is not held to the
+// window (its own children are still held to it). A layout squeezed below what its widgets need
+// places them like this: nothing clips them, they simply run into one another.
+inline QString widgetPath(const QWidget *w, const QWidget *root) {
+    QStringList parts;
+    for (const QWidget *p = w; p && p != root; p = p->parentWidget()) {
+        if (!p->objectName().isEmpty())
+            parts.prepend(p->objectName());
+        else if (p == w)
+            parts.prepend(QString::fromLatin1(p->metaObject()->className()));
+    }
+    if (parts.size() > 4) parts = parts.mid(0, 1) + QStringList{QStringLiteral("…")} + parts.mid(parts.size() - 3);
+    return parts.join(QLatin1Char('/'));
+}
+
+inline bool isScrollViewport(const QWidget *w) {
+    const auto *area = w->parentWidget() ? qobject_cast<const QAbstractScrollArea *>(w->parentWidget()) : nullptr;
+    return area && area->viewport() == w;
+}
+
+inline void layoutItemWidgets(const QLayout *layout, QList<QWidget *> &out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            out << w;
+        else if (QLayout *inner = item->layout())
+            layoutItemWidgets(inner, out);
+    }
+}
+
+inline QStringList misplacedWidgets(QWidget *root) {
+    QStringList found;
+    QWidget *window = root->window();
+    const QRect windowRect = window->rect();
+    std::function<void(QWidget *, bool)> walk = [&](QWidget *w, bool scrolled) {
+        for (QObject *child : w->children()) {
+            auto *c = qobject_cast<QWidget *>(child);
+            if (!c || c->isWindow() || !c->isVisible()) continue;
+            const QString path = widgetPath(c, window);
+            const QRect r = c->geometry();
+            const bool inScrolled = scrolled || isScrollViewport(w);
+            if (!isScrollViewport(w) && !w->rect().contains(r) && !r.isEmpty()) {
+                found << QStringLiteral("outside its parent (%1x%2 at %3,%4 in %5x%6) %7")
+                             .arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y())
+                             .arg(w->width()).arg(w->height()).arg(path);
+            } else if (!inScrolled) {
+                const QRect inWindow(c->mapTo(window, QPoint(0, 0)), c->size());
+                if (!windowRect.contains(inWindow) && !inWindow.isEmpty())
+                    found << QStringLiteral("outside the window (%1x%2 at %3,%4) %5")
+                                 .arg(inWindow.width()).arg(inWindow.height()).arg(inWindow.x()).arg(inWindow.y())
+                                 .arg(path);
+            }
+            walk(c, inScrolled);
+        }
+        if (QLayout *layout = w->layout(); layout && !qobject_cast<QStackedLayout *>(layout)) {
+            QList<QWidget *> placed;
+            layoutItemWidgets(layout, placed);
+            for (int i = 0; i < placed.size(); ++i) {
+                for (int j = i + 1; j < placed.size(); ++j) {
+                    QWidget *a = placed[i];
+                    QWidget *b = placed[j];
+                    if (!a->isVisible() || !b->isVisible() || a->parentWidget() != b->parentWidget()) continue;
+                    const QRect overlap = a->geometry() & b->geometry();
+                    if (overlap.isEmpty()) continue;
+                    found << QStringLiteral("overlaps %1 by %2x%3 %4")
+                                 .arg(widgetPath(b, window))
+                                 .arg(overlap.width())
+                                 .arg(overlap.height())
+                                 .arg(widgetPath(a, window));
+                }
+            }
+        }
+    };
+    walk(root, false);
+    return found;
+}
+
+// The item assistive technology finds where the view paints this index (nullptr when none), the
+// way a reader finds what lies under a point of the screen.
+inline QAccessibleInterface *accessibleItemAt(QAbstractItemView *view, const QModelIndex &index) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(view);
+    if (!iface) return nullptr;
+    const QPoint centre = view->viewport()->mapToGlobal(view->visualRect(index).center());
+    return iface->childAt(centre.x(), centre.y());
+}
+
+// "press" on that item as a reader sends it; false when the item offers no such action.
+inline bool pressAccessibly(QAbstractItemView *view, const QModelIndex &index) {
+    QAccessibleInterface *item = accessibleItemAt(view, index);
+    QAccessibleActionInterface *actions = item ? item->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction())) return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+// The cells of a table whose text the view cuts down to a stub: the column was given too little
+// room for what it holds (fewer than kStub characters shown of a longer text).
+inline QStringList cellsCutToAStub(QAbstractItemView *view) {
+    constexpr int kStub = 20;
+    auto *table = qobject_cast<QTableView *>(view);
+    if (!table || table->wordWrap()) return {};
+    QAbstractItemModel *model = view->model();
+    const QRect shown = view->viewport()->rect();
+    QStringList faults;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        int cut = 0, firstRow = -1, fewest = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            const QRect cell = view->visualRect(index);
+            if (!cell.intersects(shown)) continue;
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QFont font = index.data(Qt::FontRole).canConvert<QFont>() ? index.data(Qt::FontRole).value<QFont>()
+                                                                             : view->font();
+            const QFontMetrics fm(font);
+            const int room = cell.width() - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+            if (text.isEmpty() || fm.horizontalAdvance(text) <= room) continue;
+            const QString elided = fm.elidedText(text, view->textElideMode(), room);
+            const int kept = int(elided.size()) - 1;
+            if (kept >= kStub) continue;
+            if (cut++ == 0) {
+                firstRow = row;
+                fewest = kept;
+            }
+            fewest = std::min(fewest, kept);
+        }
+        if (cut)
+            faults << QStringLiteral("column %1 \"%2\" cuts %3 texts on screen to %4 letters or fewer (first: row %5)")
+                          .arg(column)
+                          .arg(model->headerData(column, Qt::Horizontal).toString())
+                          .arg(cut)
+                          .arg(std::max(0, fewest))
+                          .arg(firstRow);
+    }
+    return faults;
 }
 
 // What a delegate paints outside the cell of one item ("" when nothing). A view clips nothing per

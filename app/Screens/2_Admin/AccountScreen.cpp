@@ -53,6 +53,7 @@ public:
         reason = new QLineEdit(card());
         reason->setObjectName(QStringLiteral("reason"));
         reason->setPlaceholderText(QStringLiteral("motivazione.."));
+        reason->setAccessibleName(QStringLiteral("Motivazione"));
         cardLayout()->addWidget(reason);
         auto *row = new QHBoxLayout;
         close = textButton(QStringLiteral("chiudi"), BTN_TEXT_BLUE_STYLE, card());

@@ -17,6 +17,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+// Room kept free beside the tiles, and above and below them for the title bar and the logo.
+constexpr int kSideMargin = 20;
+constexpr int kReservedHeight = 64 + 130;
+}  // namespace
+
 AdminHomeScreen::AdminHomeScreen(const AppContext &context, QWidget *parent) : AppScreen(parent), context_(context) {
     setObjectName(QStringLiteral("AdminHomeScreen"));
     gate_ = new VersionGate(this);
@@ -43,7 +49,8 @@ AdminHomeScreen::AdminHomeScreen(const AppContext &context, QWidget *parent) : A
         if (Navigator *nav = Navigator::of(this)) nav->open(new ServiceHomeScreen(context_), createRouteBTT());
     });
 
-    auto *grid = new QGridLayout;
+    grid_ = new QGridLayout;
+    QGridLayout *grid = grid_;
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(40);
     const QList<QPushButton *> tiles{customers_, account_, warehouse_, service_};
@@ -69,10 +76,35 @@ QPushButton *AdminHomeScreen::makeTile(const QString &text, const QString &icon,
 
 void AdminHomeScreen::fitTiles() {
     const QSize win = homeTile::windowSizeOf(this);
-    const int side = win.width() >= homeTile::kLargeFrom ? 230 : 150;
-    const int iconSide = win.height() >= homeTile::kLargeFrom ? 45 : 25;
-    const TextStyle &style = win.height() >= homeTile::kLargeFrom ? theme::headlineMedium : theme::headlineSmall;
-    for (QPushButton *tile : {customers_, account_, warehouse_, service_}) homeTile::fit(tile, side, iconSide, style);
+    const int designed = win.width() >= homeTile::kLargeFrom ? 230 : 150;
+    // Four in a row while each keeps a readable side, two rows of two where the room is narrower
+    // (an 800 wide window with the drawer open): tiles pressed below that run into each other.
+    constexpr int kSmallest = 150;
+    const int room = AppScreen::room() - 2 * kSideMargin;
+    int columns = 4;
+    int side = homeTile::sideFor(room, columns, grid_->horizontalSpacing(), designed);
+    if (side < kSmallest) {
+        columns = 2;
+        side = homeTile::sideFor(room, columns, grid_->horizontalSpacing(), designed);
+    }
+    // Two rows must still leave the logo its place under them.
+    const int rows = (4 + columns - 1) / columns;
+    if (rows > 1) {
+        const int tall = (height() - kReservedHeight - grid_->verticalSpacing() * (rows - 1)) / rows;
+        side = std::max(kSmallest * 3 / 4, std::min(side, tall));
+    }
+    const bool roomy = win.height() >= homeTile::kLargeFrom && side >= 200;
+    const int iconSide = roomy ? 45 : 25;
+    const TextStyle &style = roomy ? theme::headlineMedium : theme::headlineSmall;
+    const QList<QPushButton *> tiles{customers_, account_, warehouse_, service_};
+    if (columns != columns_) {
+        columns_ = columns;
+        for (QPushButton *tile : tiles) grid_->removeWidget(tile);
+        for (int i = 0; i < tiles.size(); ++i) grid_->addWidget(tiles[i], i / columns, i % columns);
+    }
+    for (QPushButton *tile : tiles) homeTile::fit(tile, side, iconSide, style);
+    // The tiles stand at their new places at once, not after the next turn of the event loop.
+    layout()->activate();
 }
 
 void AdminHomeScreen::resizeEvent(QResizeEvent *event) {

@@ -39,4 +39,6 @@ private:
     QPushButton *account_;
     QPushButton *warehouse_;
     QPushButton *service_;
+    QGridLayout *grid_;
+    int columns_ = 4;
 };

@@ -1,4 +1,5 @@
 #include "Screens/2_Admin/AnagraListScreen.h"
+#include "GlobalWidgets/rowAccess.h"
 
 #include "GlobalWidgets/pages.h"
 #include "GlobalWidgets/appbars.h"
@@ -169,6 +170,7 @@ AnagraListScreen::AnagraListScreen(QWidget *parent) : AppScreen(parent) {
 
     pages_ = new QStackedWidget(this);
     list_ = new QListView(pages_);
+    rowAccess::exposeRowsThatOpen(list_);
     list_->setObjectName(QStringLiteral("list"));
     list_->setAccessibleName(QStringLiteral("Clienti"));
     list_->setUniformItemSizes(true);

@@ -41,6 +41,8 @@ constexpr int kInitialOffset = 100;
 constexpr int kScrollStep = 300;
 constexpr int kScrollMs = 500;
 constexpr int kWideFrom = 640;
+// The home's margin left and right.
+constexpr int kSide = 32;
 const char kPendingOffset[] = "fieldoraInitialOffsetPending";
 
 const QString kProductsError = QStringLiteral("errore caricamento prodotti..");
@@ -52,6 +54,8 @@ class ClampedLabel : public QLabel {
 public:
     ClampedLabel(const QString &text, const TextStyle &style, int maxLines, QWidget *parent)
         : QLabel(text, parent), maxLines_(maxLines) {
+        // It ends its last line with an ellipsis itself: a text longer than its lines is expected.
+        setProperty("elidesOnPurpose", true);
         style.apply(this);
         setFixedHeight(QFontMetrics(font()).lineSpacing() * maxLines_);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -229,6 +233,8 @@ class Strip : public QScrollArea {
 public:
     explicit Strip(const QString &name, QWidget *parent) : QScrollArea(parent) {
         setObjectName(name);
+        // Its tiles lie side by side past its edges on purpose; the arrows and the wheel bring them.
+        setProperty("scrollsSideways", true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -318,12 +324,15 @@ ClientHomeScreenWindows::ClientHomeScreenWindows(const AppContext &context, QWid
         if (Navigator *nav = Navigator::of(this)) nav->open(new ProductDetailWindows(context_, p), createRouteBTT());
     });
 
-    QVBoxLayout *col = body();
-    col->setContentsMargins(32, 16, 32, 12);
+    // A window 600 rows high cannot hold the box, both strips and the logo: the home scrolls there.
+    QVBoxLayout *col = scrollingBody();
+    col->setContentsMargins(kSide, 16, kSide, 12);
+    bodyScrollArea()->viewport()->installEventFilter(this);
     col->setSpacing(0);
 
     // Promotion box and the two entry tiles.
-    auto *top = new QHBoxLayout;
+    auto *top = new QBoxLayout(QBoxLayout::LeftToRight);
+    top_ = top;
     top->setSpacing(24);
     promoArea_ = new QWidget(this);
     promoArea_->setObjectName(QStringLiteral("promoArea"));
@@ -396,8 +405,28 @@ bool ClientHomeScreenWindows::wide() const {
 
 void ClientHomeScreenWindows::resizeEvent(QResizeEvent *event) {
     AppScreen::resizeEvent(event);
-    promoArea_->setFixedWidth(int(width() * 0.45));
-    tiles_->setFixedWidth(int(width() * 0.40));
+    fitTop(bodyScrollArea()->viewport()->width() - 2 * kSide);
+}
+
+bool ClientHomeScreenWindows::eventFilter(QObject *watched, QEvent *event) {
+    // The content follows the width the area shows (a scroll bar, the drawer pushing the home
+    // aside); the content itself cannot shrink below what it was last fitted to.
+    if (event->type() == QEvent::Resize && watched == bodyScrollArea()->viewport())
+        fitTop(static_cast<QResizeEvent *>(event)->size().width() - 2 * kSide);
+    return AppScreen::eventFilter(watched, event);
+}
+
+void ClientHomeScreenWindows::fitTop(int room) {
+    // Side by side the box and the tiles take their shares of the whole width, as designed; where
+    // the two do not fit (the drawer open on a narrow window) the tiles go under the box, each
+    // as wide as the room, instead of lying over it.
+    const int whole = room + 2 * kSide;
+    const int promo = int(whole * 0.45);
+    const int tiles = int(whole * 0.40);
+    const bool sideBySide = promo + tiles + top_->spacing() <= room;
+    top_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    promoArea_->setFixedWidth(sideBySide ? promo : std::max(0, room));
+    tiles_->setFixedWidth(sideBySide ? tiles : std::max(0, room));
 }
 
 void ClientHomeScreenWindows::scrollStrip(QScrollArea *strip, bool forward) {

@@ -44,6 +44,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadPromo();
@@ -55,12 +56,14 @@ private:
     void showDetail(const ProductPtr &product);
     void openOrderFlow();
     bool wide() const;
+    void fitTop(int room);
 
     AppContext context_;
     VersionGate *gate_;
     ClientNavDrawer *drawer_;
     QWidget *promoArea_;
     QWidget *tiles_;
+    class QBoxLayout *top_;
     QPushButton *catalogueTile_;
     QPushButton *newOrderTile_;
     QScrollArea *mostSold_;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QShowEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -52,6 +53,8 @@ BarcodeScannerAssegnaDDT::BarcodeScannerAssegnaDDT(QWidget *parent) : AppScreen(
     driverPages_ = new QStackedWidget(controls);
     drivers_ = new QComboBox(driverPages_);
     drivers_->setObjectName(QStringLiteral("drivers"));
+    // The list it opens is a control of its own for a screen reader.
+    drivers_->view()->setAccessibleName(QStringLiteral("Autisti"));
     drivers_->setStyleSheet(selectorStyle());
     drivers_->setMinimumWidth(260);
     drivers_->setMaximumWidth(360);
@@ -91,6 +94,7 @@ BarcodeScannerAssegnaDDT::BarcodeScannerAssegnaDDT(QWidget *parent) : AppScreen(
     row->addStretch();
     rounds_ = new QComboBox(controls);
     rounds_->setObjectName(QStringLiteral("rounds"));
+    rounds_->view()->setAccessibleName(QStringLiteral("Giri"));
     rounds_->setStyleSheet(selectorStyle());
     for (int i = 1; i <= 4; ++i) rounds_->addItem(QStringLiteral("Giro %1").arg(i));
     row->addWidget(rounds_, 0, Qt::AlignTop);

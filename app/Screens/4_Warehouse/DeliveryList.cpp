@@ -305,6 +305,9 @@ void DeliveryList::recount() {
     totalLine_->setValue(QString::number(counters_.total));
     doneLine_->setValue(QString::number(counters_.done));
     remainingLine_->setValue(QString::number(counters_.total - counters_.done));
+    fitCounters();
+    const int screenHeight = window() ? window()->height() : height();
+    counterBar_->setFixedHeight(std::max(riga::lineHeight() * totalLine_->maxLines() + 16, screenHeight / 10));
 }
 
 TickDialog *DeliveryList::makeTickDialog(const QString &title) {
@@ -381,10 +384,23 @@ void DeliveryList::openDelivery(int row) {
     if (Navigator *nav = Navigator::of(this)) nav->open(new DetailDelivery(context_, delivery), createRouteBTT());
 }
 
+void DeliveryList::fitCounters() {
+    // The three counters share the bar's width; where one of them does not fit on a line (the
+    // drawer pushing the round aside on an 800 wide window) each takes two, so no number is
+    // faded out.
+    const QMargins m = counterBar_->layout()->contentsMargins();
+    const int each = (room() - m.left() - m.right() - 2 * counterBar_->layout()->spacing()) / 3;
+    int lines = 1;
+    for (Riga *r : {totalLine_, doneLine_, remainingLine_})
+        if (riga::linesNeeded(each, r->label(), r->value(), 2) > 1) lines = 2;
+    for (Riga *r : {totalLine_, doneLine_, remainingLine_}) r->setMaxLines(lines);
+}
+
 void DeliveryList::resizeEvent(QResizeEvent *event) {
     AppScreen::resizeEvent(event);
     const int screenHeight = window() ? window()->height() : height();
-    counterBar_->setFixedHeight(std::max(riga::lineHeight() + 16, screenHeight / 10));
+    fitCounters();
+    counterBar_->setFixedHeight(std::max(riga::lineHeight() * totalLine_->maxLines() + 16, screenHeight / 10));
     floating_->setBottomInset(counterBar_->height());
 }
 

@@ -146,6 +146,7 @@ private:
     QLabel *keptBanner_ = nullptr;
     TickDialog *makeTickDialog(const QString &title);
     void recount();
+    void fitCounters();
     void paintFilterIcon();
 
     AppContext context_;

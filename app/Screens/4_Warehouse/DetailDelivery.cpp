@@ -288,6 +288,7 @@ QCoro::Task<void> DetailDelivery::openNote() {
     auto *field = new QPlainTextEdit(dialog->card());
     field->setObjectName(QStringLiteral("noteField"));
     field->setPlaceholderText(QStringLiteral("Scrivere qui . . "));
+    field->setAccessibleName(QStringLiteral("Nota"));
     field->setPlainText(noteText_);
     field->setTabChangesFocus(true);
     field->setStyleSheet(TextStyle{blackText, 17, 500}.css());

@@ -54,8 +54,15 @@ ServiceHomeScreen::ServiceHomeScreen(const AppContext &context, QWidget *parent)
 
 void ServiceHomeScreen::fitTiles() {
     const bool large = homeTile::windowSizeOf(this).width() >= homeTile::kLargeFrom;
-    const TextStyle &caption = large ? theme::headlineMedium : theme::headlineSmall;
-    for (QPushButton *tile : {open_, closed_, scan_}) homeTile::fit(tile, large ? 230 : 150, large ? 45 : 35, caption);
+    // Three in a row at the designed side where the room holds them (with room round each one);
+    // narrower, the tiles shrink with it instead of running into each other.
+    const int designed = large ? 230 : 150;
+    int side = homeTile::sideFor(room() - 80, 3, 40, designed);
+    if (side < designed) side = homeTile::sideFor(room() - 40, 3, 20, designed);
+    const TextStyle &caption = large && side >= 200 ? theme::headlineMedium : theme::headlineSmall;
+    for (QPushButton *tile : {open_, closed_, scan_}) homeTile::fit(tile, side, large && side >= 200 ? 45 : 35, caption);
+    // The tiles stand at their new places at once, not after the next turn of the event loop.
+    layout()->activate();
 }
 
 void ServiceHomeScreen::resizeEvent(QResizeEvent *event) {

@@ -8,6 +8,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -68,7 +69,8 @@ AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(pare
     scroll->setFrameShape(QFrame::NoFrame);
     content_ = new QWidget(scroll);
     content_->setObjectName(QStringLiteral("contentBody"));
-    auto *row = new QHBoxLayout(content_);
+    auto *row = new QBoxLayout(QBoxLayout::LeftToRight, content_);
+    row_ = row;
     row->setContentsMargins(40, 24, 40, 24);
     row->setSpacing(40);
     for (int c = 0; c < layout.columns.size(); ++c) {
@@ -98,6 +100,10 @@ AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(pare
     if (layout.trailingStretch > 0) row->addStretch(layout.trailingStretch);
     scroll->setWidget(content_);
     scroll_ = scroll;
+    // The columns stand side by side where the area is wide enough for them and one under the
+    // other where it is not (an 800 wide window), so "Salva" never lies past the right edge.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->installEventFilter(this);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     save_->setEnabled(false);
 
@@ -113,6 +119,16 @@ AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(pare
     pages_->addWidget(spinner_);
     pages_->setCurrentWidget(spinner_);
     body()->addWidget(pages_, 1);
+}
+
+bool AccountForm::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && watched == static_cast<QScrollArea *>(scroll_)->viewport()) {
+        const int shown = static_cast<QResizeEvent *>(event)->size().width();
+        row_->setDirection(QBoxLayout::LeftToRight);
+        const bool sideBySide = row_->minimumSize().width() <= shown;
+        row_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+    return AppScreen::eventFilter(watched, event);
 }
 
 QWidget *AccountForm::buildHeader(const Layout &layout) {

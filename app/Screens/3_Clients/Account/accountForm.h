@@ -60,6 +60,7 @@ signals:
     void saved(bool ok);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     struct Layout {
         QString title;
         int pictureSize = 90;
@@ -82,6 +83,7 @@ protected:
     virtual void profileDrawn(const User &) {}
 
 private:
+    class QBoxLayout *row_ = nullptr;
     QCoro::Task<void> open();
     QCoro::Task<void> draw();
     QWidget *buildHeader(const Layout &layout);

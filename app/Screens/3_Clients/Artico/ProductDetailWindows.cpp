@@ -36,7 +36,11 @@ QLabel *limitedLabel(const QString &text, const TextStyle &style, int lines, con
     l->setObjectName(objectName);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setMaximumHeight(QFontMetrics(style.font()).lineSpacing() * lines + 2);
+    // As high as that many wrapped lines are laid out, which is more than lines x the line
+    // spacing: the last line's descenders were cut by a pixel.
+    QString sample = QStringLiteral("Ág");
+    for (int i = 1; i < lines; ++i) sample += QStringLiteral("\nÁg");
+    l->setMaximumHeight(QFontMetrics(style.font()).boundingRect(QRect(0, 0, 100000, 100000), 0, sample).height() + 2);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
@@ -186,6 +190,9 @@ ProductDetailWindows::ProductDetailWindows(const AppContext &context, ProductPtr
         auto *b = new QToolButton(details);
         b->setObjectName(d.objectName);
         b->setToolTip(d.toolTip);
+        // A button of a picture alone: its name is what a screen reader says, the tooltip only
+        // describes it.
+        b->setAccessibleName(QStringLiteral("Scarica ") + d.toolTip);
         b->setIcon(downloadIcon(redLogo));
         b->setIconSize(QSize(36, 36));
         b->setAutoRaise(true);

@@ -146,8 +146,11 @@ void drawRoundButton(QPainter *p, const QRect &r, const QString &sign, bool enab
 ProductRowDelegate::ProductRowDelegate(double nameShare, QObject *parent)
     : QStyledItemDelegate(parent), nameShare_(nameShare) {}
 
-QSize ProductRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
-    return {option.rect.width(), 75};
+QSize ProductRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
+    // No width of its own: a list lays its rows out as wide as what it shows. The width the
+    // options carry is the list's before its vertical scroll bar came, and a row that wide put
+    // the quantity column behind a horizontal one.
+    return {0, 75};
 }
 
 QRect ProductRowDelegate::nameRect(const QRect &row) const {

@@ -1,4 +1,5 @@
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
+#include "GlobalWidgets/rowAccess.h"
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/pages.h"
@@ -179,11 +180,13 @@ AllArticoScreen::AllArticoScreen(Source source, const AppContext &context, QWidg
     pages_ = new QStackedWidget(this);
     list_ = makeList(pages_);
     list_->setObjectName(QStringLiteral("products"));
+    rowAccess::exposeRowsThatOpen(list_);
     list_->setAccessibleName(QStringLiteral("Articoli"));
     list_->setModel(model_);
     auto *rows = new ProductRowDelegate(nameShare, list_);
     list_->setItemDelegate(rows);
     categoryGrid_ = makeList(pages_);
+    rowAccess::exposeRowsThatOpen(categoryGrid_);
     categoryGrid_->setObjectName(QStringLiteral("categories"));
     categoryGrid_->setAccessibleName(QStringLiteral("Categorie"));
     categoryGrid_->setViewMode(QListView::IconMode);
@@ -480,6 +483,7 @@ ProductBuyList::ProductBuyList(const AppContext &context, Category category, QWi
     model_ = new ProductGridModel(this);
     auto *pages = new QStackedWidget(this);
     grid_ = makeList(pages);
+    rowAccess::exposeRowsThatOpen(grid_);
     grid_->setObjectName(QStringLiteral("grid"));
     grid_->setAccessibleName(QStringLiteral("Articoli"));
     grid_->setViewMode(QListView::IconMode);

@@ -40,6 +40,26 @@ ProductsDocsListWindows::ProductsDocsListWindows(QWidget *parent)
     start();
 }
 
+void ProductsDocsListWindows::resizeEvent(QResizeEvent *event) {
+    CustomerTableScreen::resizeEvent(event);
+    // The three buttons take 170 each where the window is wide; narrower, each column is as wide
+    // as its heading, and the description keeps the rest: at 800 wide three columns of 170 left
+    // it room for nine letters of a name.
+    QHeaderView *header = table()->horizontalHeader();
+    const bool wide = room() >= 1100;
+    for (int c : {Sds, Tds, Moca}) {
+        int width = 170;
+        if (!wide) {
+            const QString title = model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            int widest = 0;
+            for (const QString &line : title.split(QLatin1Char('\n')))
+                widest = std::max(widest, header->fontMetrics().horizontalAdvance(line));
+            width = std::min(170, widest + 2 * 10 + 24);
+        }
+        header->resizeSection(c, width);
+    }
+}
+
 ProductList ProductsDocsListWindows::filtered(const ProductList &products, const QString &text) {
     if (text.isEmpty()) return products;
     const QString wanted = text.toUpper();

@@ -30,6 +30,7 @@ signals:
     void downloadFinished();
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     QCoro::Task<std::function<int()>> fetch(std::int64_t conto) override;
     void cellAction(int row, int column) override;
 

@@ -1,6 +1,7 @@
 #include "Screens/3_Clients/Documents/documentTable.h"
 
 #include "GlobalWidgets/appbars.h"
+#include "GlobalWidgets/rowAccess.h"
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
 #include "Platform/clock.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QKeyEvent>
@@ -47,6 +49,7 @@ public:
 }  // namespace
 
 void setUpDocumentTable(QTableView *table) {
+    rowAccess::exposeRowsThatOpen(table);
     table->setItemDelegate(new CellDelegate(table));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -153,6 +156,49 @@ CustomerTableScreen::CustomerTableScreen(const QString &title, QString emptyText
     body()->setContentsMargins(24, 12, 24, 8);
     body()->addWidget(pages_, 1);
     setFocusProxy(table_);
+}
+
+void CustomerTableScreen::resizeEvent(QResizeEvent *event) {
+    AppScreen::resizeEvent(event);
+    fitColumns();
+}
+
+void CustomerTableScreen::fitColumns() {
+    // Equal shares suit the designed width. In a narrower window a column of long texts (an
+    // invoice's document type) would be cut while its neighbours' short numbers leave room
+    // free: each column then gets what its texts and heading need, and the rest shared out.
+    QHeaderView *header = table_->horizontalHeader();
+    const int columns = model_->columnCount();
+    bool shared = true;
+    for (int c = 0; c < columns && shared; ++c) {
+        const QHeaderView::ResizeMode mode = header->sectionResizeMode(c);
+        shared = mode == QHeaderView::Stretch || mode == QHeaderView::Interactive;
+    }
+    if (!shared || columns == 0) return;
+    if (room() >= 1100) {
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        return;
+    }
+    const QMargins m = body()->contentsMargins();
+    const int scrollBar = table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table_);
+    const int available = room() - m.left() - m.right() - scrollBar - 2 * table_->frameWidth();
+    QList<int> wanted;
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int want = std::max(static_cast<QAbstractItemView *>(table_)->sizeHintForColumn(c), header->sectionSizeHint(c));
+        wanted << want;
+        total += want;
+    }
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    int used = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int width = c + 1 == columns ? available - used
+                          : total <= available ? wanted[c] + (available - total) / columns
+                                               : wanted[c] * available / std::max(1, total);
+        header->resizeSection(c, std::max(40, width));
+        used += std::max(40, width);
+    }
 }
 
 void CustomerTableScreen::start() {
@@ -262,5 +308,6 @@ QCoro::Task<void> CustomerTableScreen::load() {
         break;
     }
     running_ = false;
+    fitColumns();
     emit tableShown();
 }

@@ -99,8 +99,11 @@ protected:
     // screen until their answer replaces it.
     void setKeepShownWhileLoading(bool keep) { keepShownWhileLoading_ = keep; }
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Below 1100 of room the columns that share the width equally get shares by what they hold.
+    void fitColumns();
     QCoro::Task<void> readCustomer();
     QCoro::Task<void> load();
     void triggerAt(const QModelIndex &index);

@@ -32,6 +32,8 @@ DestinationField::DestinationField(const QString &name, const QString &hint, int
     edit_ = new QPlainTextEdit(this);
     edit_->setObjectName(QStringLiteral("edit"));
     edit_->setPlaceholderText(hint);
+    // The field's name, not its hint, which a screen reader would otherwise have to guess from.
+    edit_->setAccessibleName(name);
     edit_->setReadOnly(!editable);
     edit_->setTabChangesFocus(true);
     edit_->setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
@@ -79,6 +81,7 @@ DestinationOrder::DestinationOrder(const AppContext &context, OrderPtr order, QW
     col->setSpacing(0);
     selector_ = new QComboBox(content);
     selector_->setObjectName(QStringLiteral("destinations"));
+    selector_->setAccessibleName(QStringLiteral("Destinazione"));
     selector_->setPlaceholderText(QStringLiteral("Seleziona"));
     selector_->setMinimumHeight(44);
     selector_->setStyleSheet(QStringLiteral("QComboBox { %1 padding: 4px 10px; }").arg(txtBlack17.css()));

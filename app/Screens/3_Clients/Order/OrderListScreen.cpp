@@ -137,6 +137,7 @@ QCoro::Task<void> OrderListScreen::showDetail(int row) {
     const ProductList lines = order->productList ? *order->productList : ProductList{};
     auto *table = new QTableWidget(std::max<int>(1, int(lines.size())), 3, dialog->card());
     table->setObjectName(QStringLiteral("lines"));
+    table->setAccessibleName(QStringLiteral("Dettaglio ordine"));
     table->setHorizontalHeaderLabels({QStringLiteral("Articolo"), QStringLiteral("Quant."), QStringLiteral("Prezzo")});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -37,6 +37,7 @@ DeliveryDatePicker::DeliveryDatePicker(QWidget *context, QDate first, QDate last
     : Overlay(context, true) {
     setObjectName(QStringLiteral("DeliveryDatePicker"));
     calendar_ = new QCalendarWidget(card());
+    calendar_->setAccessibleName(QStringLiteral("Calendario"));
     calendar_->setObjectName(QStringLiteral("calendar"));
     calendar_->setLocale(QLocale(QLocale::Italian, QLocale::Italy));
     calendar_->setFirstDayOfWeek(Qt::Monday);

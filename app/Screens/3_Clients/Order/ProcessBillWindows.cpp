@@ -1,4 +1,5 @@
 #include "Screens/3_Clients/Order/ProcessBillWindows.h"
+#include "GlobalWidgets/rowAccess.h"
 
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appbars.h"
@@ -81,8 +82,27 @@ void paintButton(QPainter *p, const QRect &r, const QColor &fill, const QString 
 
 }  // namespace
 
-QSize BillRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const {
-    return {option.rect.width(), kRowHeight};
+QSize BillRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
+    // As wide as what the list shows (see ProductRowDelegate::sizeHint).
+    return {0, kRowHeight};
+}
+
+void ProcessBillWindows::resizeEvent(QResizeEvent *event) {
+    AppScreen::resizeEvent(event);
+    fitFooter();
+}
+
+void ProcessBillWindows::fitFooter() {
+    // The two buttons keep their designed 200 where the footer has room for them beside the
+    // totals; narrower, each is as wide as its words, so the total and "Vai alla destinazione"
+    // both show whole.
+    const int least = room() >= 1000 ? 200 : 0;
+    for (QPushButton *b : {cancel_, next_}) b->setMinimumWidth(least);
+    // A total too long to stand beside them (a very large order) puts them on a line of their own.
+    const QMargins m = footRow_->contentsMargins();
+    const int needed = m.left() + total_->sizeHint().width() + 2 * footRow_->spacing() + cancel_->sizeHint().width() +
+                       16 + next_->sizeHint().width() + m.right();
+    footRow_->setDirection(needed <= room() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 QRect BillRowDelegate::editRect(const QRect &row) const {
@@ -206,6 +226,7 @@ ProcessBillWindows::ProcessBillWindows(const AppContext &context, OrderPtr order
     model_ = new BillModel(order_, this);
     list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("lines"));
+    rowAccess::exposeRowsThatOpen(list_);
     list_->setAccessibleName(QStringLiteral("Articoli nel carrello"));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
@@ -225,7 +246,8 @@ ProcessBillWindows::ProcessBillWindows(const AppContext &context, OrderPtr order
     footer->setObjectName(QStringLiteral("footer"));
     footer->setAttribute(Qt::WA_StyledBackground);
     footer->setStyleSheet(QStringLiteral("#footer { background: #F3F3F3; border-top: 1px solid #E2E2E2; }"));
-    auto *footRow = new QHBoxLayout(footer);
+    auto *footRow = new QBoxLayout(QBoxLayout::LeftToRight, footer);
+    footRow_ = footRow;
     footRow->setContentsMargins(24, 14, 24, 14);
     auto *totals = new QVBoxLayout;
     lineCount_ = styledLabel(QString(), txtGrey18Bold, footer);
@@ -240,9 +262,12 @@ ProcessBillWindows::ProcessBillWindows(const AppContext &context, OrderPtr order
     cancel_->setObjectName(QStringLiteral("cancelOrder"));
     next_ = coloredButton(QStringLiteral("Vai alla destinazione"), greyLogo, footer);
     next_->setObjectName(QStringLiteral("toDestination"));
-    footRow->addWidget(cancel_);
-    footRow->addSpacing(16);
-    footRow->addWidget(next_);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    buttons->addSpacing(16);
+    buttons->addWidget(next_);
+    footRow->addLayout(buttons);
     body()->addWidget(footer);
     connect(cancel_, &QPushButton::clicked, this, [this] { askCancel(); });
     connect(next_, &QPushButton::clicked, this, [this] { goToDestination(); });
@@ -257,6 +282,7 @@ void ProcessBillWindows::redraw() {
         list_->setCurrentIndex(model_->index(std::min(current.row(), model_->rowCount() - 1)));
     lineCount_->setText(QStringLiteral("Totale articoli: %1").arg(order_->lineCount()));
     total_->setText(QStringLiteral("Totale provvisorio: %1 €").arg(values::twoDecimals(order_->total)));
+    fitFooter();
 }
 
 void ProcessBillWindows::deleteLine(int row) {

@@ -73,6 +73,9 @@ public:
     QCoro::Task<void> askCancel();
     QCoro::Task<void> goToDestination();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     AppContext context_;
     OrderPtr order_;
@@ -82,4 +85,6 @@ private:
     QLabel *total_;
     QPushButton *cancel_;
     QPushButton *next_;
+    class QBoxLayout *footRow_;
+    void fitFooter();
 };

@@ -108,6 +108,7 @@ QToolButton *DownloadListItem::button(const QString &toolTip, const QString &obj
     auto *b = new QToolButton(trailing_);
     b->setObjectName(objectName);
     b->setToolTip(toolTip);
+    b->setAccessibleName(toolTip);
     b->setIcon(icon);
     b->setIconSize(QSize(26, 26));
     b->setAutoRaise(true);
