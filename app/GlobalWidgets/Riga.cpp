@@ -111,14 +111,25 @@ int linesNeeded(int width, const QString &label, const QString &value, int maxLi
 Riga::Riga(const QString &label, const QString &value, int maxLines, QWidget *parent)
     : QWidget(parent), label_(label), value_(value), maxLines_(std::max(1, maxLines)) {
     setAccessibleName(label_ + value_);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As high as the lines its text needs at its width, up to maxLines: a line allowed a second
+    // one takes it only when the text runs on.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setToolTip(value_);
+}
+
+bool Riga::hasHeightForWidth() const { return maxLines_ > 1; }
+
+int Riga::heightForWidth(int width) const {
+    return riga::lineHeight() * riga::linesNeeded(width, label_, value_, maxLines_);
 }
 
 void Riga::setValue(const QString &value) {
     value_ = value;
     setAccessibleName(label_ + value_);
     setToolTip(value_);
+    if (maxLines_ > 1) updateGeometry();
     update();
 }
 
@@ -141,7 +152,9 @@ QSize Riga::sizeHint() const {
     return {std::min(width, 600), riga::lineHeight() * maxLines_};
 }
 
-QSize Riga::minimumSizeHint() const { return {40, riga::lineHeight() * maxLines_}; }
+QSize Riga::minimumSizeHint() const {
+    return {40, riga::lineHeight() * (hasHeightForWidth() ? 1 : maxLines_)};
+}
 
 void Riga::paintEvent(QPaintEvent *) {
     QPainter p(this);

@@ -37,6 +37,8 @@ public:
     void setValue(const QString &value);
     // How many lines the paragraph may take (at least one); the widget asks for their height.
     void setMaxLines(int lines);
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
     int maxLines() const { return maxLines_; }
     // The colour under the text, for the fade.
     void setBackground(const QColor &colour);

@@ -885,6 +885,38 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
+    // The stop with the registry's longest name and address shows both whole: they run on to
+    // further lines and their card grows, on the designed window and on a small one.
+    void longestDestinationShownWhole_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1200 x 800") << QSize(1200, 800);
+        QTest::newRow("800 x 600") << QSize(800, 600);
+    }
+    void longestDestinationShownWhole() {
+        QFETCH(QSize, size);
+        fx.storeSession(kDriver);
+        DeliveryPtr longest;
+        for (const DeliveryPtr &d : serverRound())
+            if (!longest || d->nomeDestinazione.size() + d->indirizzo.size() >
+                                longest->nomeDestinazione.size() + longest->indirizzo.size())
+                longest = d;
+        QVERIFY(longest && longest->nomeDestinazione.size() > 50);
+        DetailDelivery *detail = openDetail(longest);
+        window()->setFixedSize(size);
+        QCoreApplication::processEvents();
+        window()->grab();
+        auto *card = detail->findChild<QWidget *>(QStringLiteral("destinationCard"));
+        QVERIFY(card);
+        for (const char *name : {"nome", "indirizzo", "citta", "cap", "agente"}) {
+            auto *line = card->findChild<Riga *>(QLatin1String(name));
+            QVERIFY(line);
+            QVERIFY2(line->fitted(), qPrintable(line->text()));
+            QVERIFY2(card->rect().contains(line->geometry()), name);
+        }
+        const QStringList faults = misplacedWidgets(card);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     // A reader finds each card of the round with its stop's text, and its "press" opens that stop
     // as Enter does.
     void aReaderOpensAStop() {

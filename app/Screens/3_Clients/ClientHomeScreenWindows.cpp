@@ -1,6 +1,7 @@
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 
 #include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/clampedLabel.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
@@ -47,62 +48,6 @@ const char kPendingOffset[] = "fieldoraInitialOffsetPending";
 
 const QString kProductsError = QStringLiteral("errore caricamento prodotti..");
 const QString kCategoriesError = QStringLiteral("errore");
-
-// A label that wraps its text and stops after maxLines, ending the last line with an ellipsis;
-// text() keeps the whole text so nothing is lost for tooltips, accessibility and tests.
-class ClampedLabel : public QLabel {
-public:
-    ClampedLabel(const QString &text, const TextStyle &style, int maxLines, QWidget *parent)
-        : QLabel(text, parent), maxLines_(maxLines) {
-        // It ends its last line with an ellipsis itself: a text longer than its lines is expected.
-        setProperty("elidesOnPurpose", true);
-        style.apply(this);
-        setFixedHeight(QFontMetrics(font()).lineSpacing() * maxLines_);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setToolTip(text);
-    }
-    QSize sizeHint() const override { return {QLabel::sizeHint().width(), height()}; }
-    QSize minimumSizeHint() const override { return {0, height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-        const QFontMetrics fm(font());
-        const QRect area = contentsRect();
-        const QStringList lines = clamp(text(), fm, area.width());
-        int y = area.top();
-        for (const QString &line : lines) {
-            QRect lineRect(area.left(), y, area.width(), fm.lineSpacing());
-            p.drawText(lineRect, (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
-            y += fm.lineSpacing();
-        }
-    }
-
-private:
-    QStringList clamp(const QString &text, const QFontMetrics &fm, int width) const {
-        QStringList out;
-        if (width <= 0) return out;
-        QTextLayout layout(text, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (out.size() == maxLines_ - 1) {
-                out << fm.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-                break;
-            }
-            out << text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return out;
-    }
-
-    int maxLines_;
-};
 
 QAccessibleInterface *clickableFrameAccessible(const QString &className, QObject *object);
 

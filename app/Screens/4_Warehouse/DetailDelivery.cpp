@@ -80,8 +80,13 @@ DetailDelivery::DetailDelivery(const AppContext &context, DeliveryPtr delivery, 
     }
 
     QWidget *destination = addCard(QStringLiteral("destinationCard"), QStringLiteral("Destinazione"), 170);
-    addRiga(destination, QStringLiteral("nome"), QStringLiteral("Nome: "), d.nomeDestinazione.toUpper());
-    addRiga(destination, QStringLiteral("indirizzo"), QStringLiteral("Indirizzo: "), d.indirizzo.toUpper());
+    // The driver must read where he is going whole: the longest names and addresses of the
+    // registry run on to a second and third line, and the card grows with them.
+    addRiga(destination, QStringLiteral("nome"), QStringLiteral("Nome: "), d.nomeDestinazione.toUpper())->setMaxLines(3);
+    addRiga(destination, QStringLiteral("indirizzo"), QStringLiteral("Indirizzo: "), d.indirizzo.toUpper())
+        ->setMaxLines(3);
+    destination->setMinimumHeight(170);
+    destination->setMaximumHeight(QWIDGETSIZE_MAX);
     addRiga(destination, QStringLiteral("citta"), QStringLiteral("Città: "), d.citta.toUpper());
     addRiga(destination, QStringLiteral("cap"), QStringLiteral("Cap: "), d.cap.toUpper());
     addRiga(destination, QStringLiteral("agente"), QStringLiteral("Agente: "), d.nomeAgente.toUpper());

@@ -1,6 +1,7 @@
 #include "Screens/5_Service/ArticoServiceAll.h"
 
 #include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/clampedLabel.h"
 #include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/navDrawer.h"
@@ -220,11 +221,11 @@ void ArticoServiceAll::buildRows() {
         row->setStyleSheet(QStringLiteral("#row { border-bottom: 1px solid #D6D6D6; }"));
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
-        auto *name = styledLabel(offered_[i].descrizione, kRowText, row);
+        // Two lines at most, the second ending in an ellipsis where a long description runs on;
+        // the whole description stays its tooltip and its name for a screen reader.
+        auto *name = new ClampedLabel(offered_[i].descrizione, kRowText, 2, row);
         name->setObjectName(QStringLiteral("descrizione"));
-        name->setWordWrap(true);
-        name->setMaximumHeight(QFontMetrics(kRowText.font()).lineSpacing() * 2 + 2);
-        name->setToolTip(offered_[i].descrizione);
+        name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto *minus = signButton(QStringLiteral("-"), QStringLiteral("meno"), row);
         auto *quantity = styledLabel(QString(), kRowText, row);
         quantity->setObjectName(QStringLiteral("quantita"));

@@ -1,5 +1,6 @@
 #include "Screens/3_Clients/Artico/catalogueModels.h"
 
+#include "GlobalWidgets/clampedLabel.h"
 #include "Models/values.h"
 #include "Platform/clock.h"
 #include "Platform/imageCache.h"
@@ -249,28 +250,6 @@ QSize gridCell(const QStyleOptionViewItem &option, QSize fallback) {
     return fallback;
 }
 
-// The text wrapped into at most maxLines lines of width; the last one ends in an ellipsis when
-// there is more, and a word longer than a line is broken anywhere.
-QStringList clampedLines(const QString &text, const QFont &font, int width, int maxLines) {
-    QStringList out;
-    if (width <= 0 || maxLines <= 0) return out;
-    const QFontMetrics metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (out.size() == maxLines - 1) {
-            out << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return out;
-}
 
 // The font at the largest size, from the style's own down to smallest pixels, at which every
 // word of the text fits on a line of width: a name is cut at a word break, not inside a word,

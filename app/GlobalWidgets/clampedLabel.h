@@ -1,0 +1,31 @@
+// Text that wraps into a fixed number of lines and ends the last one with an ellipsis when there
+// is more: the home's tiles, the catalogue's painted names, the article chooser's descriptions.
+#pragma once
+
+#include "app_export.h"
+#include "constants.h"
+
+#include <QLabel>
+#include <QStringList>
+
+class QFont;
+
+// The text wrapped into at most maxLines lines of width; the last one ends in an ellipsis when
+// there is more, and a word longer than a line is broken anywhere.
+APP_EXPORT QStringList clampedLines(const QString &text, const QFont &font, int width, int maxLines);
+
+// A label that shows clampedLines() of its text, as high as its lines; text() keeps the whole
+// text, and so do its tooltip and its name for assistive technology.
+class APP_EXPORT ClampedLabel : public QLabel {
+    Q_OBJECT
+public:
+    ClampedLabel(const QString &text, const TextStyle &style, int maxLines, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int maxLines_;
+};
