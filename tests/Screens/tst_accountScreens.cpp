@@ -43,6 +43,17 @@ Anagra storedCustomer() {
     return a;
 }
 
+// A customer of the demo registry with the longest business name and address it holds.
+Anagra longestCustomer() {
+    Anagra a = storedCustomer();
+    a.conto = 1903;
+    a.ragSoc = QStringLiteral("Albergo Ristorante Bar Gelateria La Pergola sul Lungomare di Bellaria Igea Marina Snc "
+                              "di Casadei Marco & C.");
+    a.indir = QStringLiteral("Lungomare Grazia Deledda angolo Via Panzini, presso Stabilimento Balneare n. 117");
+    a.citta = QStringLiteral("Bellaria-Igea Marina");
+    return a;
+}
+
 std::string formField(const demoapi::RecordedRequest &r, const std::string &name) {
     for (const auto &[k, v] : r.formFields())
         if (k == name) return v;
@@ -121,19 +132,28 @@ private slots:
 
     // Every field and "Salva" lie inside the width the screen shows, at the designed window and on
     // an 800 x 600 screen, where the columns go one under the other; the screen scrolls down to
-    // "Salva" and nothing is placed on anything else.
+    // "Salva" and nothing is placed on anything else. A customer with the registry's longest name
+    // and address keeps the form to the width too: the header wraps its texts whole, and a field
+    // too short for its text offers all of it as its tooltip.
     void formFitsTheWindow_data() {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("longRecord");
         for (const auto &[kind, name] : {std::pair{Kind::Customer, "customer"}, std::pair{Kind::Admin, "administrator"},
                                          std::pair{Kind::Plain, "drawer account"}}) {
-            QTest::addRow("%s, 1200 x 800", name) << kind << QSize(1200, 800);
-            QTest::addRow("%s, 800 x 600", name) << kind << QSize(800, 600);
+            for (const bool longRecord : {false, true}) {
+                const char *record = longRecord ? ", longest registry name" : "";
+                QTest::addRow("%s, 1200 x 800%s", name, record) << kind << QSize(1200, 800) << longRecord;
+                QTest::addRow("%s, 800 x 600%s", name, record) << kind << QSize(800, 600) << longRecord;
+            }
         }
     }
     void formFitsTheWindow() {
         QFETCH(Kind, kind);
         QFETCH(QSize, size);
+        QFETCH(bool, longRecord);
+        const Anagra customer = longRecord ? longestCustomer() : storedCustomer();
+        QVERIFY(await(anagraModel::saveAnagraPrefs(customer)));
         signInAs(kind == Kind::Customer ? kCustomer : kAdmin);
         window()->setFixedSize(size);
         AccountForm *screen = open(kind);
@@ -142,7 +162,18 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         auto *area = screen->findChild<QScrollArea *>(QStringLiteral("content"));
         QVERIFY(area);
-        QVERIFY(area->widget()->width() <= area->viewport()->width());
+        QVERIFY2(area->widget()->width() <= area->viewport()->width(),
+                 qPrintable(QStringLiteral("content %1 wide in %2").arg(area->widget()->width()).arg(area->viewport()->width())));
+        QCOMPARE(screen->businessLabel()->text(), customer.ragSoc.toUpper());
+        for (QLabel *label : {screen->nameLabel(), screen->businessLabel()}) QCOMPARE(clippedTextOf(label), QString());
+        for (const QString &label : {QStringLiteral("Ragione sociale"), QStringLiteral("Indirizzo")}) {
+            QLineEdit *edit = screen->field(label)->edit();
+            const bool cut = edit->fontMetrics().horizontalAdvance(edit->text()) > edit->width();
+            QCOMPARE(edit->toolTip(), cut ? edit->text() : QString());
+            // The field shows the text's beginning.
+            QCOMPARE(edit->cursorPosition(), 0);
+        }
+        if (longRecord) QCOMPARE(screen->field(QStringLiteral("Ragione sociale"))->edit()->toolTip(), customer.ragSoc);
         area->ensureWidgetVisible(screen->saveButton(), 0, 0);
         const QRect save(screen->saveButton()->mapTo(area->viewport(), QPoint(0, 0)), screen->saveButton()->size());
         QVERIFY(area->viewport()->rect().contains(save));

@@ -196,6 +196,48 @@ private slots:
         }
     }
 
+    // The catalogue's longest name keeps to three lines in both layouts and both window sizes:
+    // it is set smaller until it fits them, and where even that is not enough the last line ends
+    // in an ellipsis with the whole name as the tooltip. Nothing is cut off unannounced.
+    void longNameKeepsToThreeLines_data() {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("wide, 1200 x 800") << true << QSize(1200, 800) << true;
+        QTest::newRow("wide, 800 x 600") << true << QSize(800, 600) << false;
+        QTest::newRow("compact, 1200 x 800") << false << QSize(1200, 800) << true;
+        QTest::newRow("compact, 800 x 600") << false << QSize(800, 600) << true;
+    }
+    void longNameKeepsToThreeLines() {
+        QFETCH(bool, wide);
+        QFETCH(QSize, size);
+        QFETCH(bool, whole);
+        auto product = detergent(true, true, true);
+        product->name = QStringLiteral(
+            "Carrello professionale multiuso per la pulizia e la sanificazione di ambienti sanitari e alberghieri con "
+            "due secchi da 25 l, strizzatore a rulli, portasacco da 120 l e coperchio");
+        win->window()->setFixedSize(size);
+        AppScreen *screen = wide ? static_cast<AppScreen *>(new ProductDetailWindows(win->context(), product))
+                                 : static_cast<AppScreen *>(new ProductDetail(win->context(), product));
+        open(screen);
+        QCoreApplication::processEvents();
+        auto *name = screen->findChild<QLabel *>(QStringLiteral("name"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), product->name);
+        QVERIFY2(name->height() < 4 * name->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("%1 high at %2 a line").arg(name->height()).arg(name->fontMetrics().lineSpacing())));
+        const QString clipped = clippedTextOf(name);
+        if (whole) {
+            QCOMPARE(clipped, QString());
+        } else {
+            QVERIFY(!clipped.isEmpty());
+            QVERIFY(name->property("elidesOnPurpose").toBool());
+            QCOMPARE(name->toolTip(), product->name);
+        }
+        const QStringList faults = misplacedWidgets(screen);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
     void documentControls_data() {
         QTest::addColumn<bool>("sds");
         QTest::addColumn<bool>("tds");

@@ -51,6 +51,21 @@ AccountField::AccountField(const QString &label, bool editable, QWidget *parent)
     col->addWidget(edit_);
     setFixedWidth(kFieldWidth);
     setFocusProxy(edit_);
+    // A read-only field cannot be scrolled by the user, so a text longer than the field (a
+    // registry name or address) is offered whole as its tooltip.
+    connect(edit_, &QLineEdit::textChanged, this, &AccountField::updateToolTip);
+}
+
+void AccountField::updateToolTip() {
+    const QString text = edit_->text();
+    // The line edit's own inner margin on either side of its text.
+    const int room = edit_->contentsRect().width() - 4;
+    edit_->setToolTip(edit_->fontMetrics().horizontalAdvance(text) > room ? text : QString());
+}
+
+void AccountField::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    updateToolTip();
 }
 
 QString AccountField::label() const { return label_->text(); }
@@ -122,13 +137,19 @@ AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(pare
 }
 
 bool AccountForm::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Resize && watched == static_cast<QScrollArea *>(scroll_)->viewport()) {
-        const int shown = static_cast<QResizeEvent *>(event)->size().width();
-        row_->setDirection(QBoxLayout::LeftToRight);
-        const bool sideBySide = row_->minimumSize().width() <= shown;
-        row_->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    }
+    if (event->type() == QEvent::Resize && watched == static_cast<QScrollArea *>(scroll_)->viewport())
+        arrangeColumns(static_cast<QResizeEvent *>(event)->size().width());
     return AppScreen::eventFilter(watched, event);
+}
+
+void AccountForm::arrangeColumns(int shown) {
+    // The width the columns need side by side, added up from the columns themselves: what they
+    // hold changes once the texts arrive, while the area keeps its size.
+    int needed = row_->contentsMargins().left() + row_->contentsMargins().right();
+    for (int c = 0; c < columns_.size(); ++c)
+        needed += columns_.at(c)->minimumSize().width() + (c > 0 ? row_->spacing() : 0);
+    const auto direction = needed <= shown ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (row_->direction() != direction) row_->setDirection(direction);
 }
 
 QWidget *AccountForm::buildHeader(const Layout &layout) {
@@ -178,13 +199,17 @@ QWidget *AccountForm::buildHeader(const Layout &layout) {
     row->addWidget(pictureBox);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
+    // The user's name and the customer's business name (registry names run past 100 characters)
+    // wrap onto more lines rather than widen the header past the column and the screen.
     name_ = styledLabel(QString(), TextStyle{greyLogo, 20, 600}, header);
     name_->setObjectName(QStringLiteral("name"));
+    name_->setWordWrap(true);
     QFont businessFont = TextStyle{greyFormText, 17, 500}.font();
     businessFont.setUnderline(underlineBusiness);
     business_ = styledLabel(QString(), TextStyle{greyFormText, 17, 500}, header);
     business_->setObjectName(QStringLiteral("business"));
     business_->setFont(businessFont);
+    business_->setWordWrap(true);
     texts->addStretch();
     texts->addWidget(name_);
     texts->addWidget(business_);
@@ -218,6 +243,7 @@ bool AccountForm::loading() const { return pages_->currentWidget() == spinner_; 
 void AccountForm::showHeader() {
     name_->setText(shownProfile_.first_name + QLatin1Char(' ') + shownProfile_.last_name);
     business_->setText(customer_.ragSoc.toUpper());
+    arrangeColumns(static_cast<QScrollArea *>(scroll_)->viewport()->width());
 }
 
 QCoro::Task<void> AccountForm::open() {
@@ -258,7 +284,12 @@ void AccountForm::fill(const User &user) {
                                         {QStringLiteral("CAP"), customer_.cap},
                                         {QStringLiteral("Agente"), customer_.nomeAgente}};
     for (auto it = values.begin(); it != values.end(); ++it)
-        if (AccountField *f = field(it.key())) f->edit()->setText(it.value());
+        if (AccountField *f = field(it.key())) {
+            f->edit()->setText(it.value());
+            // A text longer than the field shows from its start, not its end where setText()
+            // leaves the cursor: a read-only field can never be scrolled back by the user.
+            f->edit()->setCursorPosition(0);
+        }
     emit filled();
 }
 

@@ -26,7 +26,11 @@ public:
     QLineEdit *edit() const { return edit_; }
     QString label() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void updateToolTip();
     QLabel *label_;
     QLineEdit *edit_;
 };
@@ -84,6 +88,8 @@ protected:
 
 private:
     class QBoxLayout *row_ = nullptr;
+    // Side by side when the area is at least as wide as the columns need, else one under another.
+    void arrangeColumns(int shown);
     QCoro::Task<void> open();
     QCoro::Task<void> draw();
     QWidget *buildHeader(const Layout &layout);

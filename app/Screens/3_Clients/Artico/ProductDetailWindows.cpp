@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,14 @@ namespace {
 
 const QColor kDetailGreen = QColor::fromRgb(0x4C, 0xAF, 0x50);
 
+// As high as `lines` wrapped lines of font are laid out, which is more than lines x the line
+// spacing: the last line's descenders would be cut by a pixel.
+int linesHeight(const QFont &font, int lines) {
+    QString sample = QStringLiteral("Ág");
+    for (int i = 1; i < lines; ++i) sample += QStringLiteral("\nÁg");
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 100000, 100000), 0, sample).height() + 2;
+}
+
 // A wrapped label that shows at most `lines` lines of its style.
 QLabel *limitedLabel(const QString &text, const TextStyle &style, int lines, const QString &objectName,
                      QWidget *parent) {
@@ -36,14 +45,105 @@ QLabel *limitedLabel(const QString &text, const TextStyle &style, int lines, con
     l->setObjectName(objectName);
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // As high as that many wrapped lines are laid out, which is more than lines x the line
-    // spacing: the last line's descenders were cut by a pixel.
-    QString sample = QStringLiteral("Ág");
-    for (int i = 1; i < lines; ++i) sample += QStringLiteral("\nÁg");
-    l->setMaximumHeight(QFontMetrics(style.font()).boundingRect(QRect(0, 0, 100000, 100000), 0, sample).height() + 2);
+    l->setMaximumHeight(linesHeight(style.font(), lines));
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
+
+// The product's name in at most maxLines wrapped lines. A name too long for them at the style's
+// size is set smaller, down to smallest pixels, until it fits; one that does not fit even then
+// ends its last line with an ellipsis, with the whole name as its tooltip. text() is always the
+// whole name.
+class NameLabel : public QLabel {
+public:
+    NameLabel(const QString &text, const TextStyle &style, int maxLines, int smallest, QWidget *parent)
+        : QLabel(text, parent), style_(style), maxLines_(maxLines), smallest_(smallest) {
+        style.apply(this);
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setMaximumHeight(linesHeight(font(), maxLines_));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        fit(contentsRect().width());
+    }
+
+    void paintEvent(QPaintEvent *event) override {
+        if (!clamped_) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QFontMetrics fm(font());
+        const QRect area = contentsRect();
+        int y = area.top();
+        for (const QString &line : clampedLines(area.width())) {
+            p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += fm.lineSpacing();
+        }
+    }
+
+private:
+    bool fits(const QFont &f, int width) const {
+        const int needed =
+            QFontMetrics(f).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text()).height();
+        return needed <= linesHeight(f, maxLines_);
+    }
+
+    // Only the width decides: the height follows from the font chosen for it.
+    void fit(int width) {
+        if (width <= 0 || width == fittedWidth_) return;
+        fittedWidth_ = width;
+        QFont f = style_.font();
+        for (int size = style_.size; size > smallest_ && !fits(f, width); --size) f.setPixelSize(size - 1);
+        clamped_ = !fits(f, width);
+        // The label says so itself, and keeps the whole name where a pointer or a reader finds it.
+        setProperty("elidesOnPurpose", clamped_);
+        setToolTip(clamped_ ? text() : QString());
+        setTextInteractionFlags(clamped_ ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+        if (f != font()) {
+            setFont(f);
+            setMaximumHeight(linesHeight(f, maxLines_));
+        }
+        update();
+    }
+
+    // The wrapped lines of the name, the last ending in an ellipsis where the name goes on.
+    QStringList clampedLines(int width) const {
+        QStringList out;
+        const QFontMetrics fm(font());
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (out.size() == maxLines_ - 1) {
+                out << fm.elidedText(text().mid(line.textStart()).simplified(), Qt::ElideRight, width);
+                break;
+            }
+            out << text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return out;
+    }
+
+    TextStyle style_;
+    int maxLines_;
+    int smallest_;
+    int fittedWidth_ = -1;
+    bool clamped_ = false;
+};
+
+// The smallest size a long name is set in before its last line is cut with an ellipsis: the
+// size of the texts under it.
+constexpr int kSmallestNamePixels = 18;
 
 }  // namespace
 
@@ -62,8 +162,9 @@ QWidget *infoBlock(const Product &product, bool trimName, QWidget *parent) {
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    col->addWidget(
-        limitedLabel(trimName ? product.name.trimmed() : product.name, txtBlack26, 3, QStringLiteral("name"), w));
+    auto *name = new NameLabel(trimName ? product.name.trimmed() : product.name, txtBlack26, 3, kSmallestNamePixels, w);
+    name->setObjectName(QStringLiteral("name"));
+    col->addWidget(name);
     col->addWidget(styledLabel(QStringLiteral("Descrizione:"), txtGrey18Bold, w));
     col->addWidget(limitedLabel(product.description, txtBlack17, 10, QStringLiteral("description"), w));
     auto *code = styledLabel(QStringLiteral("Cod. ") + product.codart, txtBlack18, w);
