@@ -111,12 +111,7 @@ private slots:
     // The four tiles lie inside the window and clear of each other: in one row where they fit,
     // in two rows where the window (or the drawer pushing the home aside) leaves too little.
     void homeFitsTheWindow_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("drawerOpen");
-        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
-        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
-        QTest::newRow("800 x 600") << QSize(800, 600) << false;
-        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+        windowAndDrawerRows();
     }
     void homeFitsTheWindow() {
         QFETCH(QSize, size);

@@ -217,12 +217,7 @@ private slots:
     // clear of each other; a window too short for all of them scrolls, and a drawer that leaves
     // too little width puts the tiles under the article.
     void homeFitsTheWindow_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("drawerOpen");
-        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
-        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
-        QTest::newRow("800 x 600") << QSize(800, 600) << false;
-        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+        windowAndDrawerRows();
     }
     void homeFitsTheWindow() {
         QFETCH(QSize, size);

@@ -261,12 +261,7 @@ private slots:
     // Every tile of the home lies inside the window and clear of the others, with the drawer
     // pushing the home aside too (an 800 wide window leaves the tiles 480 of it).
     void homeFitsTheWindow_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("drawerOpen");
-        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
-        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
-        QTest::newRow("800 x 600") << QSize(800, 600) << false;
-        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+        windowAndDrawerRows();
     }
     void homeFitsTheWindow() {
         QFETCH(QSize, size);
@@ -860,12 +855,7 @@ private slots:
     // The three counters under the round show their numbers whole, also when the drawer pushes
     // the round aside on an 800 wide window (each then takes two lines instead of fading out).
     void countersShowTheirNumbers_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("drawerOpen");
-        QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
-        QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
-        QTest::newRow("800 x 600") << QSize(800, 600) << false;
-        QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+        windowAndDrawerRows();
     }
     void countersShowTheirNumbers() {
         QFETCH(QSize, size);

@@ -208,6 +208,17 @@ inline void layoutItemWidgets(const QLayout *layout, QList<QWidget *> &out) {
     }
 }
 
+// The columns "size" and "drawerOpen" with their four rows: the designed window and a small
+// screen's, each with the drawer closed and open (an open drawer pushes the screen aside).
+inline void windowAndDrawerRows() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("drawerOpen");
+    QTest::newRow("1200 x 800") << QSize(1200, 800) << false;
+    QTest::newRow("1200 x 800, drawer open") << QSize(1200, 800) << true;
+    QTest::newRow("800 x 600") << QSize(800, 600) << false;
+    QTest::newRow("800 x 600, drawer open") << QSize(800, 600) << true;
+}
+
 inline QStringList misplacedWidgets(QWidget *root) {
     QStringList found;
     QWidget *window = root->window();
