@@ -12,13 +12,14 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <nlohmann/json.hpp>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -79,6 +80,22 @@ inline void failOnFaultWarnings() {
 }
 
 // The demo API started once per test executable, with the client configured to reach it.
+// Until the client has no transfer and no parse under way, and running everything posted
+// meanwhile started none: what the screens asked for has arrived and been applied. A parse counts
+// until its caller has resumed, so the request that follows it is seen. Each step waits for that
+// state, not for a time; false when it never comes within guardMs (a hang guard).
+inline bool settleClient(int guardMs = 20000) {
+    const QDeadlineTimer guard(guardMs);
+    for (int turn = 0; turn < 3; ++turn) {
+        if (!QTest::qWaitFor([] { return api::workUnderWay() == 0; }, int(std::max<qint64>(0, guard.remainingTime()))))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (api::workUnderWay() != 0) turn = -1;  // the posted events started more: from the top
+    }
+    return true;
+}
+
 class DemoServer {
 public:
     // options: the server's, beyond its certificates (a benchmark's large catalogue).
@@ -123,26 +140,10 @@ public:
     InMemoryStore &memory() { return *store_; }
 
     // Waits until the client has no transfer and no parse under way any more (a previous test's
-    // screens may still have had some), and stays so across a few turns of the event loop. A parse
-    // counts until its caller has resumed, so the request that follows it is seen. Fails the test
-    // on the limit.
+    // screens may still have had some). Fails the test when that never comes (a hang guard).
     void quiesce(int limitMs = 10000) {
-        QElapsedTimer total;
-        total.start();
-        int quietTurns = 0;
-        while (quietTurns < 3) {
-            if (total.elapsed() > limitMs) {
-                QFAIL(qPrintable(QStringLiteral("%1 transfers still under way").arg(api::workUnderWay())));
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (api::workUnderWay() == 0) {
-                ++quietTurns;
-                QTest::qWait(1);
-            } else {
-                quietTurns = 0;
-                QTest::qWait(5);
-            }
-        }
+        if (!settleClient(limitMs))
+            QFAIL(qPrintable(QStringLiteral("%1 transfers still under way").arg(api::workUnderWay())));
     }
 
     // Between test functions (from init()): no scripts, no records, sample data back, empty

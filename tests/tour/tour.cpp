@@ -64,7 +64,6 @@
 #include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QListView>
@@ -352,31 +351,14 @@ public:
     QWidget *window() const { return window_.get(); }
     testsupport::DemoServer &server() { return server_; }
 
-    // Lets every request, parse and picture the screen asked for arrive and be shown.
+    // Lets every request, parse and picture the screen asked for arrive and be shown: waits for
+    // that state, not for a time (the pictures are painted when the window is grabbed).
     void settle() {
-        QElapsedTimer total;
-        total.start();
-        int quiet = 0;
-        while (quiet < 4 && total.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (api::workUnderWay() == 0) {
-                ++quiet;
-                QTest::qWait(5);
-            } else {
-                quiet = 0;
-                QTest::qWait(10);
-            }
-        }
-        QTest::qWait(30);
-        QCoreApplication::processEvents();
+        if (!testsupport::settleClient())
+            report(QStringLiteral("settle"), {QStringLiteral("transfers still under way: %1").arg(api::workUnderWay())});
     }
 
-    bool waitFor(const std::function<bool()> &done, int limitMs = 20000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < limitMs) QTest::qWait(10);
-        return done();
-    }
+    bool waitFor(const std::function<bool()> &done, int limitMs = 20000) { return QTest::qWaitFor(done, limitMs); }
 
     void keep(QCoro::Task<void> task) { running_.push_back(std::move(task)); }
 
