@@ -114,15 +114,22 @@ QList<DeliveryPtr> parsedeliveryes(const QString &text) {
     return out;
 }
 
+namespace {
+
+// The round as the driver's list asks for it, with the session's access token.
+api::Request roundRequest(const QString &access) {
+    return api::Request{.method = "GET",
+                        .path = QStringLiteral("api/elenco-consegne"),
+                        .headers = api::Headers::A,
+                        .accessToken = access};
+}
+
+}  // namespace
+
 QCoro::Task<QList<DeliveryPtr>> fetchDeliveries() {
     const Token session = co_await userModel::refreshToken();
     if (session.access.isEmpty()) co_return QList<DeliveryPtr>{};
-    auto request = [&] {
-        return api::Request{.method = "GET",
-                            .path = QStringLiteral("api/elenco-consegne"),
-                            .headers = api::Headers::A,
-                            .accessToken = session.access};
-    }();
+    api::Request request = roundRequest(session.access);
     const api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return QList<DeliveryPtr>{};
     const QString text = r.text();
@@ -137,12 +144,7 @@ QCoro::Task<RoundRead> fetchDeliveriesKept(std::shared_ptr<Outbox> outbox) {
     try {
         const Token session = co_await userModel::refreshToken();
         if (session.access.isEmpty()) co_return RoundRead{};
-        auto request = [&] {
-            return api::Request{.method = "GET",
-                                .path = QStringLiteral("api/elenco-consegne"),
-                                .headers = api::Headers::A,
-                                .accessToken = session.access};
-        }();
+        api::Request request = roundRequest(session.access);
         const api::Response r = co_await api::send(std::move(request));
         if (r.status != 200) co_return RoundRead{};
         text = r.text();
