@@ -664,8 +664,6 @@ void record(std::int64_t codchia, const Entry &entry) {
         ledger().insert(codchia, entry);
 }
 
-void forget(std::int64_t codchia) { ledger().remove(codchia); }
-
 void forgetAll() { ledger().clear(); }
 
 }  // namespace serviceReports

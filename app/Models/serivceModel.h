@@ -198,7 +198,6 @@ struct CORE_EXPORT Entry {
 
 CORE_EXPORT Entry entry(std::int64_t codchia);
 CORE_EXPORT void record(std::int64_t codchia, const Entry &entry);
-CORE_EXPORT void forget(std::int64_t codchia);
 // Everything, as at the start of a run.
 CORE_EXPORT void forgetAll();
 

@@ -306,8 +306,6 @@ void DeliveryList::recount() {
     doneLine_->setValue(QString::number(counters_.done));
     remainingLine_->setValue(QString::number(counters_.total - counters_.done));
     fitCounters();
-    const int screenHeight = window() ? window()->height() : height();
-    counterBar_->setFixedHeight(std::max(riga::lineHeight() * totalLine_->maxLines() + 16, screenHeight / 10));
 }
 
 TickDialog *DeliveryList::makeTickDialog(const QString &title) {
@@ -394,13 +392,14 @@ void DeliveryList::fitCounters() {
     for (Riga *r : {totalLine_, doneLine_, remainingLine_})
         if (riga::linesNeeded(each, r->label(), r->value(), 2) > 1) lines = 2;
     for (Riga *r : {totalLine_, doneLine_, remainingLine_}) r->setMaxLines(lines);
+    // A tenth of the window, or what the lines need when that is more.
+    const int screenHeight = window() ? window()->height() : height();
+    counterBar_->setFixedHeight(std::max(riga::lineHeight() * totalLine_->maxLines() + 16, screenHeight / 10));
 }
 
 void DeliveryList::resizeEvent(QResizeEvent *event) {
     AppScreen::resizeEvent(event);
-    const int screenHeight = window() ? window()->height() : height();
     fitCounters();
-    counterBar_->setFixedHeight(std::max(riga::lineHeight() * totalLine_->maxLines() + 16, screenHeight / 10));
     floating_->setBottomInset(counterBar_->height());
 }
 

@@ -381,11 +381,10 @@ QCoro::Task<void> DetailService::proceed() {
         known.photos = photosSent ? QStringList() : call->immagini;
         serviceReports::record(codchia, known);
     }
-    const bool reportSaved = reportDone;
     if (loading) loading->finish();
     if (!self) co_return;
-    photosPending_ = reportSaved && !photosSent;
-    const bool ok = reportSaved && photosSent;
+    photosPending_ = reportDone && !photosSent;
+    const bool ok = reportDone && photosSent;
     // Sent and complete: "Procedi" stays off, so a click while the signature slides in cannot
     // send the report a second time.
     if (!ok) {

@@ -1,6 +1,7 @@
 #include "Screens/3_Clients/Artico/ProductDetailWindows.h"
 
 #include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/clampedLabel.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "Screens/3_Clients/Widgets/saveAndOpen.h"
@@ -82,7 +83,7 @@ protected:
         const QFontMetrics fm(font());
         const QRect area = contentsRect();
         int y = area.top();
-        for (const QString &line : clampedLines(area.width())) {
+        for (const QString &line : ::clampedLines(text(), font(), area.width(), maxLines_)) {
             p.drawText(QRect(area.left(), y, area.width(), fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
             y += fm.lineSpacing();
         }
@@ -111,27 +112,6 @@ private:
             setMaximumHeight(linesHeight(f, maxLines_));
         }
         update();
-    }
-
-    // The wrapped lines of the name, the last ending in an ellipsis where the name goes on.
-    QStringList clampedLines(int width) const {
-        QStringList out;
-        const QFontMetrics fm(font());
-        QTextLayout layout(text(), font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (out.size() == maxLines_ - 1) {
-                out << fm.elidedText(text().mid(line.textStart()).simplified(), Qt::ElideRight, width);
-                break;
-            }
-            out << text().mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return out;
     }
 
     TextStyle style_;
