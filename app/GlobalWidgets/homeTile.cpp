@@ -55,6 +55,12 @@ void fit(QPushButton *tile, int side, int symbolSide, const TextStyle &caption) 
     if (!tile->isEnabled()) label->setStyleSheet(QStringLiteral("color: #B0B0B0;"));
 }
 
+void fitRow(std::initializer_list<QPushButton *> tiles, int side, bool large) {
+    const bool roomy = large && side >= 200;
+    for (QPushButton *tile : tiles)
+        fit(tile, side, roomy ? 45 : 35, roomy ? theme::headlineMedium : theme::headlineSmall);
+}
+
 int sideFor(int room, int count, int gap, int largest) {
     if (count <= 0) return largest;
     return std::max(0, std::min(largest, (room - gap * (count - 1)) / count));

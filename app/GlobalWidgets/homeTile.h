@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 class QPushButton;
 class QSize;
 class QWidget;
@@ -19,6 +21,9 @@ inline constexpr int kLargeFrom = 640;
 APP_EXPORT QPushButton *make(QWidget *parent, const QString &text, const QString &symbol, const QString &name);
 // Sizes the tile, its symbol and its caption; call again after enabling or disabling it.
 APP_EXPORT void fit(QPushButton *tile, int side, int symbolSide, const TextStyle &caption);
+// Every tile of a row at side: the large caption and symbol on a large window while the tiles
+// stay roomy (200 or more), the small ones otherwise.
+APP_EXPORT void fitRow(std::initializer_list<QPushButton *> tiles, int side, bool large);
 // The side of count tiles of one row in room pixels, gap between two of them: the largest side up
 // to largest that lets them all fit (a narrow window or a drawer pushing the home aside gives
 // less room than the designed 230).

@@ -76,8 +76,7 @@ void WarehouseHomeScreen::fitTiles() {
     // Three in a row at the designed side where the room holds them; narrower (a drawer pushing the
     // home aside) the tiles shrink with it instead of running into each other.
     const int side = homeTile::sideFor(room() - 40, 3, 20, large ? 230 : 170);
-    const TextStyle &caption = large && side >= 200 ? theme::headlineMedium : theme::headlineSmall;
-    for (QPushButton *tile : {deliveries_, scan_, assign_}) homeTile::fit(tile, side, large && side >= 200 ? 45 : 35, caption);
+    homeTile::fitRow({deliveries_, scan_, assign_}, side, large);
     // The tiles stand at their new places at once, not after the next turn of the event loop.
     layout()->activate();
 }

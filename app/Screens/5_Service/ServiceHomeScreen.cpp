@@ -59,8 +59,7 @@ void ServiceHomeScreen::fitTiles() {
     const int designed = large ? 230 : 150;
     int side = homeTile::sideFor(room() - 80, 3, 40, designed);
     if (side < designed) side = homeTile::sideFor(room() - 40, 3, 20, designed);
-    const TextStyle &caption = large && side >= 200 ? theme::headlineMedium : theme::headlineSmall;
-    for (QPushButton *tile : {open_, closed_, scan_}) homeTile::fit(tile, side, large && side >= 200 ? 45 : 35, caption);
+    homeTile::fitRow({open_, closed_, scan_}, side, large);
     // The tiles stand at their new places at once, not after the next turn of the event loop.
     layout()->activate();
 }
