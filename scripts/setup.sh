@@ -6,7 +6,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config git
 qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-positioning-dev
 libqt6sql6-sqlite qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev qtkeychain-qt6-dev
 libcpp-httplib-dev libssl-dev libjpeg62-turbo-dev libbenchmark-dev libzxing-dev qt6-multimedia-dev
-xvfb xauth fonts-dejavu-core ccache mold dpkg-dev
+xvfb xauth fonts-dejavu-core ccache mold dpkg-dev faketime
 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64"
 # Extra packages a make target needs on top (the fuzz targets: clang and libFuzzer).
 PACKAGES="$PACKAGES ${FIELDORA_EXTRA_PACKAGES:-}"

@@ -4,6 +4,7 @@
 
 #include "core_export.h"
 #include "Platform/clock.h"
+#include "Platform/wallClock.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -119,6 +120,9 @@ struct CORE_EXPORT Platform {
     std::unique_ptr<UrlOpener> urlOpener;
     // The time of every delay the interface keeps; none installed means the system's (appClock()).
     std::unique_ptr<Clock> clock;
+    // The date and time of day the product dates things by; none installed means the system's
+    // (wallClock()).
+    std::unique_ptr<WallClock> wallClock;
 };
 
 // How the desktop implementations that need the graphical side (the browser hand-off, the

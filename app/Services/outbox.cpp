@@ -4,6 +4,7 @@
 #include "Models/userModel.h"
 #include "Models/values.h"
 #include "Platform/clock.h"
+#include "Platform/wallClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -245,7 +246,7 @@ qint64 Outbox::enqueue(OutboxWork work) {
     q.addBindValue(work.kind);
     q.addBindValue(work.what);
     q.addBindValue(work.subject);
-    q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    q.addBindValue(wallNow().toUTC().toString(Qt::ISODateWithMs));
     q.addBindValue(QString::fromStdString(requestToText(work.request, folder_)));
     q.addBindValue(statusesToText(work.successStatuses));
     q.addBindValue(std::holds_alternative<api::Multipart>(work.request.body) ? entryFolder : QString());
@@ -602,7 +603,7 @@ void Outbox::keepList(const QString &name, const QString &text) {
     q.addBindValue(account_);
     q.addBindValue(name);
     q.addBindValue(text);
-    q.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    q.addBindValue(wallNow().toUTC().toString(Qt::ISODateWithMs));
     if (!q.exec()) logError(QStringLiteral("archivio locale: ") + q.lastError().text());
 }
 

@@ -407,6 +407,8 @@ void DemoApi::Impl::route(const Call &call, httplib::Response &res)
 DemoApi::DemoApi(Options options) : d(std::make_unique<Impl>())
 {
     d->options = std::move(options);
+    // The data's day is the day the server starts on.
+    sampleToday();
     d->shop.prepare();
 }
 

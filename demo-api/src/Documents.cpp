@@ -5,6 +5,8 @@
 #include "Files.h"
 #include "SampleData.h"
 
+#include <demoapi/DemoApi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,10 +21,10 @@ constexpr std::string_view kSignedPrefix = "firmati/";
 // The back office's "not delivered yet".
 constexpr const char *kNotDelivered = "2000-01-01T00:00:00";
 
-std::int64_t day(int y, unsigned m, unsigned d)
+// A working day this many days before the server's today.
+std::int64_t daysAgo(int n)
 {
-    using namespace std::chrono;
-    return sys_days{year{y} / month{m} / d}.time_since_epoch().count();
+    return workingDay(sampleToday() - n);
 }
 
 std::string keyOf(int year, const std::string &serie, int number)
@@ -51,10 +53,11 @@ json deliveryNote(std::int64_t conto, const Note &n, bool withTime)
 {
     const std::string serie = "B";
     const std::string date = isoDate(n.day) + (withTime ? "T00:00:00" : "");
+    const int year = yearOf(n.day);
     json j = {{"conto", conto},
-              {"keydoc", keyOf(2026, serie, n.number)},
-              {"nomefilefirma", n.state == Note::Signed ? signedName(2026, serie, n.number) : ""},
-              {"annodoc", 2026},
+              {"keydoc", keyOf(year, serie, n.number)},
+              {"nomefilefirma", n.state == Note::Signed ? signedName(year, serie, n.number) : ""},
+              {"annodoc", year},
               {"numdoc", n.number},
               {"seriedoc", serie},
               {"datadoc", date},
@@ -72,7 +75,7 @@ json deliveryNote(std::int64_t conto, const Note &n, bool withTime)
 json invoice(std::int64_t conto, const std::string &ragsoc, std::int64_t day, int number, const char *tipodoc,
              std::int64_t cents, const std::string &saldo)
 {
-    return {{"conto", conto},          {"ragsoc", ragsoc},        {"annodoc", 2026},
+    return {{"conto", conto},          {"ragsoc", ragsoc},        {"annodoc", yearOf(day)},
             {"numdoc", number},        {"seriedoc", "A"},         {"tipodoc", tipodoc},
             {"datadoc", isoDate(day)}, {"importo", money(cents)}, {"saldo", saldo}};
 }
@@ -96,38 +99,42 @@ DocumentArchive buildArchive()
 
     // Bar Centrale: every case a screen has to show.
     const std::vector<Note> bar = {
-        {day(2026, 11, 24), 1288, 31240, Note::Pending, nullptr},
-        {day(2026, 11, 21), 1265, 8960, Note::Pending, nullptr},
-        {day(2026, 11, 10), 1203, 45780, Note::Unsigned, nullptr},
-        {day(2026, 10, 27), 1139, 12650, Note::Signed, "Giulia Rinaldi"},
-        {day(2026, 10, 6), 1042, 27315, Note::Signed, "Marco Bellini"},
-        {day(2026, 9, 15), 955, 6480, Note::Signed, nullptr},
-        {day(2026, 8, 25), 871, 38990, Note::Unsigned, "Giulia Rinaldi"},
-        {day(2026, 7, 28), 760, 15420, Note::Signed, "Giulia Rinaldi"},
-        {day(2026, 6, 30), 642, 22105, Note::Signed, "Luca Ferri"},
-        {day(2026, 6, 2), 518, 9875, Note::Unsigned, nullptr},
+        {daysAgo(3), 1288, 31240, Note::Pending, nullptr},
+        {daysAgo(6), 1265, 8960, Note::Pending, nullptr},
+        {daysAgo(17), 1203, 45780, Note::Unsigned, nullptr},
+        {daysAgo(31), 1139, 12650, Note::Signed, "Giulia Rinaldi"},
+        {daysAgo(52), 1042, 27315, Note::Signed, "Marco Bellini"},
+        {daysAgo(73), 955, 6480, Note::Signed, nullptr},
+        {daysAgo(94), 871, 38990, Note::Unsigned, "Giulia Rinaldi"},
+        {daysAgo(122), 760, 15420, Note::Signed, "Giulia Rinaldi"},
+        {daysAgo(150), 642, 22105, Note::Signed, "Luca Ferri"},
+        {daysAgo(178), 518, 9875, Note::Unsigned, nullptr},
     };
     for (std::size_t i = 0; i < bar.size(); ++i)
         a.deliveryNotes[1001].push_back(deliveryNote(1001, bar[i], i % 2 == 0));
 
     const std::string barName = ragsocOf(1001);
     auto &barInvoices = a.invoices[1001];
-    barInvoices.push_back(invoice(1001, barName, day(2026, 11, 30), 2140, "Fattura differita", 40200, "402.00"));
-    barInvoices.push_back(invoice(1001, barName, day(2026, 11, 15), 2061, "Nota di credito", -4500, "-45.00"));
-    barInvoices.push_back(invoice(1001, barName, day(2026, 10, 31), 1985, "Fattura differita", 39965, "125.40"));
-    barInvoices.push_back(invoice(1001, barName, day(2026, 9, 30), 1810, "Fattura differita", 6480, "0"));
-    barInvoices.push_back(invoice(1001, barName, day(2026, 8, 31), 1644, "Fattura accompagnatoria", 38990, "0.00"));
-    barInvoices.push_back(invoice(1001, barName, day(2026, 7, 31), 1477, "Fattura differita", 15420, "0.0"));
-    barInvoices.push_back(invoice(1001, barName, day(2026, 6, 30), 1290, "Fattura differita", 31980, "0"));
+    // Deferred invoices at the end of each of the last six months, a credit note in the middle of
+    // the last one.
+    const std::int64_t today = sampleToday();
+    barInvoices.push_back(invoice(1001, barName, monthEnd(today, 1), 2140, "Fattura differita", 40200, "402.00"));
+    barInvoices.push_back(invoice(1001, barName, dayOfMonth(today, 1, 15), 2061, "Nota di credito", -4500, "-45.00"));
+    barInvoices.push_back(invoice(1001, barName, monthEnd(today, 2), 1985, "Fattura differita", 39965, "125.40"));
+    barInvoices.push_back(invoice(1001, barName, monthEnd(today, 3), 1810, "Fattura differita", 6480, "0"));
+    barInvoices.push_back(invoice(1001, barName, monthEnd(today, 4), 1644, "Fattura accompagnatoria", 38990, "0.00"));
+    barInvoices.push_back(invoice(1001, barName, monthEnd(today, 5), 1477, "Fattura differita", 15420, "0.0"));
+    barInvoices.push_back(invoice(1001, barName, monthEnd(today, 6), 1290, "Fattura differita", 31980, "0"));
 
-    a.loans[1001] = {loan("MAC0001", "Macchina caffè espresso 2 gruppi", 1, "2026-03-14T10:22:00"),
-                     loan("MAC0007", "Macinadosatore on demand", 2, "2026-03-14"),
-                     loan("FRI0003", "Vetrina frigo per bevande 380 l", 1, "2025-11-03T08:00:00"),
-                     loan("LAV0002", "Lavabicchieri 40x40 con addolcitore", 1, "2026-09-02T15:45:30")};
+    a.loans[1001] = {loan("MAC0001", "Macchina caffè espresso 2 gruppi", 1, isoDate(daysAgo(296)) + "T10:22:00"),
+                     loan("MAC0007", "Macinadosatore on demand", 2, isoDate(daysAgo(296))),
+                     loan("FRI0003", "Vetrina frigo per bevande 380 l", 1, isoDate(daysAgo(427)) + "T08:00:00"),
+                     loan("LAV0002", "Lavabicchieri 40x40 con addolcitore", 1, isoDate(daysAgo(123)) + "T15:45:30")};
 
-    // The rest of the registry: a few documents for about one customer in seven.
+    // The rest of the registry: a few documents for about one customer in seven, over seven
+    // months up to a month ago, each invoiced twenty days after its note.
     Rng rng{20261130};
-    const std::int64_t first = day(2026, 5, 4);
+    const std::int64_t first = today - 230;
     const std::vector<std::string> machines = {"Macchina caffè espresso 1 gruppo", "Macinadosatore on demand",
                                                "Lavastoviglie a capotta", "Dispenser sapone a parete",
                                                "Fabbricatore di ghiaccio 25 kg"};
@@ -141,7 +148,7 @@ DocumentArchive buildArchive()
         const int count = 1 + rng.below(5);
         for (int k = 0; k < count; ++k) {
             const int roll = rng.below(10);
-            notes.push_back({first + rng.below(200), number++, 1500 + rng.below(60000),
+            notes.push_back({workingDay(first + rng.below(200)), number++, 1500 + rng.below(60000),
                              roll < 5   ? Note::Signed
                              : roll < 8 ? Note::Unsigned
                                         : Note::Pending,
@@ -163,9 +170,9 @@ DocumentArchive buildArchive()
 
     // The long-named restaurant: one note of each state, their invoices and a machine on loan.
     const std::vector<Note> mill = {
-        {day(2026, 11, 27), number++, 68420, Note::Pending, nullptr},
-        {day(2026, 11, 12), number++, 112935, Note::Unsigned, "Maria Grazia Santarcangeli"},
-        {day(2026, 10, 15), number++, 45870, Note::Signed, "Pierpaolo Antonio Casalboni"},
+        {daysAgo(4), number++, 68420, Note::Pending, nullptr},
+        {daysAgo(26), number++, 112935, Note::Unsigned, "Maria Grazia Santarcangeli"},
+        {daysAgo(54), number++, 45870, Note::Signed, "Pierpaolo Antonio Casalboni"},
     };
     const std::string millName = ragsocOf(1901);
     for (const Note &n : mill) {
@@ -176,8 +183,9 @@ DocumentArchive buildArchive()
     }
     a.loans[1901] = {
         loan("MAC2031", "Lavastoviglie a traino con asciugatura e recupero di calore, 120 cesti/ora", 1,
-             "2025-04-02T09:00:00"),
-        loan("MAC2044", "Dispenser automatico a fotocellula per sapone e gel igienizzante, inox", 6, "2025-04-02")};
+             isoDate(daysAgo(640)) + "T09:00:00"),
+        loan("MAC2044", "Dispenser automatico a fotocellula per sapone e gel igienizzante, inox", 6,
+             isoDate(daysAgo(640)))};
     return a;
 }
 

@@ -1,5 +1,7 @@
 #include "SampleData.h"
 
+#include <demoapi/DemoApi.h>
+
 #include "Accounts.h"
 #include "Catalogue.h"
 
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string_view>
 #include <tuple>
 
@@ -391,6 +394,55 @@ std::string isoDate(std::int64_t daysSinceEpoch)
     return text;
 }
 
+std::int64_t sampleToday()
+{
+    // Read once: a demo left open past midnight stays on the day it started with, so its lists
+    // keep agreeing with each other.
+    static const std::int64_t today = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        using namespace std::chrono;
+        return std::int64_t(sys_days{year{local.tm_year + 1900} / month{unsigned(local.tm_mon + 1)} /
+                                     unsigned(local.tm_mday)}
+                                .time_since_epoch()
+                                .count());
+    }();
+    return today;
+}
+
+int yearOf(std::int64_t day)
+{
+    return static_cast<int>(std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{day}}}.year());
+}
+
+std::int64_t firstOfYear(std::int64_t day)
+{
+    using namespace std::chrono;
+    return sys_days{year{yearOf(day)} / January / 1}.time_since_epoch().count();
+}
+
+std::int64_t dayOfMonth(std::int64_t day, int monthsBack, unsigned dayInMonth)
+{
+    using namespace std::chrono;
+    const year_month_day ymd{sys_days{days{day}}};
+    const year_month ym = year_month{ymd.year(), ymd.month()} - months{monthsBack};
+    const unsigned last = static_cast<unsigned>(year_month_day_last{ym.year(), month_day_last{ym.month()}}.day());
+    return sys_days{ym / std::min(dayInMonth, last)}.time_since_epoch().count();
+}
+
+std::int64_t monthEnd(std::int64_t day, int monthsBack)
+{
+    return dayOfMonth(day, monthsBack, 31);
+}
+
+std::int64_t workingDay(std::int64_t day)
+{
+    // 1 January 1970 was a Thursday: 0 Thursday, 2 Saturday, 3 Sunday.
+    const std::int64_t weekday = ((day % 7) + 7) % 7;
+    return weekday == 2 ? day - 1 : weekday == 3 ? day - 2 : day;
+}
+
 namespace {
 OrderBook buildSampleOrders();
 }
@@ -408,8 +460,10 @@ OrderBook buildSampleOrders()
 {
     using namespace std::chrono;
     Rng rng{20260512};
-    const std::int64_t first = sys_days{2026y / May / 4}.time_since_epoch().count();
-    const std::int64_t recent = sys_days{2026y / November / 20}.time_since_epoch().count();
+    // Seven months of history; what was ordered in the last weeks is still being prepared.
+    const std::int64_t today = sampleToday();
+    const std::int64_t first = today - 224;
+    const std::int64_t recent = today - 24;
 
     struct Planned {
         std::int64_t day;
@@ -457,7 +511,7 @@ OrderBook buildSampleOrders()
             if (customer["conto"] == p.conto && !customer["destinazioni"].empty() && rng.chance(60))
                 destination = customer["destinazioni"][static_cast<std::size_t>(
                     rng.below(static_cast<int>(customer["destinazioni"].size())))]["coddest"];
-        json order = {{"annoord", 2026},
+        json order = {{"annoord", yearOf(p.day)},
                       {"serieord", "A"},
                       {"numord", number++},
                       {"dataord", when(p.day)},
@@ -494,7 +548,7 @@ OrderBook buildSampleOrders()
                              {"listino", money(*a->cents)}});
         }
         auto &history = book[1901];
-        history.insert(history.begin(), json{{"annoord", 2026},
+        history.insert(history.begin(), json{{"annoord", yearOf(day)},
                                              {"serieord", "A"},
                                              {"numord", number++},
                                              {"dataord", isoDate(day)},

@@ -54,6 +54,19 @@ constexpr int kFirstNewOrder = 1240;
 // "2026-11-03"
 std::string isoDate(std::int64_t daysSinceEpoch);
 
+// The sample calendar, in days since 1970-01-01 like sampleToday() (DemoApi.h): every date of
+// the data is counted back from the server's today, so the demo is always of today and the recent
+// past.
+int yearOf(std::int64_t day);
+// The first day of day's year.
+std::int64_t firstOfYear(std::int64_t day);
+// The last day of the month monthsBack months before day's month (0: day's own month).
+std::int64_t monthEnd(std::int64_t day, int monthsBack);
+// The day of that month, clamped to its length.
+std::int64_t dayOfMonth(std::int64_t day, int monthsBack, unsigned dayInMonth);
+// day, or the Friday before it when it falls on a weekend: the office issues nothing then.
+std::int64_t workingDay(std::int64_t day);
+
 class Customers {
 public:
     // Back to the sample order history; new orders are numbered from kFirstNewOrder again.

@@ -2,6 +2,9 @@
 
 #include "Accounts.h"
 #include "Files.h"
+#include "SampleData.h"
+
+#include <demoapi/DemoApi.h>
 
 #include <algorithm>
 #include <array>
@@ -126,12 +129,15 @@ constexpr std::array kLongSites{
 std::vector<json> sampleServiceCalls()
 {
     std::vector<json> calls;
+    const std::int64_t today = sampleToday();
+    // The open list: calls of the last four days, opened in the morning.
     const char *statuses[] = {"A", "E", "A", "A", "E", "C", "A", "A"};
-    for (std::size_t i = 0; i < kSites.size(); ++i)
-        calls.push_back(call(int(i), kSites[i], statuses[i], "2026-12-1" + std::to_string(i % 4) + "T08:30:00",
-                             "2026-12-1" + std::to_string(i % 4) + "T11:15:00"));
+    for (std::size_t i = 0; i < kSites.size(); ++i) {
+        const std::string opened = isoDate(today - 4 + std::int64_t(i % 4));
+        calls.push_back(call(int(i), kSites[i], statuses[i], opened + "T08:30:00", opened + "T11:15:00"));
+    }
     // Today's calls of the two long-named customers close the open list.
-    json mill = call(8, kLongSites[0], "E", "2026-12-14T07:45:00", "");
+    json mill = call(8, kLongSites[0], "E", isoDate(today) + "T07:45:00", "");
     mill["conto"] = 1901;
     mill["tipologia"] = "Manutenzione programmata";
     mill["zona"] = "Santarcangelo e Valmarecchia";
@@ -148,31 +154,42 @@ std::vector<json> sampleServiceCalls()
         "Il titolare chiede di passare dopo le 15:00, a cucina ferma. Portare tubetti di "
         "ricambio per le pompe e il kit guarnizioni del risciacquo.";
     calls.push_back(std::move(mill));
-    json coop = call(9, kLongSites[1], "A", "2026-12-14T09:10:00", "");
+    json coop = call(9, kLongSites[1], "A", isoDate(today) + "T09:10:00", "");
     coop["conto"] = 1902;
     coop["tipologia"] = "Installazione";
     coop["zona"] = "Valle del Savio";
     calls.push_back(std::move(coop));
-    // Closed calls over five years, two a year.
-    for (int year = 2022; year <= 2026; ++year)
+    // Closed calls over this year and the four before it, two a year: in March and October of the
+    // past years, and in the days before today in this one (on its first days, on 1 January).
+    const int thisYear = yearOf(today);
+    for (int year = thisYear - 4; year <= thisYear; ++year)
         for (int k = 0; k < 2; ++k) {
-            const int n = 20 + (year - 2022) * 2 + k;
-            const std::string month = k == 0 ? "03" : "10";
-            calls.push_back(call(n, kSites[std::size_t(n) % kSites.size()], "C",
-                                 std::to_string(year) + "-" + month + "-05 09:00:00",
-                                 std::to_string(year) + "-" + month + "-06T15:45:00Z"));
+            const int n = 20 + (year - thisYear + 4) * 2 + k;
+            std::string opened, closed;
+            if (year < thisYear) {
+                const std::string month = std::to_string(year) + (k == 0 ? "-03" : "-10");
+                opened = month + "-05 09:00:00";
+                closed = month + "-06T15:45:00Z";
+            } else {
+                const std::int64_t day = std::max(firstOfYear(today), today - 2 + k);
+                opened = isoDate(day) + " 08:00:00";
+                closed = isoDate(day) + "T10:" + (k == 0 ? "20" : "50") + ":00Z";
+            }
+            calls.push_back(call(n, kSites[std::size_t(n) % kSites.size()], "C", opened, closed));
         }
     return calls;
 }
 
 std::string localTimestamp()
 {
+    // The time of day on the server's sample day: a demo left open past midnight closes its calls
+    // on the day the rest of its data belongs to.
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
+    char text[16];
+    std::strftime(text, sizeof text, "T%H:%M:%S", &local);
+    return isoDate(sampleToday()) + text;
 }
 
 std::map<std::string, std::string> sampleServicePictures()

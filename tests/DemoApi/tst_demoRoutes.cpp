@@ -104,16 +104,21 @@ private slots:
         row("delivery notes", "GET", "/app/ddt?conto=1001", kCustomer, true, "", "", 200, "\"keydoc\"");
         row("invoices", "GET", "/app/fatture?conto=1001", kCustomer, true, "", "", 200, "\"saldo\"");
         row("loans", "GET", "/app/comodati?conto=1001", kCustomer, true, "", "", 200, "\"ultagg\"");
-        row("signed note link", "GET", "/api/documenti?nomeFileFirma=DDT_2026_B_01139_firmato.pdf", kCustomer, true, "",
-            "", 200, "firmati/DDT_2026_B_01139_firmato.pdf");
+        // Names the demo gives its notes, with the year it dates them in.
+        const std::string signedNote = server->demoNote(1139).at("nomefilefirma").get<std::string>();
+        const std::string unsignedNote = server->demoNote(518).at("keydoc").get<std::string>();
+        const QDate today = testsupport::demoToday();
+        const std::string period = today.addDays(-135).toString(Qt::ISODate).toStdString() + "/" +
+                                   today.addDays(-100).toString(Qt::ISODate).toStdString();
+        const std::string closedYear = std::to_string(today.year() - 2);
+        row("signed note link", "GET", "/api/documenti?nomeFileFirma=" + signedNote, kCustomer, true, "", "", 200,
+            ("firmati/" + signedNote).c_str());
         // Documents and pictures by name, without a session.
-        row("signed note", "GET", "/api/documenti/get/firmati/DDT_2026_B_01139_firmato.pdf", none, false, "", "", 200,
-            "%PDF");
+        row("signed note", "GET", "/api/documenti/get/firmati/" + signedNote, none, false, "", "", 200, "%PDF");
         row("signed stop", "GET", "/api/documenti/get/firmati/consegna_DDT3120_B_firmata.pdf", none, false, "", "", 200,
             "%PDF");
-        row("unsigned note", "GET", "/app/ddt/get/DDT2026B00518", none, false, "", "", 200, "%PDF");
-        row("notes of a period", "GET", "/app/ddt/get/periodo/2026-06-01/2026-08-31/1001", none, false, "", "", 200,
-            "%PDF");
+        row("unsigned note", "GET", "/app/ddt/get/" + unsignedNote, none, false, "", "", 200, "%PDF");
+        row("notes of a period", "GET", "/app/ddt/get/periodo/" + period + "/1001", none, false, "", "", 200, "%PDF");
         row("signature picture", "GET", "/api/firme/DDT3120/B", none, false, "", "", 404, "Firma non trovata");
         row("call picture", "GET", "/media/service/24030/foto_1.png", none, false, "", "", 200, "PNG");
         // The warehouse.
@@ -131,8 +136,8 @@ private slots:
             "Documento assegnato");
         // The service.
         row("open calls", "GET", "/service/elenco-chiamate-aperte", kTechnician, true, "", "", 200, "24018");
-        row("closed calls", "GET", "/service/elenco-chiamate-chiuse/?years=2024", kTechnician, true, "", "", 200,
-            "\"C\"");
+        row("closed calls", "GET", "/service/elenco-chiamate-chiuse/?years=" + closedYear, kTechnician, true, "", "",
+            200, "\"C\"");
         row("offered articles", "GET", "/service/elenco-articoli?tipo=installazione", kTechnician, true, "", "", 200,
             "INS0101");
         row("attachments", "GET", "/service/allegati-service?codchia=24030", kTechnician, true, "", "", 200,

@@ -165,9 +165,10 @@ private slots:
                                    << "/app/ddt?conto=0" << setC << 0;
         QTest::newRow("invoices of account 0") << "invoices" << qint64(0) << ""
                                                << "/app/fatture?conto=0" << setC << 0;
-        QTest::newRow("signed link") << "link" << qint64(0) << "DDT_2026_B_01139_firmato.pdf"
-                                     << "/api/documenti?nomeFileFirma=DDT_2026_B_01139_firmato.pdf"
-                                     << "application/json" << 1;
+        // The demo's signed note 1139, named with the year the demo dates it in.
+        const QString signedNote = QString::fromStdString(server->demoNote(1139).at("nomefilefirma").get<std::string>());
+        QTest::newRow("signed link") << "link" << qint64(0) << signedNote
+                                     << "/api/documenti?nomeFileFirma=" + signedNote << "application/json" << 1;
         QTest::newRow("name sent form-encoded") << "link" << qint64(0) << QString::fromUtf8("DDT 12&b/è.pdf")
                                                 << "/api/documenti?nomeFileFirma=DDT+12%26b%2F%C3%A8.pdf"
                                                 << "application/json" << 0;
@@ -485,7 +486,10 @@ private slots:
         QCOMPARE(signedNotes, 5);
         QCOMPARE(await(ddtModel::getLinkDDT(DDTDelivery{})), QString());  // unsigned: nothing to link
 
-        const api::Response period = get(QStringLiteral("app/ddt/get/periodo/2026-06-01/2026-08-31/1001"));
+        // A period of the demo's history that holds its note 760 (four months back) and not 955.
+        const QString from = testsupport::demoToday().addDays(-135).toString(Qt::ISODate);
+        const QString to = testsupport::demoToday().addDays(-100).toString(Qt::ISODate);
+        const api::Response period = get(QStringLiteral("app/ddt/get/periodo/%1/%2/1001").arg(from, to));
         QCOMPARE(period.status, 200);
         QVERIFY(period.body.startsWith("%PDF-"));
         QVERIFY(period.body.contains("n. 760/B"));

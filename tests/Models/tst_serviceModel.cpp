@@ -241,9 +241,11 @@ private slots:
         QVERIFY(std::any_of(open.begin(), open.end(), [](const ServiceCsPtr &s) { return s->latitudine == 0; }));
         QVERIFY(std::any_of(open.begin(), open.end(), [](const ServiceCsPtr &s) { return s->cap.isEmpty(); }));
 
-        const QList<ServiceCsPtr> closed = await(serivceModel::fetchClosedServices({2024, 2023}));
+        // Two of the demo's past years, two calls closed in each.
+        const int year = testsupport::demoToday().year();
+        const QList<ServiceCsPtr> closed = await(serivceModel::fetchClosedServices({year - 2, year - 3}));
         QCOMPARE(api().requestsTo("GET", "/service/elenco-chiamate-chiuse/").back().rawQuery(),
-                 std::string("years=2024&years=2023"));
+                 "years=" + std::to_string(year - 2) + "&years=" + std::to_string(year - 3));
         QCOMPARE(closed.size(), 4);
         await(serivceModel::fetchClosedServices({}));
         QCOMPARE(api().requestsTo("GET", "/service/elenco-chiamate-chiuse/").back().rawQuery(), std::string());

@@ -302,16 +302,18 @@ private slots:
     void openDocument_data() {
         QTest::addColumn<QString>("signedName");
         QTest::addColumn<QString>("expectedPath");  // "signed": the link the server hands out
-        QTest::newRow("unsigned") << ""
-                                  << "/app/ddt/get/DDT2026B00518";
-        QTest::newRow("only spaces") << "   "
-                                     << "/app/ddt/get/DDT2026B00518";
+        // The demo's note 518 is unsigned; its key carries the year the demo dates it in.
+        const QString unsignedPath =
+            QStringLiteral("/app/ddt/get/") + QString::fromStdString(server->demoNote(518).at("keydoc").get<std::string>());
+        QTest::newRow("unsigned") << "" << unsignedPath;
+        QTest::newRow("only spaces") << "   " << unsignedPath;
         QTest::newRow("signed") << "signed"
                                 << "signed";
     }
     void openDocument() {
         QFETCH(QString, signedName);
         QFETCH(QString, expectedPath);
+        const std::string signedNote = server->demoNote(1139).at("nomefilefirma").get<std::string>();
         RecordingUrlOpener &opener = installUrlOpener(true);
         auto *screen = open<DDTListScreen>(Kind::Ddt);
         QVERIFY(screen);
@@ -339,7 +341,7 @@ private slots:
         const auto linkRequests = api().requestsTo("GET", "/api/documenti");
         if (expectedPath == QStringLiteral("signed")) {
             QCOMPARE(linkRequests.size(), size_t(1));
-            QCOMPARE(linkRequests.front().rawQuery(), std::string("nomeFileFirma=DDT_2026_B_01139_firmato.pdf"));
+            QCOMPARE(linkRequests.front().rawQuery(), "nomeFileFirma=" + signedNote);
             QVERIFY(url.path().startsWith(QStringLiteral("/api/documenti/get/")));
             QVERIFY(url.path().size() > QStringLiteral("/api/documenti/get/").size());
         } else {
@@ -619,6 +621,13 @@ private slots:
     }
 
     void loanRows() {
+        // The demo dates its loans back from its own day; the rows show the day of each, unpadded.
+        const nlohmann::json demo = server->answerTo(kCustomer.toStdString(), QStringLiteral("app/comodati"),
+                                                     {{QStringLiteral("conto"), {QStringLiteral("1001")}}});
+        const auto shownDay = [&](std::size_t i) {
+            const QString text = QString::fromStdString(demo.at(i).at("ultagg").get<std::string>()).left(10);
+            return QDate::fromString(text, Qt::ISODate).toString(QStringLiteral("d-M-yyyy"));
+        };
         auto *screen = open(Kind::Loans);
         QVERIFY(screen);
         const DocumentTableModel *m = screen->model();
@@ -626,8 +635,9 @@ private slots:
         QCOMPARE(m->textAt(0, 0), QStringLiteral("MAC0001"));
         QCOMPARE(m->textAt(0, 1), QStringLiteral("MACCHINA CAFFÈ ESPRESSO 2 GRUPPI"));
         QCOMPARE(m->textAt(1, 2), QStringLiteral("2"));
-        QCOMPARE(m->textAt(0, 3), QStringLiteral("14-3-2026"));
-        QCOMPARE(m->textAt(2, 3), QStringLiteral("3-11-2025"));
+        QCOMPARE(m->textAt(0, 3), shownDay(0));
+        QCOMPARE(m->textAt(2, 3), shownDay(2));
+        QVERIFY(!shownDay(2).isEmpty());
     }
 
     // --- product documents --------------------------------------------------------------------------

@@ -122,9 +122,7 @@ class TestOrderFlow : public QObject {
         return screen;
     }
 
-    static void setClock(const QDateTime &at) {
-        PaymentOrder::setClock([at] { return at; });
-    }
+    void setClock(const QDateTime &at) { server->setNow(at); }
 
 private slots:
     void initTestCase() {
@@ -146,7 +144,6 @@ private slots:
     }
     void cleanup() {
         fx.endCase();
-        PaymentOrder::setClock({});
     }
     void cleanupTestCase() { fx.endSuite(); }
 

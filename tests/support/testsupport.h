@@ -3,7 +3,9 @@
 #pragma once
 
 #include "Models/errors.h"
+#include "Platform/platform.h"
 #include "Platform/store.h"
+#include "Platform/wallClock.h"
 #include "Services/apiClient.h"
 #include "config.h"
 
@@ -79,6 +81,9 @@ inline void failOnFaultWarnings() {
     for (const char *p : patterns) QTest::failOnWarning(QRegularExpression(QString::fromLatin1(p)));
 }
 
+// The demo server's day, the one its sample data is dated from.
+inline QDate demoToday() { return QDate::fromJulianDay(QDate(1970, 1, 1).toJulianDay() + demoapi::sampleToday()); }
+
 // The demo API started once per test executable, with the client configured to reach it.
 // Until the client has no transfer and no parse under way, and running everything posted
 // meanwhile started none: what the screens asked for has arrived and been applied. A parse counts
@@ -115,8 +120,26 @@ public:
         c.requestTimeoutMs = 10000;
         setConfig(c);
         resetStore();
+        standOnDemoDay();
     }
-    ~DemoServer() { api_->stop(); }
+    ~DemoServer() {
+        api_->stop();
+        platform().wallClock.reset();
+    }
+
+    // The client's calendar stands still at this moment: a case that needs a date of its own (the
+    // last minute of a year) sets it; reset() brings the demo's day back.
+    void setNow(const QDateTime &at) {
+        if (!calendar_) standOnDemoDay();
+        calendar_->set(at);
+    }
+    // The client's calendar at the morning of the day the demo's data is dated from, whatever
+    // the system's clock says meanwhile: a case never sees the date change under it.
+    void standOnDemoDay() {
+        auto fixed = std::make_unique<FixedWallClock>(QDateTime(demoToday(), QTime(10, 0)));
+        calendar_ = fixed.get();
+        platform().wallClock = std::move(fixed);
+    }
 
     demoapi::DemoApi &api() { return *api_; }
 
@@ -160,6 +183,7 @@ public:
         api_->resetData();
         api_->clearRequests();
         resetStore();
+        standOnDemoDay();
     }
 
     // The demo's own answer to a GET with this account's token: the shape a larger answer of the
@@ -180,10 +204,21 @@ public:
         return nlohmann::json::parse(r.body.toStdString());
     }
 
+    // The demo's own record of one of Bar Centrale's delivery notes (account 1001), by its number:
+    // its key and file name carry the year the demo dates it in. Clears the records, as answerTo.
+    nlohmann::json demoNote(int numdoc) {
+        const nlohmann::json notes = answerTo("cliente@fieldora.demo", QStringLiteral("app/ddt"),
+                                              {{QStringLiteral("conto"), {QStringLiteral("1001")}}});
+        for (const nlohmann::json &n : notes)
+            if (n.at("numdoc") == numdoc) return n;
+        throw std::runtime_error("demo note " + std::to_string(numdoc) + " not found");
+    }
+
 private:
     std::unique_ptr<demoapi::DemoApi> api_;
     int port_ = -1;
     InMemoryStore *store_ = nullptr;
+    FixedWallClock *calendar_ = nullptr;
 };
 
 // n copies of item, each changed by vary(copy, index) so the rows stay distinct.

@@ -5,6 +5,7 @@
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/wrappedLabel.h"
 #include "Models/errors.h"
+#include "Platform/wallClock.h"
 #include "Screens/3_Clients/Order/PaymentOrder.h"
 #include "constants.h"
 
@@ -27,6 +28,15 @@ namespace {
 const QDate kFirstDay(2022, 1, 1);
 const QDate kLastDay(2034, 12, 1);
 
+// The picker's last day: 1 December 2034, or a year from today once today comes near it, so the
+// picker always opens on today and a delivery can always be dated from today on.
+QDate lastDay(const QDate &today) { return std::max(kLastDay, today.addYears(1)); }
+
+QDate openingDay() {
+    const QDate day = today();
+    return std::clamp(day, kFirstDay, lastDay(day));
+}
+
 QString selectorStyle() {
     return QStringLiteral("QComboBox { background: white; border: 1px solid #BDBDBD; border-radius: 6px;"
                           " padding: 4px 10px; font-size: 16px; min-height: 32px; }");
@@ -43,7 +53,7 @@ BarcodeScannerAssegnaDDT::BarcodeScannerAssegnaDDT(QWidget *parent) : AppScreen(
     setTitle(QStringLiteral("Scansiona documenti"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#BarcodeScannerAssegnaDDT { background: black; }"));
-    deliveryDate_ = std::clamp(QDate::currentDate(), kFirstDay, kLastDay);
+    deliveryDate_ = openingDay();
 
     auto *controls = new QWidget(this);
     controls->setObjectName(QStringLiteral("controls"));
@@ -197,8 +207,8 @@ QCoro::Task<void> BarcodeScannerAssegnaDDT::loadDrivers(quint64 generation) {
 QCoro::Task<void> BarcodeScannerAssegnaDDT::pickDate() {
     QPointer<BarcodeScannerAssegnaDDT> self(this);
     // Opens on today, brought inside the days the picker offers.
-    const QDate today = std::clamp(QDate::currentDate(), kFirstDay, kLastDay);
-    auto *picker = new DeliveryDatePicker(this, kFirstDay, kLastDay, today);
+    const QDate opening = openingDay();
+    auto *picker = new DeliveryDatePicker(this, kFirstDay, lastDay(opening), opening);
     const QVariant result = co_await picker->exec();
     if (!self || !result.isValid()) co_return;
     setDeliveryDate(result.toDate());

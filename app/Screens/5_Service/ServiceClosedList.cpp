@@ -8,6 +8,7 @@
 #include "GlobalWidgets/pages.h"
 #include "GlobalWidgets/tickDialog.h"
 #include "Models/errors.h"
+#include "Platform/wallClock.h"
 #include "Screens/5_Service/DetailServiceClosed.h"
 #include "Screens/5_Service/ServiceNavDrawer.h"
 #include "constants.h"
@@ -35,7 +36,7 @@ ServiceClosedList::ServiceClosedList(const AppContext &context, QWidget *parent)
     // The search narrows what arrived; it asks the server nothing.
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &text) { model_->setSearch(text); });
 
-    const int year = QDate::currentDate().year();
+    const int year = today().year();
     for (int i = 0; i < 5; ++i) offered_.append(year - i);
     chosen_ = {year};
 

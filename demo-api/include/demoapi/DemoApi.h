@@ -130,6 +130,12 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The day the sample data is dated from, in days since 1970-01-01: the server's local date when
+// its data was first made (a DemoApi pins it when it is made). Every date of the data counts back
+// from it: the round and the open calls of today, the documents and orders of the last months,
+// the closed calls of this year and the four before it. A process keeps its day while it runs.
+std::int64_t sampleToday();
+
 // Paths of the TEST-ONLY certificates that ship with the demo server (compiled in).
 std::string bundledCertFile();
 std::string bundledKeyFile();

@@ -112,8 +112,8 @@ void DDTListScreen::showDates() {
 
 QCoro::Task<std::optional<QDate>> DDTListScreen::pick(std::optional<QDate> current) {
     QPointer<DDTListScreen> self(this);
-    const QDate today = QDate::currentDate();
-    auto *picker = new DeliveryDatePicker(this, today.addYears(-1).addDays(-1), today, today);
+    const QDate now = today();
+    auto *picker = new DeliveryDatePicker(this, now.addYears(-1).addDays(-1), now, now);
     const QVariant result = co_await picker->exec();
     if (!self || !result.isValid()) co_return std::nullopt;
     const QDate day = result.toDate();

@@ -6,6 +6,7 @@
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "Models/errors.h"
+#include "Platform/wallClock.h"
 #include "Screens/3_Clients/Order/ConfirmOrder.h"
 #include "constants.h"
 
@@ -24,10 +25,6 @@ constexpr qint64 kOneDaySecs = 24 * 60 * 60;
 constexpr qint64 kLatestSpanSecs = 4320000;
 constexpr qint64 kMicrosPerSec = 1000000;
 
-PaymentOrder::Clock &clockSlot() {
-    static PaymentOrder::Clock clock;
-    return clock;
-}
 
 }  // namespace
 
@@ -79,9 +76,7 @@ void DeliveryDatePicker::accept() { finish(calendar_->selectedDate()); }
 
 // --- screen -----------------------------------------------------------------------------------
 
-void PaymentOrder::setClock(Clock clock) { clockSlot() = std::move(clock); }
-
-QDateTime PaymentOrder::now() { return clockSlot() ? clockSlot()() : QDateTime::currentDateTime(); }
+QDateTime PaymentOrder::now() { return wallNow(); }
 
 PaymentOrder::Limits PaymentOrder::pickerLimits(const QDateTime &now, const values::DateTime &chosen) {
     const QDateTime latest = chosen.toLocal().toQDateTime().addSecs(kLatestSpanSecs);

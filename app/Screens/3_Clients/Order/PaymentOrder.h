@@ -38,10 +38,7 @@ class APP_EXPORT PaymentOrder : public AppScreen {
 public:
     PaymentOrder(const AppContext &context, OrderPtr order, QWidget *parent = nullptr);
 
-    // Where the screen reads the current time; tests set a fixed day. An empty function goes
-    // back to the system clock.
-    using Clock = std::function<QDateTime()>;
-    static void setClock(Clock clock);
+    // The date and time the screen counts from: the installed wall clock's.
     static QDateTime now();
 
     struct Limits {
