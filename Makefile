@@ -1,14 +1,15 @@
 # The two commands of the README.
 #   make run   installs what is missing, builds, starts the demo API and the client on it
 #   make test  installs what is missing, builds and runs every test in the normal and the
-#              sanitizer build, and the normal build's tests again in random order, in parallel,
-#              then the screen tour
+#              sanitizer build, the normal build's tests again in random order, in parallel, and
+#              once more with the date moved to the last minute of a year five years ahead, then
+#              the screen tour
 #   make tour  builds, opens every screen and dialog of each role in a real X11 window at 1200 x 800
 #              and at 800 x 600, saves them in build/tour/<size>/ and fails on any finding
 #   make fuzz  builds the fuzz targets of the readers (clang) and runs each for FUZZ_SECONDS
 JOBS ?= $(shell nproc)
 
-.PHONY: run test setup build build-asan test-default test-shuffled test-asan tour bench package fuzz
+.PHONY: run test setup build build-asan test-default test-shuffled test-dated test-asan tour bench package fuzz
 
 setup:
 	@./scripts/setup.sh
@@ -36,6 +37,17 @@ test-asan: build-asan
 test-shuffled: build
 	ctest --preset default --schedule-random -j 4
 
+# The normal tree's suites once more on another calendar: the system's date moved five years ahead
+# to the last minute of a year, the clock running from there (Debian's faketime), so a test or a
+# screen that reads the date past the product's wall clock fails here. A suite that cannot run on
+# a moved clock for a reason outside the product goes into DATED_EXCLUDE (a ctest regular
+# expression) with its reason beside it; none needs to today.
+DATED_YEAR ?= $(shell expr $$(date +%Y) + 5)
+DATED_AT ?= @$(DATED_YEAR)-12-31 23:59:00
+DATED_EXCLUDE ?=
+test-dated: build
+	faketime -f '$(DATED_AT)' ctest --preset default -j $(JOBS) $(if $(DATED_EXCLUDE),-E '$(DATED_EXCLUDE)')
+
 # The screen tour on the real xcb platform under Xvfb, once on a screen that holds the designed
 # 1200 x 800 window and once on an 800 x 600 one (the window is fitted to what the screen offers).
 # Both sizes run even when the first has findings; the target fails when either had any.
@@ -54,6 +66,7 @@ test: setup
 	@status=0; \
 	$(MAKE) --no-print-directory test-default || status=1; \
 	$(MAKE) --no-print-directory test-shuffled || status=1; \
+	$(MAKE) --no-print-directory test-dated || status=1; \
 	$(MAKE) --no-print-directory test-asan || status=1; \
 	$(MAKE) --no-print-directory tour || status=1; \
 	exit $$status

@@ -182,6 +182,59 @@ private slots:
     }
 
     // What no route answers falls to the router: a 404 of its own, for any method.
+    // Every date of the sample data counts back from the server's day: the open calls of the last
+    // days, closed calls in each of the five years the history offers and none after today, the
+    // customer's documents and orders of the last weeks and months, nothing dated in the future.
+    void sampleDataIsOfTheServersDay() {
+        const QDate today = testsupport::demoToday();
+        const auto list = [&](const std::string &target, const std::string &account) {
+            const auto r = send("GET", target, account, "", "");
+            if (!r || r->status != 200) throw std::runtime_error("no answer to " + target);
+            return nlohmann::json::parse(r->body);
+        };
+        const auto dayOf = [](const nlohmann::json &record, const char *key) {
+            return QDate::fromString(QString::fromStdString(record.at(key).get<std::string>()).left(10), Qt::ISODate);
+        };
+        const auto newest = [&](const nlohmann::json &records, const char *key) {
+            QDate latest;
+            for (const nlohmann::json &r : records) {
+                const QDate d = dayOf(r, key);
+                if (!d.isValid()) throw std::runtime_error(std::string("unreadable ") + key + ": " + r.dump());
+                if (!latest.isValid() || d > latest) latest = d;
+            }
+            return latest;
+        };
+
+        const nlohmann::json open = list("/service/elenco-chiamate-aperte", kTechnician);
+        QVERIFY(!open.empty());
+        for (const nlohmann::json &call : open) {
+            const QDate opened = dayOf(call, "datachia_apertura");
+            QVERIFY2(opened <= today && opened >= today.addDays(-7), call.dump().c_str());
+        }
+        for (int year = today.year() - 4; year <= today.year(); ++year) {
+            const nlohmann::json closed =
+                list("/service/elenco-chiamate-chiuse/?years=" + std::to_string(year), kTechnician);
+            QVERIFY2(!closed.empty(), qPrintable(QStringLiteral("no call closed in %1").arg(year)));
+            for (const nlohmann::json &call : closed) {
+                const QDate day = dayOf(call, "datachia_chiusura");
+                QCOMPARE(day.year(), year);
+                QVERIFY2(day <= today, call.dump().c_str());
+            }
+        }
+
+        const QDate note = newest(list("/app/ddt?conto=1001", kCustomer), "datadoc");
+        QVERIFY2(note <= today && note >= today.addDays(-7), qPrintable(note.toString(Qt::ISODate)));
+        const QDate invoice = newest(list("/app/fatture?conto=1001", kCustomer), "datadoc");
+        QVERIFY2(invoice <= today && invoice >= today.addDays(-31), qPrintable(invoice.toString(Qt::ISODate)));
+        const QDate order = newest(list("/app/ordini?conto=1001", kCustomer), "dataord");
+        QVERIFY2(order <= today && order >= today.addDays(-31), qPrintable(order.toString(Qt::ISODate)));
+        const QDate loan = newest(list("/app/comodati?conto=1001", kCustomer), "ultagg");
+        QVERIFY2(loan <= today && loan >= today.addYears(-2), qPrintable(loan.toString(Qt::ISODate)));
+        // The long-named restaurant's documents too.
+        QVERIFY(newest(list("/app/ddt?conto=1901", kCustomer), "datadoc") <= today);
+        QVERIFY(newest(list("/app/fatture?conto=1901", kCustomer), "datadoc") <= today);
+    }
+
     void unknownRoutes_data() {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("target");

@@ -2,12 +2,14 @@
 // one assignment sends, the codes that are refused, ignored or malformed, and a screen that is
 // always ready for the next code.
 #include "Models/documentiScansioniModel.h"
+#include "Screens/3_Clients/Order/PaymentOrder.h"
 #include "Screens/4_Warehouse/BarcodeScannerAssegnaDDT.h"
 #include "Screens/4_Warehouse/WarehouseHomeScreen.h"
 #include "main.h"
 #include "screenfixture.h"
 #include "testclock.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -167,8 +169,39 @@ private slots:
         QCOMPARE(box->itemText(1), QStringLiteral("ZOLI DAVIDE"));
         QVERIFY(box->findText(QStringLiteral("CASADEI ALESSANDRO M..")) > 0);
         QCOMPARE(screen->round(), QStringLiteral("Giro 1"));
-        QCOMPARE(screen->deliveryDate(), QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+        QCOMPARE(screen->deliveryDate(), testsupport::demoToday().toString(QStringLiteral("dd-MM-yyyy")));
         QCOMPARE(screen->dateButton()->text(), screen->deliveryDate());
+    }
+
+    // The picker offers 1 January 2022 to 1 December 2034 and opens on today; once today comes
+    // within a year of that end, the end moves a year past today, so the picker can always open
+    // on today and a delivery can be dated from it on.
+    void deliveryDateRange_data() {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<QDate>("opening");
+        QTest::newRow("the demo's day") << QDateTime(testsupport::demoToday(), QTime(10, 0)) << QDate(2034, 12, 1)
+                                        << testsupport::demoToday();
+        QTest::newRow("31 December, 23:59") << QDateTime(QDate(2031, 12, 31), QTime(23, 59)) << QDate(2034, 12, 1)
+                                            << QDate(2031, 12, 31);
+        QTest::newRow("after the fixed end") << QDateTime(QDate(2034, 12, 25), QTime(8, 0)) << QDate(2035, 12, 25)
+                                             << QDate(2034, 12, 25);
+        QTest::newRow("before the first day") << QDateTime(QDate(2021, 6, 1), QTime(8, 0)) << QDate(2034, 12, 1)
+                                              << QDate(2022, 1, 1);
+    }
+    void deliveryDateRange() {
+        QFETCH(QDateTime, now);
+        QFETCH(QDate, last);
+        QFETCH(QDate, opening);
+        fx.server().setNow(now);
+        BarcodeScannerAssegnaDDT *screen = openScreen();
+        QCOMPARE(screen->deliveryDate(), opening.toString(QStringLiteral("dd-MM-yyyy")));
+        click(screen->dateButton());
+        DeliveryDatePicker *picker = nullptr;
+        QTRY_VERIFY((picker = visibleOverlay<DeliveryDatePicker>(window(), QStringLiteral("DeliveryDatePicker"))));
+        QCOMPARE(picker->calendar()->minimumDate(), QDate(2022, 1, 1));
+        QCOMPARE(picker->calendar()->maximumDate(), last);
+        QCOMPARE(picker->calendar()->selectedDate(), opening);
     }
 
     void oneAssignmentSendsExactlyItsFields() {

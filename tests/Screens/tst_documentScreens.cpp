@@ -510,7 +510,7 @@ private slots:
         QVERIFY(screen);
         QCOMPARE(screen->startButton()->text(), QStringLiteral("Seleziona"));
         QCOMPARE(screen->endButton()->text(), QStringLiteral("Seleziona"));
-        const QDate today = QDate::currentDate();
+        const QDate today = testsupport::demoToday();
         const QDate start = today.addDays(-startDaysAgo), end = today.addDays(-endDaysAgo);
         if (startDaysAgo >= 0) {
             QVERIFY(pickWith(screen->startButton(), start));
@@ -551,7 +551,7 @@ private slots:
     void datePickers() {
         auto *screen = open<DDTListScreen>(Kind::Ddt);
         QVERIFY(screen);
-        const QDate today = QDate::currentDate();
+        const QDate today = testsupport::demoToday();
         click(screen->endButton());
         auto *picker = visibleOverlay<DeliveryDatePicker>(window(), QStringLiteral("DeliveryDatePicker"));
         QVERIFY(picker);

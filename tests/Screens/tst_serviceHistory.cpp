@@ -234,7 +234,7 @@ private slots:
     void yearsAreSentInTheOrderTicked_data() {
         QTest::addColumn<QList<int>>("toggled");  // offsets from this year, in click order
         QTest::addColumn<QString>("query");  // "" : no "years" at all
-        const int y = QDate::currentDate().year();
+        const int y = testsupport::demoToday().year();
         QTest::newRow("two more years") << QList<int>{3, 1}
                                         << QStringLiteral("years=%1&years=%2&years=%3").arg(y).arg(y - 3).arg(y - 1);
         QTest::newRow("none ticked") << QList<int>{0} << QString();
@@ -245,7 +245,7 @@ private slots:
         QFETCH(QList<int>, toggled);
         QFETCH(QString, query);
         ServiceClosedList *list = openClosedList();
-        const int year = QDate::currentDate().year();
+        const int year = testsupport::demoToday().year();
         QCOMPARE(list->offeredYears(), (QList<int>{year, year - 1, year - 2, year - 3, year - 4}));
         QCOMPARE(list->chosenYears(), QList<int>{year});
         api().clearRequests();
@@ -262,6 +262,41 @@ private slots:
         const auto sent = api().requestsTo("GET", kClosedPath);
         QCOMPARE(sent.size(), 1u);
         QCOMPARE(QString::fromStdString(sent[0].rawQuery()), query);
+    }
+
+    // The years come from the calendar when the list is made: the last minute of a year offers
+    // that year and asks for it, the first minute of the next one the new year, even while the
+    // demo's data (and so what the server answers) is of another day.
+    void yearsFollowTheCalendar_data() {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<int>("year");
+        QTest::newRow("31 December, 23:59") << QDateTime(QDate(2030, 12, 31), QTime(23, 59, 59, 999)) << 2030;
+        QTest::newRow("1 January, 00:00") << QDateTime(QDate(2031, 1, 1), QTime(0, 0)) << 2031;
+        QTest::newRow("29 February") << QDateTime(QDate(2028, 2, 29), QTime(23, 59, 30)) << 2028;
+    }
+    void yearsFollowTheCalendar() {
+        QFETCH(QDateTime, now);
+        QFETCH(int, year);
+        fx.server().setNow(now);
+        ServiceClosedList *list = openClosedList();
+        QCOMPARE(list->offeredYears(), (QList<int>{year, year - 1, year - 2, year - 3, year - 4}));
+        QCOMPARE(list->chosenYears(), QList<int>{year});
+        const auto sent = api().requestsTo("GET", kClosedPath);
+        QCOMPARE(sent.size(), 1u);
+        QCOMPARE(QString::fromStdString(sent[0].rawQuery()), QStringLiteral("years=%1").arg(year));
+
+        // The clock passing midnight does not change a list already open: its years are those of
+        // the day it was made on, and the filter offers them.
+        fx.server().setNow(now.addSecs(60));
+        click(list->filterButton());
+        TickDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleOverlay<TickDialog>(window(), "TickDialog")));
+        for (int i = 0; i < 5; ++i) {
+            const QCheckBox *tick = dialog->findChild<QCheckBox *>(QStringLiteral("year%1").arg(year - i));
+            QVERIFY2(tick, qPrintable(QStringLiteral("no tick for %1").arg(year - i)));
+            QCOMPARE(tick->isChecked(), i == 0);
+        }
+        QVERIFY(!dialog->findChild<QCheckBox *>(QStringLiteral("year%1").arg(year + 1)));
     }
 
     void dismissingTheFilterAsksNothing() {
