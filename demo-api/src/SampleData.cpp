@@ -460,10 +460,11 @@ OrderBook buildSampleOrders()
 {
     using namespace std::chrono;
     Rng rng{20260512};
-    // Seven months of history; what was ordered in the last weeks is still being prepared.
+    // Seven months of history up to the last days; what was ordered in the last ten days is still
+    // being prepared.
     const std::int64_t today = sampleToday();
-    const std::int64_t first = today - 224;
-    const std::int64_t recent = today - 24;
+    const std::int64_t first = today - 210;
+    const std::int64_t recent = today - 10;
 
     struct Planned {
         std::int64_t day;
