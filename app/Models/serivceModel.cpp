@@ -4,6 +4,7 @@
 #include "Models/jsonread.h"
 #include "config.h"
 #include "Models/userModel.h"
+#include "Platform/wallClock.h"
 #include "Services/apiClient.h"
 
 #include <QFileInfo>
@@ -507,11 +508,9 @@ namespace {
 // The report an entry carries, written into a copy of base (the call it was made for): the body
 // is the call as a direct send writes it, whose report keys are those reportOf() reads. nullopt
 // for a body this version cannot read.
-std::optional<ServiceCs> reportBodyOf(const OutboxEntry &entry, ServiceCs base) {
-    const auto *body = std::get_if<api::JsonBody>(&entry.request.body);
-    if (!body) return std::nullopt;
+std::optional<ServiceCs> reportFromBody(const QByteArray &utf8, ServiceCs base) {
     try {
-        const json j = json::parse(body->utf8.toStdString());
+        const json j = json::parse(utf8.toStdString());
         requireObject(j, "rapporto");
         base.codchia = requiredInt(j, "codchia");
         base.cucina = requiredString(j, "cucina");
@@ -547,6 +546,30 @@ std::optional<ServiceCs> reportBodyOf(const OutboxEntry &entry, ServiceCs base) 
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+std::optional<ServiceCs> reportBodyOf(const OutboxEntry &entry, ServiceCs base) {
+    const auto *body = std::get_if<api::JsonBody>(&entry.request.body);
+    if (!body) return std::nullopt;
+    return reportFromBody(body->utf8, std::move(base));
+}
+
+// Refused with an answer of the server: it has no such report. A refusal without one (the arrival
+// could not be checked, a certificate refused) says nothing of what the server holds.
+bool refusedByServer(const OutboxEntry &e) { return e.state == OutboxEntry::State::Refused && e.refusedStatus > 0; }
+
+bool isReport(const OutboxEntry &e) { return e.kind == kReportKind || e.kind == kReportUpdateKind; }
+
+// The account's reports handed to the outbox, kept as a list of the outbox: by call, the body of
+// the report as it went and when.
+const QString kSavedReports = QStringLiteral("rapporti.salvati");
+constexpr qint64 kSavedReportDays = 31;
+
+json savedReports(const Outbox &outbox) {
+    const std::optional<Outbox::KeptList> kept = outbox.keptList(kSavedReports);
+    if (!kept) return json::object();
+    json j = json::parse(kept->text.toStdString(), nullptr, false);
+    return j.is_object() ? j : json::object();
 }
 
 std::int64_t callOfGroup(const QString &group) {
@@ -604,11 +627,66 @@ std::optional<ServiceCs> waitingReport(const Outbox &outbox, const ServiceCs &ca
     const QString group = outboxGroup(call);
     std::optional<ServiceCs> latest;
     for (const OutboxEntry &e : outbox.entries()) {
-        if (e.group != group || e.state == OutboxEntry::State::Refused) continue;
-        if (e.kind != kReportKind && e.kind != kReportUpdateKind) continue;
+        if (e.group != group || !isReport(e)) continue;
+        if (e.state == OutboxEntry::State::Refused && !e.mayHaveArrived) continue;
+        if (refusedByServer(e)) continue;
         if (std::optional<ServiceCs> body = reportBodyOf(e, call)) latest = std::move(body);
     }
     return latest;
+}
+
+std::optional<ServiceCs> heldReport(const Outbox &outbox, const ServiceCs &call) {
+    if (std::optional<ServiceCs> waiting = waitingReport(outbox, call)) return waiting;
+    const QString group = outboxGroup(call);
+    for (const OutboxEntry &e : outbox.entries())
+        if (e.group == group && isReport(e) && refusedByServer(e)) return std::nullopt;
+    if (const serviceReports::Entry known = serviceReports::entry(call.codchia);
+        known.known == serviceReports::Known::Saved) {
+        ServiceCs held = call;
+        copyReport(known.sent, held);
+        return held;
+    }
+    const json saved = savedReports(outbox);
+    const auto it = saved.find(std::to_string(call.codchia));
+    if (it == saved.end() || !it->is_object() || !it->contains("body") || !(*it)["body"].is_string())
+        return std::nullopt;
+    return reportFromBody(QByteArray::fromStdString((*it)["body"].get<std::string>()), call);
+}
+
+std::optional<ServiceCs> formReport(const Outbox &outbox, const ServiceCs &call) {
+    if (std::optional<ServiceCs> held = heldReport(outbox, call)) return held;
+    if (const serviceReports::Entry known = serviceReports::entry(call.codchia);
+        known.known == serviceReports::Known::Saved) {
+        ServiceCs refused = call;
+        copyReport(known.sent, refused);
+        return refused;
+    }
+    const QString group = outboxGroup(call);
+    std::optional<ServiceCs> latest;
+    for (const OutboxEntry &e : outbox.entries())
+        if (e.group == group && isReport(e))
+            if (std::optional<ServiceCs> body = reportBodyOf(e, call)) latest = std::move(body);
+    return latest;
+}
+
+void rememberSavedReport(Outbox &outbox, const ServiceCs &call) {
+    json saved = savedReports(outbox);
+    const QDateTime now = wallNow();
+    for (auto it = saved.begin(); it != saved.end();) {
+        const QDateTime at = it->is_object() && it->contains("at") && (*it)["at"].is_string()
+                                 ? QDateTime::fromString(QString::fromStdString((*it)["at"].get<std::string>()), Qt::ISODate)
+                                 : QDateTime();
+        if (!at.isValid() || at.daysTo(now) > kSavedReportDays)
+            it = saved.erase(it);
+        else
+            ++it;
+    }
+    const api::Request request = reportRequest(call, false);
+    const auto *body = std::get_if<api::JsonBody>(&request.body);
+    if (!body) return;
+    saved[std::to_string(call.codchia)] = {{"at", now.toUTC().toString(Qt::ISODate).toStdString()},
+                                           {"body", body->utf8.toStdString()}};
+    outbox.keepList(kSavedReports, QString::fromStdString(saved.dump()));
 }
 
 QCoro::Task<bool> updateStatusService(ServiceCsPtr service) {

@@ -167,9 +167,23 @@ CORE_EXPORT QCoro::Task<Outbox::Result> submitPhotos(std::shared_ptr<Outbox> out
 // the call not there or not readable: not sent blindly); a photo upload counts the call's
 // attachments before each send, and after one that may have arrived counts them again.
 CORE_EXPORT void installOutboxChecks(Outbox &outbox);
-// The report of the call still waiting in the outbox (the latest, not refused), as the form
-// should show it.
+// The report of the call still waiting in the outbox (the latest not refused by the server), as
+// the form should show it. One whose arrival could not be checked counts: it may be on the
+// server, so it is never taken for a report the server lacks.
 CORE_EXPORT std::optional<ServiceCs> waitingReport(const Outbox &outbox, const ServiceCs &call);
+// What the server holds of the call's report, or will hold once the outbox has sent it, in this
+// run or an earlier one: the report waiting in the outbox; else, unless the server refused the
+// call's report, the one last handed to the outbox (this run's record, then the account's kept
+// one). nullopt when a "Procedi" would insert a new report.
+CORE_EXPORT std::optional<ServiceCs> heldReport(const Outbox &outbox, const ServiceCs &call);
+// The report the form should start from: the one the server holds or will hold, else the
+// technician's last one the server refused (this run's record, then the outbox's refused entry),
+// to be sent again as a new report.
+CORE_EXPORT std::optional<ServiceCs> formReport(const Outbox &outbox, const ServiceCs &call);
+// Keeps, with the account's data on this computer, that the call's report was handed to the
+// outbox (sent, found on the server, or waiting): a later run opens the call with it and sends
+// changes as an update. Records older than a month go at the same time.
+CORE_EXPORT void rememberSavedReport(Outbox &outbox, const ServiceCs &call);
 
 // What a report writes into its call: the work chosen, the flags, notes and minutes, the
 // technical readings and the articles (code, action, quantity). Equal for two calls that carry

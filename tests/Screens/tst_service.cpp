@@ -1008,6 +1008,68 @@ private slots:
         QCOMPARE(order[order.size() - 2], std::string("POST"));
     }
 
+    // A report whose answer went missing (the server stored it, the client gave up waiting) and
+    // was then found on the server, or could not be checked because the calls could not be read:
+    // after a restart, which forgets this run's record, the call opens with that report and
+    // "Procedi" never inserts a second one; a change goes as an update.
+    void aReportWhoseAnswerWentMissingIsTheFormsAfterARestart_data() {
+        QTest::addColumn<bool>("checkable");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("found on the server") << true << false;
+        QTest::newRow("found on the server, then changed") << true << true;
+        QTest::newRow("could not be checked") << false << false;
+    }
+    void aReportWhoseAnswerWentMissingIsTheFormsAfterARestart() {
+        QFETCH(bool, checkable);
+        QFETCH(bool, changed);
+        testsupport::TestClock clock;
+        clock.install();
+        Config c = config();
+        c.requestTimeoutMs = 400;
+        setConfig(c);
+        demoapi::Scripted lost{201, kJson, "{}"};
+        lost.stall = true;
+        lost.applied = true;
+        api().script("POST", kSavePath, lost);
+        DetailService *detail = openDetail(serverCall());
+        fillReport(detail);
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        Outbox &box = *win->context().outbox;
+        api().clearScripts();
+        api().releaseStalls();
+        setConfig(fx.suiteConfig());
+        fx.server().quiesce();
+        if (!checkable) api().script("GET", kOpenPath, demoapi::Scripted{500, kJson, "{}"});
+        box.sendNow();
+        if (checkable) {
+            QTRY_VERIFY2_WITH_TIMEOUT(box.pendingCount() == 0, qPrintable(outboxState(box)), 20000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!box.entries().isEmpty() && box.entries().first().state == OutboxEntry::State::Refused,
+                                     20000);
+            api().clearScripts();
+        }
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
+
+        // A new run: this run's record is gone, the window and its outbox are new.
+        serviceReports::forgetAll();
+        detail = openDetail(serverCall());
+        QCOMPARE(detail->kitchenField()->choices(), QStringList{"Lavastoviglie"});
+        QCOMPARE(detail->minutesField()->text(), QStringLiteral("45"));
+        const QString notes = QStringLiteral("Richiamare il titolare per la manutenzione di marzo");
+        if (changed) detail->customerNotes()->setPlainText(notes);
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        Outbox &again = *win->context().outbox;
+        if (checkable) QTRY_VERIFY2_WITH_TIMEOUT(again.pendingCount() == 0, qPrintable(outboxState(again)), 20000);
+        fx.server().quiesce();
+        QCOMPARE(api().requestsTo("POST", kSavePath).size(), 1u);
+        const auto updates = api().requestsTo("PUT", kSavePath);
+        QCOMPARE(updates.size(), changed ? 1u : 0u);
+        if (changed)
+            QCOMPARE(QString::fromStdString(nlohmann::json::parse(updates[0].body)["note"].get<std::string>()), notes);
+    }
+
     // After "report saved, photos refused" the form stays the technician's: what changes
     // meanwhile goes as an update together with the photos, the report is never inserted again,
     // and the call remembers it when its detail is opened anew.

@@ -67,20 +67,18 @@ DetailService::DetailService(const AppContext &context, ServiceCsPtr call, QWidg
     form_ = new ServiceReportForm(call_, 110);
     QVBoxLayout *formLayout = form_->column();
     connect(form_, &ServiceReportForm::selectionsLoaded, this, &DetailService::selectionsLoaded);
-    // A report sent earlier in this run: the form starts from it (and its photos still to
-    // send), so "Procedi" completes or updates it instead of inserting it again.
+    // A report handed to the outbox before, in this run or an earlier one (waiting there, sent,
+    // or found on the server after an answer that went missing): the form starts from it, and
+    // "Procedi" sends only what changes since, as an update, never a second report.
+    // One the server refused is shown too, to be sent again as a new report.
+    if (const std::optional<ServiceCs> held = serivceModel::formReport(*context_.outbox, c)) {
+        serivceModel::copyReport(*held, *call_);
+        form_->fillFromCall();
+    }
+    // Photos of a saved report still to send, from this run.
     if (const serviceReports::Entry known = serviceReports::entry(c.codchia);
-        known.known != serviceReports::Known::Nothing) {
-        serivceModel::copyReport(known.sent, *call_);
-        if (call_->immagini.isEmpty()) call_->immagini = known.photos;
-        form_->fillFromCall();
-    }
-    // A report still waiting in the outbox (kept across a restart): the form shows it, and
-    // "Procedi" sends only what changes since, as an update behind it.
-    if (const std::optional<ServiceCs> waiting = serivceModel::waitingReport(*context_.outbox, c)) {
-        serivceModel::copyReport(*waiting, *call_);
-        form_->fillFromCall();
-    }
+        known.known != serviceReports::Known::Nothing && call_->immagini.isEmpty())
+        call_->immagini = known.photos;
 
     auto *photosHeading = styledLabel(QStringLiteral("Allegati"), kDetailSection, form_);
     formLayout->addWidget(photosHeading);
@@ -329,15 +327,9 @@ QCoro::Task<void> DetailService::proceed() {
     // What the server holds, or will hold once the outbox has sent it, of this call's report:
     // a second one is never inserted, a change goes as an update behind it. The outbox keeps a
     // waiting report across restarts, where this run's record is gone.
-    std::optional<ServiceCs> held;
-    if (known.known == serviceReports::Known::Saved) held = known.sent;
-    if (std::optional<ServiceCs> waiting = serivceModel::waitingReport(*outbox, *call)) {
-        held = std::move(waiting);
-    } else if (outbox->refusedKindsByGroup().value(serivceModel::outboxGroup(*call)).contains(serivceModel::kReportKind)) {
-        // The report kept for later was refused when it went: the server has none, so this one
-        // is a new report again (and takes the refused one's place once it is saved).
-        held.reset();
-    }
+    // A report kept for later and refused by the server when it went is none: this one is a new
+    // report again (and takes the refused one's place once it is saved).
+    const std::optional<ServiceCs> held = serivceModel::heldReport(*outbox, *call);
     if (held && serivceModel::reportOf(*held) == serivceModel::reportOf(*call)) {
         reportDone = true;
     } else {
@@ -363,6 +355,7 @@ QCoro::Task<void> DetailService::proceed() {
             known.known = serviceReports::Known::Saved;
             known.sent = *call;
             serviceReports::record(codchia, known);
+            serivceModel::rememberSavedReport(*outbox, *call);
             reportDone = true;
             keptForLater = result.outcome == Outbox::Outcome::Queued;
         }
