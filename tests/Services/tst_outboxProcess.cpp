@@ -16,6 +16,8 @@ using testsupport::await;
 namespace {
 
 const QString kDriver = QStringLiteral("autista@fieldora.demo");
+const QString kTechnician = QStringLiteral("tecnico@fieldora.demo");
+const std::string kReportPath = "/service/salva-service/";
 const QString kDdt = QStringLiteral("DDT3124/B");  // not yet delivered in the demo round
 const QString kSigner = QStringLiteral("Maria Rossi");
 // The confirmation and the signature upload share this path; the upload is the multipart one.
@@ -67,7 +69,7 @@ class TestOutboxProcess : public QObject {
     QString boxFolder() const { return temp->filePath(QStringLiteral("outbox")); }
     QString picture() const { return temp->filePath(QStringLiteral("firma.png")); }
 
-    void startProbe(const QStringList &mode) {
+    void startProbe(const QStringList &mode, const QString &account = kDriver, const QStringList &options = {}) {
         probe = std::make_unique<QProcess>();
         probeOut.clear();
         probe->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -75,8 +77,8 @@ class TestOutboxProcess : public QObject {
         probe->start(QStringLiteral(FIELDORA_OUTBOX_PROBE),
                      QStringList{QStringLiteral("--folder"), boxFolder(), QStringLiteral("--api-host"), config().apiHost,
                                  QStringLiteral("--ca-file"), config().extraCaFile, QStringLiteral("--session-file"),
-                                 temp->filePath(QStringLiteral("session.json")), QStringLiteral("--account"), kDriver} +
-                         mode);
+                                 temp->filePath(QStringLiteral("session.json")), QStringLiteral("--account"), account} +
+                         options + mode);
         QVERIFY2(probe->waitForStarted(), qPrintable(probe->errorString()));
     }
     bool probePrinted(const QByteArray &line) const { return probeOut.split('\n').contains(line); }
@@ -107,6 +109,43 @@ private slots:
         api().releaseStalls();
     }
     void cleanupTestCase() { server.reset(); }
+
+    // A technician's report whose answer never came (the server stored it, the client gave up
+    // waiting), found on the server when the outbox looked; the client is then killed, as on the
+    // signature screen. Started again with the same report, the call has it and nothing is
+    // inserted: the server ends with one report.
+    void killedAfterAReportFoundOnTheServer() {
+        server->signIn(kTechnician.toStdString());
+        QVERIFY(writeFile(temp->filePath(QStringLiteral("session.json")),
+                          server->memory().peek(StoreKey::Token).value_or(QString()).toUtf8()));
+        const nlohmann::json open = server->answerTo(kTechnician.toStdString(), QStringLiteral("service/elenco-chiamate-aperte"));
+        const QString codchia = QString::number(open.at(0).at("codchia").get<std::int64_t>());
+        api().script("POST", kReportPath, demoapi::Scripted{.stall = true, .applied = true});
+
+        startProbe({QStringLiteral("report"), codchia}, kTechnician,
+                   {QStringLiteral("--request-timeout-ms"), QStringLiteral("500")});
+        QTRY_VERIFY_WITH_TIMEOUT(probePrinted("inserted kept"), 30000);
+        // The outbox looks the report up, finds it and sends nothing more.
+        QTRY_VERIFY_WITH_TIMEOUT(probePrinted("sent 0"), 30000);
+        QCOMPARE(api().requestsTo("POST", kReportPath).size(), size_t(1));
+        probe->kill();
+        QTRY_COMPARE_WITH_TIMEOUT(probe->state(), QProcess::NotRunning, 30000);
+        QCOMPARE(probe->exitStatus(), QProcess::CrashExit);
+        api().clearScripts();
+        api().releaseStalls();
+
+        startProbe({QStringLiteral("report"), codchia}, kTechnician);
+        QTRY_VERIFY_WITH_TIMEOUT(probePrinted("sent 0"), 30000);
+        QVERIFY2(probePrinted("held"), probeOut.constData());
+        QCOMPARE(api().requestsTo("POST", kReportPath).size(), size_t(1));
+        QVERIFY(api().requestsTo("PUT", kReportPath).empty());
+        const nlohmann::json after = server->answerTo(kTechnician.toStdString(), QStringLiteral("service/elenco-chiamate-aperte"));
+        for (const nlohmann::json &c : after)
+            if (QString::number(c.at("codchia").get<std::int64_t>()) == codchia) {
+                QCOMPARE(c.at("cucina").get<std::string>(), std::string("Lavastoviglie"));
+                QCOMPARE(c.at("tempo_impiegato").get<int>(), 45);
+            }
+    }
 
     // Killed with one of the two writes on the server's side: the confirmation, or the upload,
     // either still being taken in or stored with its answer lost. Started again, the client sends
