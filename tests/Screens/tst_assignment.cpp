@@ -180,8 +180,10 @@ private slots:
         QTest::addColumn<QDateTime>("now");
         QTest::addColumn<QDate>("last");
         QTest::addColumn<QDate>("opening");
-        QTest::newRow("the demo's day") << QDateTime(testsupport::demoToday(), QTime(10, 0)) << QDate(2034, 12, 1)
-                                        << testsupport::demoToday();
+        // On whatever day the suite runs: the fixed end, or a year on once that is near.
+        const QDate today = testsupport::demoToday();
+        QTest::newRow("the demo's day") << QDateTime(today, QTime(10, 0))
+                                        << std::max(QDate(2034, 12, 1), today.addYears(1)) << today;
         QTest::newRow("31 December, 23:59") << QDateTime(QDate(2031, 12, 31), QTime(23, 59)) << QDate(2034, 12, 1)
                                             << QDate(2031, 12, 31);
         QTest::newRow("after the fixed end") << QDateTime(QDate(2034, 12, 25), QTime(8, 0)) << QDate(2035, 12, 25)
