@@ -404,6 +404,53 @@ private slots:
             QCOMPARE(screen->round(), QStringLiteral("Giro 2"));
     }
 
+    // The pixels of area that stand out from its fill (taken at its right end, past any text) as
+    // dark text on a light fill or light text on a dark one does.
+    static int textPixels(const QImage &image, const QRect &area) {
+        const QRgb fill = image.pixel(area.right() - 2, area.center().y());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (std::abs(qGray(image.pixel(x, y)) - qGray(fill)) > 100) ++count;
+        return count;
+    }
+
+    // The open list shows its current entry as legibly as the others: the placeholder, a chosen
+    // driver, the first round.
+    void currentEntryReadableInTheOpenList_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("chooseDriver");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("placeholder") << "drivers" << false << "Seleziona Autista";
+        QTest::newRow("chosen driver") << "drivers" << true << "ZOLI DAVIDE";
+        QTest::newRow("first round") << "rounds" << false << "Giro 1";
+    }
+    void currentEntryReadableInTheOpenList() {
+        QFETCH(QString, list);
+        QFETCH(bool, chooseDriver);
+        QFETCH(QString, current);
+        BarcodeScannerAssegnaDDT *screen = openScreen();
+        if (chooseDriver) TestAssignment::chooseDriver(screen, 7);
+        QComboBox *selector = list == QLatin1String("drivers") ? screen->driverSelector() : screen->roundSelector();
+        clickThroughTheWindow(selector);
+        QAbstractItemView *view = selector->view();
+        QTRY_VERIFY(view->isVisible());
+        const QModelIndex now = view->model()->index(selector->currentIndex(), 0);
+        QCOMPARE(now.data().toString(), current);
+        QCOMPARE(view->currentIndex(), now);
+        const QImage shown = view->viewport()->grab().toImage();
+        const QRect currentRow = view->visualRect(now) & shown.rect();
+        const QRect otherRow = view->visualRect(view->model()->index(selector->currentIndex() + 1, 0)) & shown.rect();
+        QVERIFY(currentRow.height() > 10 && currentRow.width() > 50);
+        QVERIFY(otherRow.height() > 10 && otherRow.width() > 50);
+        const int other = textPixels(shown, otherRow);
+        QVERIFY2(other > 20, qPrintable(QString::number(other)));
+        // As much ink as a neighbour's text of similar length, not a blank row.
+        const int inCurrent = textPixels(shown, currentRow);
+        QVERIFY2(inCurrent > other / 3, qPrintable(QStringLiteral("%1 against %2").arg(inCurrent).arg(other)));
+        selector->hidePopup();
+    }
+
     // The dialog tells what went to the server; while it goes, the selectors cannot change.
     void dialogNamesTheAssignmentSent() {
         api().script("POST", kAssign, {.status = 200, .headers = {}, .body = R"({"detail":"ok"})", .hold = true});
