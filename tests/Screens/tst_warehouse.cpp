@@ -17,6 +17,7 @@
 #include "Screens/4_Warehouse/WarehouseNavDrawer.h"
 #include "constants.h"
 #include "main.h"
+#include "paintedtext.h"
 #include "screenfixture.h"
 
 #include <QCheckBox>
@@ -481,6 +482,42 @@ private slots:
 
     // Cards with long destinations, addresses, documents and notes paint inside their rows, at
     // either window width.
+    // A street that wraps leaves the town on the address's own lines: every line of a card is
+    // drawn in a place of its own, at every width the round is shown at.
+    void cardTextsNeverOnEachOther_data() {
+        windowAndDrawerRows();
+    }
+    void cardTextsNeverOnEachOther() {
+        QFETCH(QSize, size);
+        QFETCH(bool, drawerOpen);
+        nlohmann::json round = nlohmann::json::array();
+        const std::string street =
+            "Via dei Mille, angolo Strada Provinciale per San Martino in Strada, capannone 14, piano terra, int. 3/BIS";
+        for (int n = 0; n < 8; ++n) {
+            nlohmann::json s = stop(n, 7, "ZOLI", false, n % 2 ? "Suonare al retro" : "");
+            // From a street that fits to one of 105 characters.
+            s["indirizzo"] = n == 7 ? street : street.substr(0, 30 + n * 10);
+            s["citta"] = "Verona";
+            s["cap"] = "37100";
+            round.push_back(s);
+        }
+        QCOMPARE(round[7]["indirizzo"].get<std::string>().size(), size_t(105));
+        scriptRound(round);
+        DeliveryList *list = openList();
+        window()->setFixedSize(size);
+        QTRY_COMPARE(list->width(), size.width());
+        if (drawerOpen) list->drawer()->openDrawer();
+        QCoreApplication::processEvents();
+        QCOMPARE(list->model()->rowCount(), 8);
+        QStringList faults = textOnTextInVisibleCells(list->list());
+        list->list()->scrollToBottom();
+        faults << textOnTextInVisibleCells(list->list());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        // The check sees the card's text at all.
+        const QList<TextRun> runs = paintedTextOf(list->list(), list->model()->index(7, 0));
+        QVERIFY(std::any_of(runs.cbegin(), runs.cend(), [](const TextRun &r) { return r.text.startsWith("VIA DEI"); }));
+    }
+
     void cardsStayInTheirCells_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1200 wide") << QSize(1200, 800);
