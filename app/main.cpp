@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -93,6 +95,18 @@ QSize fittedWindowSize(const QSize &available) {
     return designed.boundedTo(available);
 }
 
+void fitWindowTo(QWidget *window, const QRect &available) {
+    const QSize size = fittedWindowSize(available.size());
+    window->setFixedSize(size);
+    if (!available.isValid() || available.isEmpty()) return;
+    const QPoint at = window->pos();
+    const auto along = [](int wanted, int first, int room, int length) {
+        return length >= room ? first : std::clamp(wanted, first, first + room - length);
+    };
+    window->move(along(at.x(), available.left(), available.width(), size.width()),
+                 along(at.y(), available.top(), available.height(), size.height()));
+}
+
 extern "C" int fieldoraAppMain(QWidget *window, int argc, char **argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -108,7 +122,7 @@ extern "C" int fieldoraAppMain(QWidget *window, int argc, char **argv) {
     window->setWindowIcon(icon);
     // A fixed window: minimum and maximum equal the size, the designed one where the screen has room.
     const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    window->setFixedSize(fittedWindowSize(screen ? screen->availableGeometry().size() : QSize()));
+    fitWindowTo(window, screen ? screen->availableGeometry() : QRect());
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *app = new OrderApp(window);

@@ -2,6 +2,7 @@
 // the top-level window.
 #pragma once
 
+#include <QRect>
 #include <QSize>
 
 #include "app_export.h"
@@ -24,3 +25,7 @@ APP_EXPORT void installLookAndLanguage();
 // where that fits, otherwise as much of it as the area holds, so the bottom of a screen ("Procedi",
 // "Salva", the totals) never falls off a laptop's screen.
 APP_EXPORT QSize fittedWindowSize(const QSize &available);
+// Gives window its fitted size and keeps it where the host put it when it fits the free area
+// there; otherwise moves it just enough that all of it lies on that area (without a window manager
+// nothing else would: the host's origin at 10,10 left the last 10 pixels off an 800 x 600 screen).
+APP_EXPORT void fitWindowTo(QWidget *window, const QRect &available);

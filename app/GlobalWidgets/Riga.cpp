@@ -35,23 +35,52 @@ QFont valueFont() {
 
 int lineHeight() { return QFontMetrics(valueFont()).height(); }
 
+namespace {
+
+QTextLayout::FormatRange range(int start, qsizetype length, const QTextCharFormat &format) {
+    return {start, int(length), format};
+}
+
+}  // namespace
+
 bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &value, int maxLines,
            const QColor &background, qreal pitch) {
     QString text = label + value;
     // A line break inside a value (an address) starts a new line of the same paragraph.
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, labelFont());
     QTextCharFormat valueFormat;
     valueFormat.setFont(valueFont());
     valueFormat.setForeground(blackText);
     QTextCharFormat labelFormat;
     labelFormat.setForeground(kLabelColour);
-    layout.setFormats({{0, int(label.size()), labelFormat}, {int(label.size()), int(value.size()), valueFormat}});
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-
     const int lines = std::max(1, maxLines);
+
+    // Where the last line the paragraph may take begins: there the rest of the text goes on one
+    // line, its own line breaks as spaces (the town after a long street), and fades out where it
+    // overflows. No line is laid out that is not drawn in its place: a line left without a
+    // position would be drawn at the top, over the first.
+    int lastStart = 0;
+    if (lines > 1) {
+        QTextLayout probe(text, labelFont());
+        probe.setFormats({range(0, label.size(), labelFormat), range(int(label.size()), value.size(), valueFormat)});
+        probe.setTextOption(option);
+        probe.beginLayout();
+        for (int i = 0; i + 1 < lines; ++i) {
+            QTextLine line = probe.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(rect.width());
+            lastStart = line.textStart() + line.textLength();
+        }
+        probe.endLayout();
+    }
+    for (qsizetype i = lastStart; i < text.size(); ++i)
+        if (text.at(i) == QChar::LineSeparator) text[i] = QLatin1Char(' ');
+
+    QTextLayout layout(text, labelFont());
+    layout.setFormats({range(0, label.size(), labelFormat), range(int(label.size()), value.size(), valueFormat)});
+    layout.setTextOption(option);
     bool fitted = true;
     qreal y = 0;
     QTextLine last;
@@ -65,9 +94,9 @@ bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &
         y += pitch > 0 ? pitch : line.height();
         last = line;
     }
-    if (layout.createLine().isValid()) fitted = false;
     layout.endLayout();
-    if (last.isValid() && last.naturalTextWidth() > rect.width()) fitted = false;
+    if (last.isValid() && (last.textStart() + last.textLength() < text.size() || last.naturalTextWidth() > rect.width()))
+        fitted = false;
 
     p->save();
     // Lines closer than the font's spacing: the last one's descenders may pass the rect's end.

@@ -35,9 +35,11 @@ public:
 APP_EXPORT QCoro::Task<bool> askBeforeLosing(QWidget *context, QString objectName, QString title, QString text,
                                              QString keep, QString act);
 
-// The notice of field work kept on this computer because the server could not be reached.
+// The notice of field work kept on this computer because the server could not be reached or did
+// not answer in time. It is sent again on its own within seconds, and then less often: a merely
+// slow answer is not a lost connection, and the words hold for both.
 inline const QString kKeptForLaterText =
-    QStringLiteral("Salvato su questo computer: sarà inviato quando torna la connessione.");
+    QStringLiteral("Salvato su questo computer: sarà inviato a breve, appena il server risponde.");
 inline constexpr int kKeptForLaterMs = 3000;
 
 // A notice at the bottom of the window that goes away after durationMs.

@@ -197,10 +197,12 @@ QCoro::Task<void> runSignOut(QPointer<QWidget> screen, AppContext context) {
     // Field work still on this computer stays there for this account, but it only goes once the
     // account signs in again: the person decides knowing that.
     if (const int waiting = context.outbox->waitingCount(); waiting > 0 && screen) {
-        const QString what = waiting == 1 ? QStringLiteral("1 invio è ancora") : QStringLiteral("%1 invii sono ancora").arg(waiting);
+        const QString what =
+            waiting == 1 ? QStringLiteral("1 invio è ancora su questo computer: partirà")
+                         : QStringLiteral("%1 invii sono ancora su questo computer: partiranno").arg(waiting);
         const bool leave = co_await askBeforeLosing(
             screen, QStringLiteral("SignOutWithWorkDialog"), QStringLiteral("Uscire?"),
-            what + QStringLiteral(" su questo computer: partiranno solo quando accederai di nuovo."),
+            what + QStringLiteral(" solo quando accederai di nuovo."),
             QStringLiteral("Annulla"), QStringLiteral("Esci"));
         if (!leave || !screen) co_return;
     }

@@ -52,6 +52,16 @@ bool isModifierKey(int key) {
            key == Qt::Key_Meta;
 }
 
+bool isPopup(const QWidget *w) { return w && w->windowType() == Qt::Popup; }
+
+// The window a key's control belongs to as the user sees it: an open list or menu is a window of
+// its own, opened by a control of the window beneath it.
+QWidget *ownerWindow(QWidget *w) {
+    QWidget *top = w->window();
+    while (isPopup(top) && top->parentWidget()) top = top->parentWidget()->window();
+    return top;
+}
+
 }  // namespace
 
 CodeScannerView::CodeScannerView(QWidget *parent) : QWidget(parent) {
@@ -222,21 +232,39 @@ bool CodeScannerView::eventFilter(QObject *watched, QEvent *event) {
         if (!held_.isEmpty()) replayHeld();
         return QWidget::eventFilter(watched, event);
     }
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QWidget::eventFilter(watched, event);
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
     auto *target = qobject_cast<QWidget *>(watched);
     // Keys typed into the code field are a person's (or the scanner's, which then ends the same
-    // way); keys for other windows are not ours.
-    if (!target || target->window() != window() || target == field_) return QWidget::eventFilter(watched, event);
+    // way); keys for other windows are not ours. An open list of this window (a selector's) takes
+    // the keys while it is open: a burst must be read there too, or it only closes the list.
+    if (!target || ownerWindow(target) != window() || target == field_) return QWidget::eventFilter(watched, event);
     // A key the focused control did not take travels on to its parents: only its first delivery
-    // counts.
-    if (QWidget *focus = QApplication::focusWidget(); focus && focus != target)
-        return QWidget::eventFilter(watched, event);
+    // counts. While a list is open its keys go to the list's own focused control.
+    QWidget *focus = QApplication::activePopupWidget();
+    if (focus && focus->focusWidget()) focus = focus->focusWidget();
+    if (!focus) focus = QApplication::focusWidget();
+    if (focus && focus != target) return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
+    if (type == QEvent::ShortcutOverride) {
+        // The Enter that ends a burst is asked first whether it is a shortcut; an open list
+        // answers by closing itself on the entry under its cursor. Taken here, it comes back as
+        // the key press the burst ends with.
+        if (!endsBurst(key)) return QWidget::eventFilter(watched, event);
+        event->accept();
+        return true;
+    }
     if (type == QEvent::KeyRelease ? filterKeyRelease(key) : filterKeyPress(target, key)) {
         event->accept();
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool CodeScannerView::endsBurst(const QKeyEvent *key) const {
+    return isEnter(key->key()) && !key->isAutoRepeat() &&
+           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && lastKey_ &&
+           appClock().now() - *lastKey_ <= codeScanner::kBurstGapMs && held_.size() >= codeScanner::kShortestBurst;
 }
 
 bool CodeScannerView::filterKeyPress(QWidget *target, const QKeyEvent *key) {
@@ -262,6 +290,9 @@ bool CodeScannerView::filterKeyPress(QWidget *target, const QKeyEvent *key) {
             }
             held_.clear();
             swallowedReleases_.append(key->key());
+            // A list the burst was typed into closes as a click outside it closes it, keeping the
+            // choice it opened with; what the code leads to then shows on the window.
+            if (QWidget *popup = target->window(); isPopup(popup)) popup->close();
             report(code, Source::Keyboard);
             return true;
         }

@@ -89,6 +89,8 @@ private:
         bool released = false;  // its release came while it was held, and was held too
     };
     bool filterKeyPress(QWidget *target, const QKeyEvent *key);
+    // The key is the Enter of a scanner's burst (what filterKeyPress would report as a code).
+    bool endsBurst(const QKeyEvent *key) const;
     bool filterKeyRelease(const QKeyEvent *key);
     // Hands the held keys to the controls they were meant for, in the order typed.
     void replayHeld();

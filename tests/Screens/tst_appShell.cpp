@@ -117,6 +117,28 @@ private slots:
         QCOMPARE(fittedWindowSize(available), window);
     }
 
+    // The window as the host creates it (at 10,10, 1280 x 720), fitted to the screen's free
+    // area: wholly on it, and where the host put it when it fits there.
+    void windowPlacedOnTheScreen_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("full HD") << QRect(0, 0, 1920, 1040) << QRect(10, 10, 1200, 800);
+        QTest::newRow("800 x 600, no window manager") << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("800 x 600, panel at the top") << QRect(0, 30, 800, 570) << QRect(0, 30, 800, 570);
+        QTest::newRow("1200 x 800, panel on the left") << QRect(48, 0, 1232, 800) << QRect(48, 0, 1200, 800);
+        QTest::newRow("1366 x 768 laptop") << QRect(0, 0, 1366, 728) << QRect(10, 0, 1200, 728);
+        QTest::newRow("second screen") << QRect(1920, 0, 1024, 768) << QRect(1920, 0, 1024, 768);
+    }
+    void windowPlacedOnTheScreen() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, placed);
+        QWidget window;
+        window.setGeometry(10, 10, 1280, 720);
+        fitWindowTo(&window, available);
+        QCOMPARE(window.geometry(), placed);
+        QVERIFY(available.contains(window.geometry()));
+    }
+
     void unnamedControlsReportsWhatAReaderCannotName_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("reported");

@@ -69,10 +69,16 @@ class TestAssignment : public QObject {
             if (i > 0) clock.advance(4);
             const QChar c = code.at(i);
             const bool shifted = c.isUpper() || c == QLatin1Char('|');
-            QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), shifted ? Qt::ShiftModifier : Qt::NoModifier);
+            QTest::keyClick(keyTarget(), c.toLatin1(), shifted ? Qt::ShiftModifier : Qt::NoModifier);
         }
         clock.advance(4);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
+    }
+    // Where the window system's keys go: into an open list when there is one, as Qt sends them.
+    static QWidget *keyTarget() {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        return QApplication::focusWidget();
     }
 
     // Inside the window, and pressed by a click that finds it there as a user's would.
@@ -348,6 +354,103 @@ private slots:
         QCOMPARE(screen->roundSelector()->currentText(), QStringLiteral("Giro 3"));
         QVERIFY(!visibleOverlay(window(), QStringLiteral("DeliveryDatePicker")));
         closeDialog(screen);
+    }
+
+    // A reader's burst while a selector's list is open: the code is read whole and sent, the list
+    // closes, and neither the driver nor the round changes (the list's own search and Enter would
+    // pick another entry).
+    void readerBurstWithAListOpen_data() {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("drivers") << "drivers";
+        QTest::newRow("rounds") << "rounds";
+    }
+    void readerBurstWithAListOpen() {
+        QFETCH(QString, list);
+        // A driver whose name starts with the code's first letter, and rounds reached by "G".
+        api().script("GET", "/api/elenco-autisti/",
+                     demoapi::Scripted{200, {{"Content-Type", "application/json"}},
+                                       R"([{"codice":7,"autista":"ZOLI DAVIDE"},{"codice":31,"autista":"BERTI MARCO"}])"});
+        BarcodeScannerAssegnaDDT *screen = openScreen();
+        chooseDriver(screen, 7);
+        chooseRound(screen, 3);
+        screen->setDeliveryDate(QDate(2024, 6, 5));
+        QComboBox *selector = list == QLatin1String("drivers") ? screen->driverSelector() : screen->roundSelector();
+        clickThroughTheWindow(selector);
+        QTRY_VERIFY(selector->view()->isVisible());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(keyTarget()->window(), selector->view()->window());
+        readerTypes(QStringLiteral("B|2024|A|1532"));
+        QTRY_VERIFY(dialogOnScreen());
+        QTRY_VERIFY(!selector->view()->isVisible());
+        const auto sent = api().requestsTo("POST", kAssign);
+        QCOMPARE(sent.size(), 1u);
+        const std::vector<std::pair<std::string, std::string>> expected{
+            {"tipo", "B"},   {"anno", "2024"},     {"serie", "A"},          {"numdoc", "1532"},
+            {"autista", "7"}, {"ngiro", "Giro 3"}, {"datcons", "20240605"}};
+        QCOMPARE(sent[0].formFields(), expected);
+        QCOMPARE(screen->driver().codice, std::int64_t(7));
+        QCOMPARE(screen->driverSelector()->currentText(), QStringLiteral("ZOLI DAVIDE"));
+        QCOMPARE(screen->round(), QStringLiteral("Giro 3"));
+        QCOMPARE(screen->roundSelector()->currentText(), QStringLiteral("Giro 3"));
+        closeDialog(screen);
+        // The list still opens and chooses as before.
+        clickThroughTheWindow(selector);
+        QTRY_VERIFY(selector->view()->isVisible());
+        QTest::keyClick(keyTarget(), Qt::Key_Up);
+        clock.advance(500);
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
+        QTRY_VERIFY(!selector->view()->isVisible());
+        if (list == QLatin1String("drivers"))
+            QCOMPARE(screen->driver().codice, std::int64_t(0));
+        else
+            QCOMPARE(screen->round(), QStringLiteral("Giro 2"));
+    }
+
+    // The pixels of area that stand out from its fill (taken at its right end, past any text) as
+    // dark text on a light fill or light text on a dark one does.
+    static int textPixels(const QImage &image, const QRect &area) {
+        const QRgb fill = image.pixel(area.right() - 2, area.center().y());
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (std::abs(qGray(image.pixel(x, y)) - qGray(fill)) > 100) ++count;
+        return count;
+    }
+
+    // The open list shows its current entry as legibly as the others: the placeholder, a chosen
+    // driver, the first round.
+    void currentEntryReadableInTheOpenList_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("chooseDriver");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("placeholder") << "drivers" << false << "Seleziona Autista";
+        QTest::newRow("chosen driver") << "drivers" << true << "ZOLI DAVIDE";
+        QTest::newRow("first round") << "rounds" << false << "Giro 1";
+    }
+    void currentEntryReadableInTheOpenList() {
+        QFETCH(QString, list);
+        QFETCH(bool, chooseDriver);
+        QFETCH(QString, current);
+        BarcodeScannerAssegnaDDT *screen = openScreen();
+        if (chooseDriver) TestAssignment::chooseDriver(screen, 7);
+        QComboBox *selector = list == QLatin1String("drivers") ? screen->driverSelector() : screen->roundSelector();
+        clickThroughTheWindow(selector);
+        QAbstractItemView *view = selector->view();
+        QTRY_VERIFY(view->isVisible());
+        const QModelIndex now = view->model()->index(selector->currentIndex(), 0);
+        QCOMPARE(now.data().toString(), current);
+        QCOMPARE(view->currentIndex(), now);
+        const QImage shown = view->viewport()->grab().toImage();
+        const QRect currentRow = view->visualRect(now) & shown.rect();
+        const QRect otherRow = view->visualRect(view->model()->index(selector->currentIndex() + 1, 0)) & shown.rect();
+        QVERIFY(currentRow.height() > 10 && currentRow.width() > 50);
+        QVERIFY(otherRow.height() > 10 && otherRow.width() > 50);
+        const int other = textPixels(shown, otherRow);
+        QVERIFY2(other > 20, qPrintable(QString::number(other)));
+        // As much ink as a neighbour's text of similar length, not a blank row.
+        const int inCurrent = textPixels(shown, currentRow);
+        QVERIFY2(inCurrent > other / 3, qPrintable(QStringLiteral("%1 against %2").arg(inCurrent).arg(other)));
+        selector->hidePopup();
     }
 
     // The dialog tells what went to the server; while it goes, the selectors cannot change.

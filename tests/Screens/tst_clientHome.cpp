@@ -401,6 +401,44 @@ private slots:
         QCOMPARE(details.at(0).at(0).value<ProductPtr>()->codart, QString("TOV220"));
     }
 
+    // Each strip opens on its first tile, whole, at the left edge of its view; the tiles after it
+    // are what the arrows bring.
+    void stripsOpenOnTheirFirstTileWhole_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("strip");
+        QTest::addColumn<QString>("tile");
+        for (const QSize size : {QSize(1200, 800), QSize(1366, 768), QSize(800, 600)}) {
+            const QString at = QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(at + ", I più venduti")) << size << "mostSoldStrip" << "mostSoldTile";
+            QTest::newRow(qPrintable(at + ", Categorie prodotti")) << size << "categoriesStrip" << "categoryTile";
+        }
+    }
+    void stripsOpenOnTheirFirstTileWhole() {
+        QFETCH(QSize, size);
+        QFETCH(QString, strip);
+        QFETCH(QString, tile);
+        window()->setFixedSize(size);
+        ClientHomeScreenWindows *home = showHome();
+        QSignalSpy products(home, &ClientHomeScreenWindows::mostSoldSettled);
+        QSignalSpy categories(home, &ClientHomeScreenWindows::categoriesSettled);
+        QTRY_COMPARE(products.size(), 1);
+        QTRY_COMPARE(categories.size(), 1);
+        auto *area = home->findChild<QScrollArea *>(strip);
+        QVERIFY(area);
+        // Laid out and painted as on screen.
+        window()->grab();
+        QTRY_VERIFY(area->horizontalScrollBar()->maximum() > 0);
+        const QList<QWidget *> tiles = area->widget()->findChildren<QWidget *>(tile, Qt::FindDirectChildrenOnly);
+        QVERIFY(tiles.size() > 2);
+        const QRect first(tiles.first()->mapTo(area->viewport(), QPoint(0, 0)), tiles.first()->size());
+        QVERIFY2(area->viewport()->rect().contains(first),
+                 qPrintable(QStringLiteral("first tile at x %1..%2 of a view %3 wide")
+                                .arg(first.left())
+                                .arg(first.right())
+                                .arg(area->viewport()->width())));
+        QCOMPARE(area->horizontalScrollBar()->value(), 0);
+    }
+
     void stripArrowsScrollByAStep() {
         ManualAnimations animations;
         ClientHomeScreenWindows *home = showHome();
@@ -408,7 +446,7 @@ private slots:
         QTRY_COMPARE(settled.size(), 1);
         QScrollBar *bar = home->mostSoldStrip()->horizontalScrollBar();
         QTRY_VERIFY(bar->maximum() > 700);
-        QCOMPARE(bar->value(), 100);
+        QCOMPARE(bar->value(), 0);
 
         auto *forward = home->findChild<QToolButton *>(QStringLiteral("mostSoldStripForward"));
         auto *back = home->findChild<QToolButton *>(QStringLiteral("mostSoldStripBack"));
@@ -416,18 +454,24 @@ private slots:
         click(forward);
         // It glides there over half a second rather than jumping: half way through it is between
         // the two places, a little after the half second it has arrived.
-        QCOMPARE(bar->value(), 100);
+        QCOMPARE(bar->value(), 0);
         auto *glide = home->mostSoldStrip()->findChild<QPropertyAnimation *>(QStringLiteral("stripAnimation"));
         QVERIFY(glide);
         QVERIFY(animations.startMoving(glide));
         animations.advanceBy(250);
-        QVERIFY2(bar->value() > 100 && bar->value() < 400, qPrintable(QString::number(bar->value())));
+        QVERIFY2(bar->value() > 0 && bar->value() < 300, qPrintable(QString::number(bar->value())));
         animations.advanceBy(260);
-        QCOMPARE(bar->value(), 400);
+        QCOMPARE(bar->value(), 300);
         QCOMPARE(glide->state(), QAbstractAnimation::Stopped);
+        click(forward);
+        QVERIFY(animations.finish(glide));
+        QCOMPARE(bar->value(), 600);
         click(back);
         QVERIFY(animations.finish(glide));
-        QCOMPARE(bar->value(), 100);
+        QCOMPARE(bar->value(), 300);
+        click(back);
+        QVERIFY(animations.finish(glide));
+        QCOMPARE(bar->value(), 0);
         // Back stops at the first entry instead of overshooting.
         click(back);
         QVERIFY(animations.finish(glide));

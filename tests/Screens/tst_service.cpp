@@ -19,6 +19,7 @@
 #include "GlobalWidgets/formFields.h"
 #include "constants.h"
 #include "main.h"
+#include "paintedtext.h"
 #include "screenfixture.h"
 #include "servicetesting.h"
 #include "testclock.h"
@@ -390,6 +391,40 @@ private slots:
 
     // Cards of calls with long texts paint inside their rows, in every status and at either
     // window width.
+    // A street that wraps leaves the town on the address's own lines: every line of a card is
+    // drawn in a place of its own, at every width the calls are shown at.
+    void cardTextsNeverOnEachOther_data() {
+        windowAndDrawerRows();
+    }
+    void cardTextsNeverOnEachOther() {
+        QFETCH(QSize, size);
+        QFETCH(bool, drawerOpen);
+        nlohmann::json calls = nlohmann::json::array();
+        const std::string street =
+            "Via dei Mille, angolo Strada Provinciale per San Martino in Strada, capannone 14, piano terra, int. 3/BIS";
+        for (int n = 0; n < 8; ++n) {
+            nlohmann::json c = n % 2 ? longCall(n, "A") : openCall(n, "A");
+            c["inddest"] = n == 7 ? street : street.substr(0, 30 + n * 10);
+            c["citta"] = "Verona";
+            c["cap"] = "37100";
+            calls.push_back(c);
+        }
+        QCOMPARE(calls[7]["inddest"].get<std::string>().size(), size_t(105));
+        scriptList(calls);
+        ServiceOpenList *list = openList();
+        window()->setFixedSize(size);
+        QTRY_COMPARE(list->width(), size.width());
+        if (drawerOpen) list->serviceDrawer()->openDrawer();
+        QCoreApplication::processEvents();
+        QCOMPARE(list->model()->rowCount(), 8);
+        QStringList faults = textOnTextInVisibleCells(list->list());
+        list->list()->scrollToBottom();
+        faults << textOnTextInVisibleCells(list->list());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        const QList<TextRun> runs = paintedTextOf(list->list(), list->model()->index(7, 0));
+        QVERIFY(std::any_of(runs.cbegin(), runs.cend(), [](const TextRun &r) { return r.text.startsWith("VIA DEI"); }));
+    }
+
     void cardsStayInTheirCells_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1200 wide") << QSize(1200, 800);

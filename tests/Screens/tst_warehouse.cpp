@@ -2,6 +2,7 @@
 // its status and carrier filters and counters, and one stop's detail with its confirmation,
 // note, calls, signed document and route.
 #include "GlobalWidgets/cardList.h"
+#include "GlobalWidgets/floatingButtons.h"
 #include "GlobalWidgets/navDrawer.h"
 #include "GlobalWidgets/pages.h"
 #include "Platform/routeHandOff.h"
@@ -17,6 +18,7 @@
 #include "Screens/4_Warehouse/WarehouseNavDrawer.h"
 #include "constants.h"
 #include "main.h"
+#include "paintedtext.h"
 #include "screenfixture.h"
 
 #include <QCheckBox>
@@ -406,6 +408,39 @@ private slots:
         QVERIFY(list->refreshButton()->isVisible());
     }
 
+    // The floating buttons' words as the list and the detail show them, written as the
+    // technician's are.
+    void floatingButtonWords_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("round") << "list" << QStringList{"filtri", "aggiorna"};
+        QTest::newRow("stop") << "detail" << QStringList{"naviga", "chiama", "consegna"};
+    }
+    void floatingButtonWords() {
+        QFETCH(QString, screen);
+        QFETCH(QStringList, words);
+        QWidget *shown = nullptr;
+        if (screen == QLatin1String("list")) {
+            DeliveryList *list = openList(kAdminEmail);
+            QTRY_VERIFY(list->carriersButton()->isVisible());
+            shown = list;
+        } else {
+            fx.storeSession(kDriver);
+            const QList<DeliveryPtr> round = serverRound();
+            QVERIFY(!round.isEmpty());
+            shown = openDetail(round.first());
+        }
+        auto *floating = shown->findChild<FloatingButtons *>();
+        QVERIFY(floating);
+        QStringList seen;
+        for (QToolButton *button : floating->findChildren<QToolButton *>()) {
+            if (!button->isVisible()) continue;
+            seen << button->text();
+            QCOMPARE(button->accessibleName(), button->text());
+        }
+        QCOMPARE(seen, words);
+    }
+
     void uncheckingACarrierHidesItsStopsAndCounts() {
         scriptRound(twoCarriers());
         DeliveryList *list = openList(kAdminEmail);
@@ -481,6 +516,42 @@ private slots:
 
     // Cards with long destinations, addresses, documents and notes paint inside their rows, at
     // either window width.
+    // A street that wraps leaves the town on the address's own lines: every line of a card is
+    // drawn in a place of its own, at every width the round is shown at.
+    void cardTextsNeverOnEachOther_data() {
+        windowAndDrawerRows();
+    }
+    void cardTextsNeverOnEachOther() {
+        QFETCH(QSize, size);
+        QFETCH(bool, drawerOpen);
+        nlohmann::json round = nlohmann::json::array();
+        const std::string street =
+            "Via dei Mille, angolo Strada Provinciale per San Martino in Strada, capannone 14, piano terra, int. 3/BIS";
+        for (int n = 0; n < 8; ++n) {
+            nlohmann::json s = stop(n, 7, "ZOLI", false, n % 2 ? "Suonare al retro" : "");
+            // From a street that fits to one of 105 characters.
+            s["indirizzo"] = n == 7 ? street : street.substr(0, 30 + n * 10);
+            s["citta"] = "Verona";
+            s["cap"] = "37100";
+            round.push_back(s);
+        }
+        QCOMPARE(round[7]["indirizzo"].get<std::string>().size(), size_t(105));
+        scriptRound(round);
+        DeliveryList *list = openList();
+        window()->setFixedSize(size);
+        QTRY_COMPARE(list->width(), size.width());
+        if (drawerOpen) list->drawer()->openDrawer();
+        QCoreApplication::processEvents();
+        QCOMPARE(list->model()->rowCount(), 8);
+        QStringList faults = textOnTextInVisibleCells(list->list());
+        list->list()->scrollToBottom();
+        faults << textOnTextInVisibleCells(list->list());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        // The check sees the card's text at all.
+        const QList<TextRun> runs = paintedTextOf(list->list(), list->model()->index(7, 0));
+        QVERIFY(std::any_of(runs.cbegin(), runs.cend(), [](const TextRun &r) { return r.text.startsWith("VIA DEI"); }));
+    }
+
     void cardsStayInTheirCells_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1200 wide") << QSize(1200, 800);
@@ -957,8 +1028,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!visibleLoader(window()), 10000);
         QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("confirmDialog")));
         if (stalled) {
-            // The server may not have it: it waits on this computer, and the driver is told so.
-            QCOMPARE(snackText(window()), kKeptForLaterText);
+            // The server may not have it: it waits on this computer, and the driver is told so. A
+            // slow answer is no lost connection: it goes again shortly.
+            QCOMPARE(snackText(window()),
+                     QStringLiteral("Salvato su questo computer: sarà inviato a breve, appena il server risponde."));
             const QList<OutboxEntry> kept = win->context().outbox->entries();
             QCOMPARE(kept.size(), 1);
             QCOMPARE(kept.first().state, OutboxEntry::State::Waiting);
@@ -1436,14 +1509,25 @@ private slots:
         QCOMPARE(list->counters().done, doneBefore + 1);
     }
 
-    // Signing out with work waiting asks; the work stays for its account, unseen by the next.
+    // Signing out with work waiting asks, saying how much waits; the work stays for its account,
+    // unseen by the next.
+    void signOutWithWorkWaitingAsks_data() {
+        QTest::addColumn<int>("waiting");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one") << 1 << "1 invio è ancora su questo computer: partirà solo quando accederai di nuovo.";
+        QTest::newRow("two") << 2 << "2 invii sono ancora su questo computer: partiranno solo quando accederai di nuovo.";
+    }
     void signOutWithWorkWaitingAsks() {
+        QFETCH(int, waiting);
+        QFETCH(QString, message);
         testsupport::TestClock clock;
         clock.install();
         DeliveryList *list = openList();
         goOffline();
-        const OutboxWork status = deliveryModel::statusWork(*list->model()->deliveryAt(0));
-        QCOMPARE(testsupport::await(win->context().outbox->submit(status)).outcome, Outbox::Outcome::Queued);
+        for (int i = 0; i < waiting; ++i) {
+            const OutboxWork status = deliveryModel::statusWork(*list->model()->deliveryAt(i));
+            QCOMPARE(testsupport::await(win->context().outbox->submit(status)).outcome, Outbox::Outcome::Queued);
+        }
         setConfig(fx.suiteConfig());
         Outbox &box = *win->context().outbox;
         // Kept waiting: the pause after the failure holds while the case looks.
@@ -1453,8 +1537,7 @@ private slots:
         click(list->drawer()->entry(QStringLiteral("Logout")));
         Overlay *question = nullptr;
         QTRY_VERIFY((question = visibleOverlay(window(), QStringLiteral("SignOutWithWorkDialog"))));
-        QVERIFY(question->findChild<QLabel *>(QStringLiteral("message")) ||
-                question->findChild<QWidget *>(QStringLiteral("message")));
+        QCOMPARE(messageOf(question), message);
         click(question->findChild<QPushButton *>(QStringLiteral("keep")));
         QTRY_VERIFY(!visibleOverlay(window(), QStringLiteral("SignOutWithWorkDialog")));
         QCOMPARE(win->topName(), QStringLiteral("DeliveryList"));
@@ -1466,7 +1549,7 @@ private slots:
         QTRY_TOP_IS(*win, "LoginScreenWindows");
         QCOMPARE(box.account(), QString());
         QVERIFY(box.entries().isEmpty());
-        QCOMPARE(box.waitingCount(kDriver), 1);
+        QCOMPARE(box.waitingCount(kDriver), waiting);
     }
 
     void signatureSurvivesADroppedConnection() {

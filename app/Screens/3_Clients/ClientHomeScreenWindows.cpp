@@ -38,13 +38,11 @@ namespace {
 
 constexpr int kBoxHeight = 180;
 constexpr int kStripHeight = 180;
-constexpr int kInitialOffset = 100;
 constexpr int kScrollStep = 300;
 constexpr int kScrollMs = 500;
 constexpr int kWideFrom = 640;
 // The home's margin left and right.
 constexpr int kSide = 32;
-const char kPendingOffset[] = "fieldoraInitialOffsetPending";
 
 const QString kProductsError = QStringLiteral("errore caricamento prodotti..");
 const QString kCategoriesError = QStringLiteral("errore");
@@ -188,26 +186,21 @@ public:
         viewport()->setAutoFillBackground(false);
         // A long strip fetches the pictures of the tiles it shows and of its neighbours only.
         new PicturesInSight(this);
-        // The first list lands a little scrolled in, hinting that the strip moves; the
-        // range grows while the tiles are laid out, so the offset is set again until the first
-        // arrow press.
-        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-            if (property(kPendingOffset).toBool()) horizontalScrollBar()->setValue(std::min(kInitialOffset, max));
-        });
     }
 
-    void setContent(QWidget *content, bool startOffset) {
-        setProperty(kPendingOffset, startOffset);
+    // A new list opens at its first tile, whole: a strip scrolled in from the start cut that tile
+    // at the left edge, as if something had gone before it. The tile cut at the right edge is
+    // what shows that the strip moves.
+    void setContent(QWidget *content) {
         content->setAutoFillBackground(false);
         setWidget(content);
-        horizontalScrollBar()->setValue(startOffset ? kInitialOffset : 0);
+        horizontalScrollBar()->setValue(0);
     }
 
 protected:
     void wheelEvent(QWheelEvent *event) override {
         const QPoint d = event->angleDelta();
         const int delta = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
-        setProperty(kPendingOffset, false);
         horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta);
         event->accept();
     }
@@ -328,7 +321,7 @@ ClientHomeScreenWindows::ClientHomeScreenWindows(const AppContext &context, QWid
         row->addWidget(strip, 1);
         row->addWidget(forward);
         col->addLayout(row);
-        strip->setContent(centred(loadingMark(nullptr)), false);
+        strip->setContent(centred(loadingMark(nullptr)));
         return strip;
     };
     mostSold_ = addStrip(QStringLiteral("I più venduti"), QStringLiteral("mostSoldStrip"));
@@ -376,7 +369,6 @@ void ClientHomeScreenWindows::fitTop(int room) {
 
 void ClientHomeScreenWindows::scrollStrip(QScrollArea *strip, bool forward) {
     QScrollBar *bar = strip->horizontalScrollBar();
-    strip->setProperty(kPendingOffset, false);
     auto *animation = strip->findChild<QPropertyAnimation *>(QStringLiteral("stripAnimation"));
     if (!animation) {
         animation = new QPropertyAnimation(bar, "value", strip);
@@ -461,7 +453,7 @@ void ClientHomeScreenWindows::showMostSold(Outcome<ProductList> answer) {
     const bool failed = answer.failed();
     const ProductList products = failed ? ProductList{} : std::move(*answer.value);
     if (failed) {
-        static_cast<Strip *>(mostSold_)->setContent(centred(messageLabel(kProductsError, nullptr)), false);
+        static_cast<Strip *>(mostSold_)->setContent(centred(messageLabel(kProductsError, nullptr)));
         emit mostSoldSettled();
         return;
     }
@@ -479,7 +471,7 @@ void ClientHomeScreenWindows::showMostSold(Outcome<ProductList> answer) {
         row->addWidget(tile);
     }
     row->addStretch();
-    static_cast<Strip *>(mostSold_)->setContent(content, true);
+    static_cast<Strip *>(mostSold_)->setContent(content);
     emit mostSoldSettled();
 }
 
@@ -495,7 +487,7 @@ QCoro::Task<void> ClientHomeScreenWindows::loadCategories() {
     }
     if (!self) co_return;
     if (failed) {
-        static_cast<Strip *>(categories_)->setContent(centred(messageLabel(kCategoriesError, nullptr)), false);
+        static_cast<Strip *>(categories_)->setContent(centred(messageLabel(kCategoriesError, nullptr)));
         emit categoriesSettled();
         co_return;
     }
@@ -518,7 +510,7 @@ QCoro::Task<void> ClientHomeScreenWindows::loadCategories() {
         row->addWidget(tile);
     }
     row->addStretch();
-    static_cast<Strip *>(categories_)->setContent(content, true);
+    static_cast<Strip *>(categories_)->setContent(content);
     emit categoriesSettled();
 }
 

@@ -3,6 +3,7 @@
 #include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/selectorStyle.h"
 #include "GlobalWidgets/wrappedLabel.h"
 #include "Models/errors.h"
 #include "Platform/wallClock.h"
@@ -38,8 +39,8 @@ QDate openingDay() {
 }
 
 QString selectorStyle() {
-    return QStringLiteral("QComboBox { background: white; border: 1px solid #BDBDBD; border-radius: 6px;"
-                          " padding: 4px 10px; font-size: 16px; min-height: 32px; }");
+    return QStringLiteral("background: white; border: 1px solid #BDBDBD; border-radius: 6px;"
+                          " padding: 4px 10px; font-size: 16px; min-height: 32px;");
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ BarcodeScannerAssegnaDDT::BarcodeScannerAssegnaDDT(QWidget *parent) : AppScreen(
     drivers_->setObjectName(QStringLiteral("drivers"));
     // The list it opens is a control of its own for a screen reader.
     drivers_->view()->setAccessibleName(QStringLiteral("Autisti"));
-    drivers_->setStyleSheet(selectorStyle());
+    styleSelector(drivers_, selectorStyle());
     drivers_->setMinimumWidth(260);
     drivers_->setMaximumWidth(360);
     drivers_->setMaxVisibleItems(10);
@@ -105,7 +106,7 @@ BarcodeScannerAssegnaDDT::BarcodeScannerAssegnaDDT(QWidget *parent) : AppScreen(
     rounds_ = new QComboBox(controls);
     rounds_->setObjectName(QStringLiteral("rounds"));
     rounds_->view()->setAccessibleName(QStringLiteral("Giri"));
-    rounds_->setStyleSheet(selectorStyle());
+    styleSelector(rounds_, selectorStyle());
     for (int i = 1; i <= 4; ++i) rounds_->addItem(QStringLiteral("Giro %1").arg(i));
     row->addWidget(rounds_, 0, Qt::AlignTop);
     body()->addWidget(controls);

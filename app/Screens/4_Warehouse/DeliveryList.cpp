@@ -242,9 +242,9 @@ DeliveryList::DeliveryList(const AppContext &context, QWidget *parent) : AppScre
     col->addWidget(counterBar_);
 
     floating_ = new FloatingButtons(this);
-    carriersButton_ = floating_->addButton(symbolIcon(QStringLiteral("filter"), Qt::white), QStringLiteral("Autisti"),
+    carriersButton_ = floating_->addButton(symbolIcon(QStringLiteral("filter"), Qt::white), QStringLiteral("filtri"),
                                            QStringLiteral("filtri"), greyLogo);
-    refresh_ = floating_->addButton(symbolIcon(QStringLiteral("refresh"), Qt::white), QStringLiteral("Aggiorna"),
+    refresh_ = floating_->addButton(symbolIcon(QStringLiteral("refresh"), Qt::white), QStringLiteral("aggiorna"),
                                     QStringLiteral("aggiorna"), redLogo);
     // For administrators only, once the profile says so.
     carriersButton_->hide();

@@ -177,11 +177,11 @@ DetailDelivery::DetailDelivery(const AppContext &context, DeliveryPtr delivery, 
     body()->addWidget(scroll_, 1);
 
     floating_ = new FloatingButtons(this);
-    navigate_ = floating_->addButton(symbolIcon(QStringLiteral("navigation"), Qt::white), QStringLiteral("Naviga"),
+    navigate_ = floating_->addButton(symbolIcon(QStringLiteral("navigation"), Qt::white), QStringLiteral("naviga"),
                                      QStringLiteral("naviga"), greyLogo);
-    call_ = floating_->addButton(symbolIcon(QStringLiteral("phone"), Qt::white), QStringLiteral("Chiama"),
+    call_ = floating_->addButton(symbolIcon(QStringLiteral("phone"), Qt::white), QStringLiteral("chiama"),
                                  QStringLiteral("chiama"), greyLogo);
-    deliver_ = floating_->addButton(symbolIcon(QStringLiteral("check"), Qt::white), QStringLiteral("Consegna"),
+    deliver_ = floating_->addButton(symbolIcon(QStringLiteral("check"), Qt::white), QStringLiteral("consegna"),
                                     QStringLiteral("consegna"), kDeliverColour);
     connect(navigate_, &QToolButton::clicked, this, [this] { navigate(); });
     connect(call_, &QToolButton::clicked, this, [this] { openActions(); });

@@ -3,6 +3,7 @@
 #include "GlobalAnimation/navigator.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/selectorStyle.h"
 #include "Models/anagraModel.h"
 #include "Models/errors.h"
 #include "Screens/3_Clients/Order/PaymentOrder.h"
@@ -84,7 +85,7 @@ DestinationOrder::DestinationOrder(const AppContext &context, OrderPtr order, QW
     selector_->setAccessibleName(QStringLiteral("Destinazione"));
     selector_->setPlaceholderText(QStringLiteral("Seleziona"));
     selector_->setMinimumHeight(44);
-    selector_->setStyleSheet(QStringLiteral("QComboBox { %1 padding: 4px 10px; }").arg(txtBlack17.css()));
+    styleSelector(selector_, QStringLiteral("%1 padding: 4px 10px;").arg(txtBlack17.css()));
     auto *selectorBox = new QWidget(content);
     auto *selectorRow = new QVBoxLayout(selectorBox);
     selectorRow->setContentsMargins(30, 8, 30, 0);
