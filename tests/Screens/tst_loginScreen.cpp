@@ -6,12 +6,14 @@
 #include "Screens/1_Login/RegisterScreen.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "testcerts.h"
 #include "testclock.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace screentesting;
 using testsupport::await;
@@ -32,6 +34,22 @@ const QList<QPair<QString, QString>> kValidRegistration = {
     {QStringLiteral("Password"), QStringLiteral("Segreta1")},
     {QStringLiteral("Conferma password"), QStringLiteral("Segreta1")},
 };
+
+const QString kServerError = QStringLiteral("Il server ha risposto con un errore. Riprova più tardi.");
+const QString kIdentityRefused = QStringLiteral("Impossibile verificare l'identità del server: nessun dato è stato inviato.");
+const QString kProfileUnreadable = QStringLiteral("Impossibile leggere il profilo utente. Riprova.");
+const QString kCustomerUnreadable = QStringLiteral("Impossibile leggere i dati del cliente. Riprova.");
+
+// The record another customer's session left in the store (one that ended without "Logout").
+Anagra otherAccountsCustomer() {
+    Anagra a;
+    a.conto = 99999;
+    a.ragSoc = QStringLiteral("Altro Cliente Srl");
+    a.codPaga = 77;
+    a.tipoBF = 3;
+    a.telefono = QStringLiteral("0000");
+    return a;
+}
 
 QPushButton *buttonIn(const QWidget *parent, const QString &text) {
     for (QPushButton *b : parent->findChildren<QPushButton *>()) {
@@ -86,6 +104,29 @@ class TestLoginScreen : public QObject {
         if (!email.isNull()) typeInto(reg->field(QStringLiteral("Indirizzo email")), email);
     }
 
+    // Requests that carry this text anywhere: target, header values or body.
+    QStringList requestsCarrying(const std::string &text) {
+        QStringList out;
+        for (const auto &r : api().requests()) {
+            bool found = r.target.find(text) != std::string::npos || r.body.find(text) != std::string::npos;
+            for (const auto &[name, value] : r.headers) found = found || value.find(text) != std::string::npos;
+            if (found) out << QString::fromStdString(r.method + " " + r.target);
+        }
+        return out;
+    }
+
+    bool noSessionStored() {
+        const QString token = server->memory().peek(StoreKey::Token).value_or(QString());
+        return token.isEmpty() || userModel::parseToken(token).refresh.isEmpty();
+    }
+
+    // Nothing of a sign-in that did not finish is stored: no session, no profile, no record.
+    void verifyNothingStored() {
+        QVERIFY(noSessionStored());
+        QCOMPARE(userModel::parseStoredUser(server->memory().peek(StoreKey::User).value_or("")), User{});
+        QCOMPARE(await(anagraModel::fetchAnagraFromPref()), Anagra{});
+    }
+
     // Before asserting that a wrong screen started nothing: every request started so far has been
     // answered and its answer handled, so one that was sent is on the demo's record.
     void settle() { server->quiesce(); }
@@ -120,7 +161,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("viaEnter");
         QTest::addColumn<QString>("home");
-        QTest::addColumn<qint64>("conto");  // 0: no customer record stored
+        QTest::addColumn<qint64>("conto");  // 0: no customer record (the empty one) stored
         QTest::addColumn<QList<int>>("requested");
         const QList<int> none;
         const QList<int> serviceAsks{int(Permission::Location), int(Permission::LocationWhenInUse)};
@@ -142,6 +183,8 @@ private slots:
         QFETCH(QString, home);
         QFETCH(qint64, conto);
         QFETCH(QList<int>, requested);
+        // What an earlier session of another account left: no role sees it after this sign-in.
+        fx.storeCustomer(otherAccountsCustomer());
         signIn(email, password, viaEnter);
         QTRY_TOP_IS(*win, home);
         QCOMPARE(win->nav()->depth(), 1);
@@ -154,11 +197,8 @@ private slots:
         QVERIFY(!userModel::parseToken(server->memory().peek(StoreKey::Token).value_or("")).refresh.isEmpty());
         const User stored = userModel::parseUser(server->memory().peek(StoreKey::User).value_or(""));
         QCOMPARE(stored.username, email);
-        if (conto) {
-            QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, conto);
-        } else {
-            QVERIFY(!server->memory().peek(StoreKey::Anagra));
-        }
+        QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, conto);
+        QVERIFY(requestsCarrying("99999").isEmpty());
         QList<int> asked;
         for (Permission p : location->requested) asked << int(p);
         QCOMPARE(asked, requested);
@@ -364,6 +404,185 @@ private slots:
         api().releaseStalls();
         click(login->signInButton());
         QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+    }
+
+    // A sign-in the server answered, but without an outcome, says that the server answered with
+    // an error, not that it could not be reached; nothing is stored and the form works again.
+    void signInAnsweredWithAnErrorSaysSo_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("500, error page") << 500 << "text/html" << "<html><body>Internal Server Error</body></html>";
+        QTest::newRow("500, JSON without code") << 500 << "application/json" << R"({"detail":"errore interno"})";
+        QTest::newRow("502, empty body") << 502 << "text/plain" << "";
+        QTest::newRow("200 without code") << 200 << "application/json" << R"({"detail":"ok"})";
+        QTest::newRow("code not text") << 200 << "application/json" << R"({"code":200})";
+    }
+    void signInAnsweredWithAnErrorSaysSo() {
+        QFETCH(int, status);
+        QFETCH(QString, contentType);
+        QFETCH(QString, body);
+        api().script("POST", "/users/login/",
+                     {.status = status, .headers = {{"Content-Type", contentType.toStdString()}}, .body = body.toStdString()});
+        signIn(kCustomer, kCustomerPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), kServerError, 10000);
+        QVERIFY(!visibleLoader(window()));
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        settle();
+        QVERIFY(api().requestsTo("GET", "/users/get-user-data/").empty());
+        QVERIFY(noSessionStored());
+
+        click(buttonIn(visibleAlert(window()), QStringLiteral("ok")));
+        QTRY_VERIFY(!visibleAlert(window()));
+        api().clearScripts();
+        click(login->signInButton());
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+    }
+
+    // A server whose certificate is refused gets nothing, and the message says that its identity
+    // could not be verified, not that the connection is down.
+    void refusedCertificateAtSignIn_data() {
+        QTest::addColumn<QString>("certificate");
+        QTest::newRow("another host") << "another host";
+        QTest::newRow("expired") << "expired";
+        QTest::newRow("CA not trusted") << "";
+    }
+    void refusedCertificateAtSignIn() {
+        QFETCH(QString, certificate);
+        Config c = fx.suiteConfig();
+        QTemporaryDir dir;
+        std::unique_ptr<demoapi::DemoApi> other;
+        if (certificate.isEmpty()) {
+            c.extraCaFile.clear();
+        } else {
+            testcerts::Spec spec;
+            if (certificate == QLatin1String("another host")) spec.names = "DNS:api.altrove.example";
+            if (certificate == QLatin1String("expired")) {
+                spec.notBefore = QDateTime::currentDateTimeUtc().addDays(-60);
+                spec.notAfter = QDateTime::currentDateTimeUtc().addDays(-1);
+            }
+            const QString file = dir.filePath(QStringLiteral("server.pem"));
+            testcerts::write(file, spec);
+            demoapi::Options o;
+            o.certFile = file.toStdString();
+            o.keyFile = demoapi::bundledKeyFile();
+            o.servePictures = false;
+            other = std::make_unique<demoapi::DemoApi>(o);
+            const int port = other->start();
+            QVERIFY(port > 0);
+            c.apiHost = QStringLiteral("127.0.0.1:%1").arg(port);
+        }
+        setConfig(c);
+        signIn(kCustomer, kCustomerPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), kIdentityRefused, 10000);
+        QVERIFY(!visibleLoader(window()));
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        settle();
+        QVERIFY(api().requests().empty());
+        if (other) QVERIFY(other->requests().empty());
+        setConfig(fx.suiteConfig());
+    }
+
+    // A sign-in whose profile or customer record cannot be read opens no area: the loader closes,
+    // a message says what failed, nothing of the sign-in stays stored, and no request carries the
+    // record another account left in the store. Pressing "Accedi" again signs in.
+    void unreadableSignInStepOpensNoArea_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("route");  // the answer that goes wrong
+        QTest::addColumn<QString>("body");  // "": no answer at all (the server is gone)
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("home");
+        const QString driver = QStringLiteral("autista@fieldora.demo");
+        const QString driverPassword = QStringLiteral("Autista#2026");
+        const QString profile = QStringLiteral("/users/get-user-data/");
+        const QString record = QStringLiteral("/app/anagrafica");
+        QTest::newRow("customer record: empty list")
+            << kCustomer << kCustomerPassword << record << "[]" << kCustomerUnreadable << "ClientHomeScreenWindows";
+        QTest::newRow("customer record: error page") << kCustomer << kCustomerPassword << record << "<html>errore</html>"
+                                                     << kCustomerUnreadable << "ClientHomeScreenWindows";
+        QTest::newRow("customer record: no answer")
+            << kCustomer << kCustomerPassword << record << "" << kUnreachable << "ClientHomeScreenWindows";
+        QTest::newRow("driver's profile: error page") << driver << driverPassword << profile << "<html>errore</html>"
+                                                      << kProfileUnreadable << "WarehouseHomeScreen";
+        QTest::newRow("driver's profile: flags missing")
+            << driver << driverPassword << profile << R"({"username":"autista@fieldora.demo"})" << kProfileUnreadable
+            << "WarehouseHomeScreen";
+        QTest::newRow("driver's profile: no answer")
+            << driver << driverPassword << profile << "" << kUnreachable << "WarehouseHomeScreen";
+        QTest::newRow("customer's profile: error page") << kCustomer << kCustomerPassword << profile
+                                                        << "<html>errore</html>" << kProfileUnreadable
+                                                        << "ClientHomeScreenWindows";
+    }
+    void unreadableSignInStepOpensNoArea() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, route);
+        QFETCH(QString, body);
+        QFETCH(QString, message);
+        QFETCH(QString, home);
+        fx.storeCustomer(otherAccountsCustomer());
+        QVERIFY(await(userModel::saveUserPrefs(User{.conto = QStringLiteral("99999"),
+                                                    .username = QStringLiteral("altro@fieldora.demo")})));
+        if (body.isEmpty()) {
+            // The server goes away once the step before has been answered: the step's request
+            // finds nobody there.
+            const bool record = route == QLatin1String("/app/anagrafica");
+            const std::string held = record ? "/users/get-user-data/" : "/users/login/";
+            const std::string answer =
+                record ? server->answerTo(email.toStdString(), QStringLiteral("users/get-user-data/")).dump()
+                       : nlohmann::json{{"code", "200"},
+                                        {"access", api().issueAccessToken(email.toStdString(),
+                                                                          QDateTime::currentSecsSinceEpoch() + 600)},
+                                        {"refresh", api().issueRefreshToken(email.toStdString())}}
+                             .dump();
+            api().script(record ? "GET" : "POST", held,
+                         {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = answer, .hold = true});
+            signIn(email, password);
+            QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo(record ? "GET" : "POST", held).size(), size_t(1), 10000);
+            Config gone = fx.suiteConfig();
+            gone.apiHost = QStringLiteral("127.0.0.1:1");
+            setConfig(gone);
+            api().releaseStalls();
+        } else {
+            api().script("GET", route.toStdString(),
+                         {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
+            signIn(email, password);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), message, 10000);
+        QVERIFY(!visibleLoader(window()));
+        settle();
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        QCOMPARE(win->nav()->depth(), 1);
+        verifyNothingStored();
+        QVERIFY2(requestsCarrying("99999").isEmpty(), qPrintable(requestsCarrying("99999").join(", ")));
+
+        // "ok", then "Accedi" again: with the server answering as it should, the sign-in ends in
+        // the role's home, on this customer's own record.
+        click(buttonIn(visibleAlert(window()), QStringLiteral("ok")));
+        QTRY_VERIFY(!visibleAlert(window()));
+        setConfig(fx.suiteConfig());
+        api().clearScripts();
+        click(login->signInButton());
+        QTRY_TOP_IS(*win, home);
+        settle();
+        if (home == QLatin1String("ClientHomeScreenWindows"))
+            QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, qint64(1001));
+        else
+            QCOMPARE(await(anagraModel::fetchAnagraFromPref()), Anagra{});
+        QVERIFY2(requestsCarrying("99999").isEmpty(), qPrintable(requestsCarrying("99999").join(", ")));
+    }
+
+    // A refused profile request is the empty profile, the customer branch; the record then read
+    // is the signed-in customer's own.
+    void refusedProfileLeadsToTheCustomerArea() {
+        fx.storeCustomer(otherAccountsCustomer());
+        api().script("GET", "/users/get-user-data/",
+                     {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
+        signIn(kCustomer, kCustomerPassword);
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+        QCOMPARE(userModel::parseStoredUser(server->memory().peek(StoreKey::User).value_or("")), User{});
+        QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, qint64(1001));
     }
 
     // --- form checks -------------------------------------------------------------------------
