@@ -837,6 +837,38 @@ private slots:
         }
     }
 
+    // A registration that got no answer says so: the data was never judged, so the message does
+    // not blame it. The screen stays with its texts.
+    void registrationWithoutAnswer_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connection refused") << "refused" << kUnreachable;
+        QTest::newRow("certificate not trusted") << "certificate" << kIdentityRefused;
+    }
+    void registrationWithoutAnswer() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        RegisterScreen *reg = openRegister();
+        QVERIFY(reg);
+        fill(reg);
+        click(reg->termsBox());
+        Config c = fx.suiteConfig();
+        if (fault == QLatin1String("refused"))
+            c.apiHost = QStringLiteral("127.0.0.1:1");
+        else
+            c.extraCaFile.clear();
+        setConfig(c);
+        click(reg->registerButton());
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), message, 10000);
+        QCOMPARE(visibleSnackBar(window())->durationMs(), 2000);
+        QVERIFY(!visibleLoader(window()));
+        QCOMPARE(win->topName(), QString("RegisterScreen"));
+        for (const auto &[hint, value] : kValidRegistration) QCOMPARE(reg->field(hint)->text(), value);
+        settle();
+        QVERIFY(api().requests().empty());
+        setConfig(fx.suiteConfig());
+    }
+
     void registrationSendsCleanedFields() {
         RegisterScreen *reg = openRegister();
         QVERIFY(reg);
