@@ -1,6 +1,13 @@
 #include "GlobalWidgets/formFields.h"
 
+#include "GlobalWidgets/customDialogs.h"
 #include "constants.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextCursor>
+#include <QValidator>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QRegularExpression>
 #include <QToolButton>
+
+#include <limits>
 
 namespace {
 
@@ -29,7 +38,20 @@ QIcon eyeIcon(bool crossed) {
     return QIcon(pm);
 }
 
+// Refuses a text longer than the limit. The line edit's own maximum would cut it silently, so that
+// one is set past anything a paste brings and this check decides instead.
+class LengthLimit : public QValidator {
+public:
+    LengthLimit(int maxChars, QObject *parent) : QValidator(parent), maxChars_(maxChars) {}
+    State validate(QString &input, int &) const override { return input.size() > maxChars_ ? Invalid : Acceptable; }
+
+private:
+    int maxChars_;
+};
+
 }  // namespace
+
+QString tooLongText(int maxChars) { return QStringLiteral("Testo troppo lungo: al massimo %1 caratteri.").arg(maxChars); }
 
 bool isValidEmail(const QString &text) {
     // Local part of the usual characters, a domain of labels and a top-level name of letters.
@@ -67,6 +89,15 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
     pal.setColor(QPalette::PlaceholderText, greyFormText);
     edit_->setPalette(pal);
     row->addWidget(edit_, 1);
+    edit_->setMaxLength(std::numeric_limits<int>::max());
+    edit_->setValidator(new LengthLimit(kMaxFieldChars, edit_));
+    connect(edit_, &QLineEdit::inputRejected, this, [this] {
+        // Only a text over the limit is refused: the field shows what it still holds, and why.
+        showsRefusal_ = true;
+        error_->setText(tooLongText(kMaxFieldChars));
+        error_->show();
+        error_->raise();
+    });
     if (password) {
         eye_ = new QToolButton(box);
         eye_->setObjectName(QStringLiteral("eye"));
@@ -102,7 +133,12 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
         }
     });
     connect(edit_, &QLineEdit::textChanged, this, [this] {
-        if (error_->isVisible()) validate();
+        if (showsRefusal_) {
+            showsRefusal_ = false;
+            error_->hide();
+        } else if (error_->isVisible()) {
+            validate();
+        }
     });
 }
 
@@ -112,6 +148,7 @@ void CustomTextField::setObscured(bool hidden) {
 }
 
 bool CustomTextField::validate() {
+    showsRefusal_ = false;
     const QString message = check_ ? check_(edit_->text()) : QString();
     error_->setText(message);
     error_->setVisible(!message.isEmpty());
@@ -127,4 +164,51 @@ bool validateAll(const QList<CustomTextField *> &fields) {
     bool ok = true;
     for (CustomTextField *f : fields) ok = f->validate() && ok;
     return ok;
+}
+
+// --- bounded multi-line field ------------------------------------------------------------------
+
+BoundedTextEdit::BoundedTextEdit(int maxChars, QWidget *parent) : QPlainTextEdit(parent), maxChars_(maxChars) {}
+
+bool BoundedTextEdit::fits(qsizetype incoming) const {
+    const QTextCursor cursor = textCursor();
+    // The document counts the paragraph separator it always ends with.
+    const qsizetype kept = document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
+    return kept + incoming <= maxChars_;
+}
+
+void BoundedTextEdit::refuse() {
+    CustomSnackBar::show(this, tooLongText(maxChars_), 2000);
+    emit refused();
+}
+
+void BoundedTextEdit::insertFromMimeData(const QMimeData *source) {
+    // Only the length is looked at before deciding: a paste of megabytes is refused without ever
+    // being laid out.
+    if (source && source->hasText() && !fits(source->text().size())) {
+        refuse();
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void BoundedTextEdit::keyPressEvent(QKeyEvent *event) {
+    const QString text = event->text();
+    const bool adds = !isReadOnly() && !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Return ||
+                                                           event->key() == Qt::Key_Enter);
+    if (adds && !event->matches(QKeySequence::Paste) && !fits(text.size())) {
+        refuse();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void BoundedTextEdit::inputMethodEvent(QInputMethodEvent *event) {
+    if (!event->commitString().isEmpty() && !fits(event->commitString().size())) {
+        refuse();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -685,6 +687,51 @@ private slots:
         settle();
         QVERIFY(api().requests().empty());
         QCOMPARE(win->topName(), QString("RegisterScreen"));
+    }
+
+    // A paste is never cut where nobody sees it: one within the limit is kept whole and sent
+    // whole, a longer one is refused whole with a message under the field, which keeps what it
+    // held; the next key takes the message away.
+    void pastedTextIsNeverCut_data() {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("password at the limit") << "Password" << 4096 << true;
+        QTest::newRow("password past the line edit's own maximum") << "Password" << 40000 << false;
+        QTest::newRow("password of 5 MB") << "Password" << 5 * 1024 * 1024 << false;
+        QTest::newRow("address past the limit") << "Indirizzo email" << 4097 << false;
+    }
+    void pastedTextIsNeverCut() {
+        QFETCH(QString, fieldName);
+        QFETCH(int, length);
+        QFETCH(bool, kept);
+        CustomTextField *field = fieldName == QLatin1String("Password") ? login->passwordField() : login->emailField();
+        typeInto(login->emailField(), kCustomer);
+        typeInto(login->passwordField(), QStringLiteral("Segreta"));
+        const QString before = field->text();
+        QString pasted(length, QLatin1Char('x'));
+        for (int i = 0; i < length; i += 997) pasted[i] = QLatin1Char('a' + (i / 997) % 26);
+        if (field == login->emailField()) pasted = pasted.left(length - 12) + QStringLiteral("@example.com");
+        QGuiApplication::clipboard()->setText(pasted);
+        field->edit()->setFocus();
+        field->edit()->selectAll();
+        QTest::keyClick(field->edit(), Qt::Key_V, Qt::ControlModifier);
+        if (kept) {
+            QCOMPARE(field->text().size(), pasted.size());
+            QCOMPARE(field->text(), pasted);
+            QCOMPARE(field->errorText(), QString());
+            click(login->signInButton());
+            QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("POST", "/users/login/").size(), size_t(1), 10000);
+            const auto fields = api().requestsTo("POST", "/users/login/").front().formFields();
+            QCOMPARE(QString::fromStdString(fields.at(1).second), pasted);
+            return;
+        }
+        QCOMPARE(field->text(), before);
+        QCOMPARE(field->errorText(), QStringLiteral("Testo troppo lungo: al massimo 4096 caratteri."));
+        QTest::keyClick(field->edit(), Qt::Key_End);
+        QTest::keyClick(field->edit(), Qt::Key_1);
+        QCOMPARE(field->errorText(), QString());
+        QCOMPARE(field->text(), before + QLatin1Char('1'));
     }
 
     // --- password recovery -------------------------------------------------------------------
