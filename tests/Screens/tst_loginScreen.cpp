@@ -773,6 +773,32 @@ private slots:
         }
     }
 
+    // A recovery without an answer says so; a refused certificate says the server's identity
+    // could not be verified.
+    void recoveryWithoutAnswer_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connection refused") << "refused" << "Impossibile contattare il server. Riprova più tardi.";
+        QTest::newRow("certificate not trusted") << "certificate" << kIdentityRefused;
+    }
+    void recoveryWithoutAnswer() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        Config c = fx.suiteConfig();
+        if (fault == QLatin1String("refused"))
+            c.apiHost = QStringLiteral("127.0.0.1:1");
+        else
+            c.extraCaFile.clear();
+        setConfig(c);
+        typeInto(login->emailField(), kCustomer);
+        activateLink(login, QStringLiteral("Recupera"));
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), message, 10000);
+        QVERIFY(!visibleLoader(window()));
+        settle();
+        QVERIFY(api().requests().empty());
+        setConfig(fx.suiteConfig());
+    }
+
     // One press, one request: a second press on "Recupera" while the first runs sends nothing.
     void recoveryPressedTwiceSendsOnce() {
         api().script("POST", "/users/reset-password/", {.status = 200, .body = "{}", .hold = true});
