@@ -72,7 +72,9 @@ inline void addExtension(X509 *cert, X509V3_CTX *ctx, int nid, const std::string
 inline void write(const QString &path, const Spec &spec = {}) {
     using namespace detail;
     const Key serverKey = readKey(demoapi::bundledKeyFile());
-    const Key caKey = spec.selfSigned ? Key() : readKey(demoapi::bundledCaFile().substr(0, demoapi::bundledCaFile().size() - 3) + "key");
+    // The demo CA's key lies beside its certificate: "test-ca.pem" and "test-ca.key".
+    const std::string caFile = demoapi::bundledCaFile();
+    const Key caKey = spec.selfSigned ? Key() : readKey(caFile.substr(0, caFile.size() - 4) + ".key");
     const Cert ca = spec.selfSigned ? Cert() : readCert(demoapi::bundledCaFile());
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
