@@ -53,6 +53,11 @@ private:
 
 QString tooLongText(int maxChars) { return QStringLiteral("Testo troppo lungo: al massimo %1 caratteri.").arg(maxChars); }
 
+void refuseLongerThan(QLineEdit *edit, int maxChars) {
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    edit->setValidator(new LengthLimit(maxChars, edit));
+}
+
 bool isValidEmail(const QString &text) {
     // Local part of the usual characters, a domain of labels and a top-level name of letters.
     static const QRegularExpression re(QStringLiteral(
@@ -89,8 +94,7 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
     pal.setColor(QPalette::PlaceholderText, greyFormText);
     edit_->setPalette(pal);
     row->addWidget(edit_, 1);
-    edit_->setMaxLength(std::numeric_limits<int>::max());
-    edit_->setValidator(new LengthLimit(kMaxFieldChars, edit_));
+    refuseLongerThan(edit_);
     connect(edit_, &QLineEdit::inputRejected, this, [this] {
         // Only a text over the limit is refused: the field shows what it still holds, and why.
         showsRefusal_ = true;

@@ -18,6 +18,9 @@ class QLabel;
 inline constexpr int kMaxFieldChars = 4096;
 // "Testo troppo lungo: al massimo N caratteri."
 APP_EXPORT QString tooLongText(int maxChars);
+// Makes the line edit refuse, whole, what would take it past maxChars (its inputRejected() then
+// tells the caller, who says so), instead of cutting it at its own maximum without a word.
+APP_EXPORT void refuseLongerThan(QLineEdit *edit, int maxChars = kMaxFieldChars);
 
 class APP_EXPORT CustomTextField : public QWidget {
     Q_OBJECT

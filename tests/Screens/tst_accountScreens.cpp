@@ -13,6 +13,8 @@
 
 #include <QScrollArea>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -296,6 +298,26 @@ private slots:
         server->quiesce();
         QCOMPARE(saved.size(), 1);
         QCOMPARE(api().requestsTo("POST", "/users/update-user-data/").size(), size_t(1));
+    }
+
+    // A paste too long for a field is refused whole with a notice, never cut: "Salva" would
+    // otherwise send another name than the one pasted.
+    void pasteTooLongIsRefused() {
+        signInAs(kCustomer);
+        AccountForm *screen = open(Kind::Customer);
+        QVERIFY(screen);
+        QLineEdit *edit = screen->field(QStringLiteral("Nome"))->edit();
+        edit->setFocus();
+        QGuiApplication::clipboard()->setText(QString(40000, QLatin1Char('n')));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("Giulia"));
+        QCOMPARE(snackText(window()), QStringLiteral("Testo troppo lungo: al massimo 4096 caratteri."));
+        const QString fits(4096, QLatin1Char('n'));
+        QGuiApplication::clipboard()->setText(fits);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), fits);
     }
 
     void telephoneStartsWithTheCustomers() {

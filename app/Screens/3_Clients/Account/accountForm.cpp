@@ -2,6 +2,7 @@
 
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/formFields.h"
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
 #include "constants.h"
@@ -54,6 +55,10 @@ AccountField::AccountField(const QString &label, bool editable, QWidget *parent)
     // A read-only field cannot be scrolled by the user, so a text longer than the field (a
     // registry name or address) is offered whole as its tooltip.
     connect(edit_, &QLineEdit::textChanged, this, &AccountField::updateToolTip);
+    // What "Salva" sends is what the field shows: a paste too long is refused, never cut.
+    refuseLongerThan(edit_);
+    connect(edit_, &QLineEdit::inputRejected, this,
+            [this] { CustomSnackBar::show(this, tooLongText(kMaxFieldChars), 2000); });
 }
 
 void AccountField::updateToolTip() {
