@@ -3,6 +3,8 @@
 #include "GlobalWidgets/customDialogs.h"
 #include "constants.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -53,9 +55,38 @@ private:
 
 QString tooLongText(int maxChars) { return QStringLiteral("Testo troppo lungo: al massimo %1 caratteri.").arg(maxChars); }
 
+namespace {
+
+// The paste key is judged by the clipboard's length before the line edit takes the text in: it
+// would otherwise insert a paste of megabytes a character at a time only to take it out again.
+class PasteLength : public QObject {
+public:
+    PasteLength(QLineEdit *edit, int maxChars) : QObject(edit), edit_(edit), maxChars_(maxChars) {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste) ||
+            edit_->isReadOnly())
+            return false;
+        const qsizetype kept = edit_->text().size() - edit_->selectedText().size();
+        if (kept + QGuiApplication::clipboard()->text().size() <= maxChars_) return false;
+        emit edit_->inputRejected();
+        return true;
+    }
+
+private:
+    QLineEdit *edit_;
+    int maxChars_;
+};
+
+}  // namespace
+
 void refuseLongerThan(QLineEdit *edit, int maxChars) {
     edit->setMaxLength(std::numeric_limits<int>::max());
     edit->setValidator(new LengthLimit(maxChars, edit));
+    new PasteLength(edit, maxChars);
 }
 
 bool isValidEmail(const QString &text) {

@@ -696,15 +696,19 @@ private slots:
         QTest::addColumn<QString>("fieldName");
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("password at the limit") << "Password" << 4096 << true;
-        QTest::newRow("password past the line edit's own maximum") << "Password" << 40000 << false;
-        QTest::newRow("password of 5 MB") << "Password" << 5 * 1024 * 1024 << false;
-        QTest::newRow("address past the limit") << "Indirizzo email" << 4097 << false;
+        QTest::addColumn<bool>("fromMenu");  // the context menu's "Paste" instead of the key
+        QTest::newRow("password at the limit") << "Password" << 4096 << true << false;
+        QTest::newRow("password past the line edit's own maximum") << "Password" << 40000 << false << false;
+        QTest::newRow("password of 5 MB") << "Password" << 5 * 1024 * 1024 << false << false;
+        QTest::newRow("address past the limit") << "Indirizzo email" << 4097 << false << false;
+        QTest::newRow("password at the limit, from the menu") << "Password" << 4096 << true << true;
+        QTest::newRow("password past the maximum, from the menu") << "Password" << 40000 << false << true;
     }
     void pastedTextIsNeverCut() {
         QFETCH(QString, fieldName);
         QFETCH(int, length);
         QFETCH(bool, kept);
+        QFETCH(bool, fromMenu);
         CustomTextField *field = fieldName == QLatin1String("Password") ? login->passwordField() : login->emailField();
         typeInto(login->emailField(), kCustomer);
         typeInto(login->passwordField(), QStringLiteral("Segreta"));
@@ -715,7 +719,10 @@ private slots:
         QGuiApplication::clipboard()->setText(pasted);
         field->edit()->setFocus();
         field->edit()->selectAll();
-        QTest::keyClick(field->edit(), Qt::Key_V, Qt::ControlModifier);
+        if (fromMenu)
+            field->edit()->paste();  // what the menu's entry calls
+        else
+            QTest::keyClick(field->edit(), Qt::Key_V, Qt::ControlModifier);
         if (kept) {
             QCOMPARE(field->text().size(), pasted.size());
             QCOMPARE(field->text(), pasted);
