@@ -1,6 +1,15 @@
 #include "GlobalWidgets/formFields.h"
 
+#include "GlobalWidgets/customDialogs.h"
 #include "constants.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextCursor>
+#include <QValidator>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QRegularExpression>
 #include <QToolButton>
+
+#include <limits>
 
 namespace {
 
@@ -29,7 +40,54 @@ QIcon eyeIcon(bool crossed) {
     return QIcon(pm);
 }
 
+// Refuses a text longer than the limit. The line edit's own maximum would cut it silently, so that
+// one is set past anything a paste brings and this check decides instead.
+class LengthLimit : public QValidator {
+public:
+    LengthLimit(int maxChars, QObject *parent) : QValidator(parent), maxChars_(maxChars) {}
+    State validate(QString &input, int &) const override { return input.size() > maxChars_ ? Invalid : Acceptable; }
+
+private:
+    int maxChars_;
+};
+
 }  // namespace
+
+QString tooLongText(int maxChars) { return QStringLiteral("Testo troppo lungo: al massimo %1 caratteri.").arg(maxChars); }
+
+namespace {
+
+// The paste key is judged by the clipboard's length before the line edit takes the text in: it
+// would otherwise insert a paste of megabytes a character at a time only to take it out again.
+class PasteLength : public QObject {
+public:
+    PasteLength(QLineEdit *edit, int maxChars) : QObject(edit), edit_(edit), maxChars_(maxChars) {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste) ||
+            edit_->isReadOnly())
+            return false;
+        const qsizetype kept = edit_->text().size() - edit_->selectedText().size();
+        if (kept + QGuiApplication::clipboard()->text().size() <= maxChars_) return false;
+        emit edit_->inputRejected();
+        return true;
+    }
+
+private:
+    QLineEdit *edit_;
+    int maxChars_;
+};
+
+}  // namespace
+
+void refuseLongerThan(QLineEdit *edit, int maxChars) {
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    edit->setValidator(new LengthLimit(maxChars, edit));
+    new PasteLength(edit, maxChars);
+}
 
 bool isValidEmail(const QString &text) {
     // Local part of the usual characters, a domain of labels and a top-level name of letters.
@@ -67,6 +125,14 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
     pal.setColor(QPalette::PlaceholderText, greyFormText);
     edit_->setPalette(pal);
     row->addWidget(edit_, 1);
+    refuseLongerThan(edit_);
+    connect(edit_, &QLineEdit::inputRejected, this, [this] {
+        // Only a text over the limit is refused: the field shows what it still holds, and why.
+        showsRefusal_ = true;
+        error_->setText(tooLongText(kMaxFieldChars));
+        error_->show();
+        error_->raise();
+    });
     if (password) {
         eye_ = new QToolButton(box);
         eye_->setObjectName(QStringLiteral("eye"));
@@ -102,7 +168,12 @@ CustomTextField::CustomTextField(const QString &hint, bool password, Check check
         }
     });
     connect(edit_, &QLineEdit::textChanged, this, [this] {
-        if (error_->isVisible()) validate();
+        if (showsRefusal_) {
+            showsRefusal_ = false;
+            error_->hide();
+        } else if (error_->isVisible()) {
+            validate();
+        }
     });
 }
 
@@ -112,6 +183,7 @@ void CustomTextField::setObscured(bool hidden) {
 }
 
 bool CustomTextField::validate() {
+    showsRefusal_ = false;
     const QString message = check_ ? check_(edit_->text()) : QString();
     error_->setText(message);
     error_->setVisible(!message.isEmpty());
@@ -127,4 +199,51 @@ bool validateAll(const QList<CustomTextField *> &fields) {
     bool ok = true;
     for (CustomTextField *f : fields) ok = f->validate() && ok;
     return ok;
+}
+
+// --- bounded multi-line field ------------------------------------------------------------------
+
+BoundedTextEdit::BoundedTextEdit(int maxChars, QWidget *parent) : QPlainTextEdit(parent), maxChars_(maxChars) {}
+
+bool BoundedTextEdit::fits(qsizetype incoming) const {
+    const QTextCursor cursor = textCursor();
+    // The document counts the paragraph separator it always ends with.
+    const qsizetype kept = document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
+    return kept + incoming <= maxChars_;
+}
+
+void BoundedTextEdit::refuse() {
+    CustomSnackBar::show(this, tooLongText(maxChars_), 2000);
+    emit refused();
+}
+
+void BoundedTextEdit::insertFromMimeData(const QMimeData *source) {
+    // Only the length is looked at before deciding: a paste of megabytes is refused without ever
+    // being laid out.
+    if (source && source->hasText() && !fits(source->text().size())) {
+        refuse();
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+void BoundedTextEdit::keyPressEvent(QKeyEvent *event) {
+    const QString text = event->text();
+    const bool adds = !isReadOnly() && !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Return ||
+                                                           event->key() == Qt::Key_Enter);
+    if (adds && !event->matches(QKeySequence::Paste) && !fits(text.size())) {
+        refuse();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void BoundedTextEdit::inputMethodEvent(QInputMethodEvent *event) {
+    if (!event->commitString().isEmpty() && !fits(event->commitString().size())) {
+        refuse();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
 }

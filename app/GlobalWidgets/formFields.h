@@ -6,10 +6,21 @@
 
 #include <QIcon>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 #include <functional>
 
 class QLabel;
+
+// The most a typed field takes, far above any real address, password or note: a longer paste is
+// refused whole, with a message, rather than cut where nobody sees it (a password would then not
+// be the one pasted) or laid out at a length that stalls the window.
+inline constexpr int kMaxFieldChars = 4096;
+// "Testo troppo lungo: al massimo N caratteri."
+APP_EXPORT QString tooLongText(int maxChars);
+// Makes the line edit refuse, whole, what would take it past maxChars (its inputRejected() then
+// tells the caller, who says so), instead of cutting it at its own maximum without a word.
+APP_EXPORT void refuseLongerThan(QLineEdit *edit, int maxChars = kMaxFieldChars);
 
 class APP_EXPORT CustomTextField : public QWidget {
     Q_OBJECT
@@ -43,6 +54,8 @@ protected:
 private:
     QLineEdit *edit_;
     QLabel *error_;
+    // The message on show is the refusal of a text too long, not the field's check.
+    bool showsRefusal_ = false;
     class QToolButton *eye_ = nullptr;
     Check check_;
     bool submitsOnEnter_ = false;
@@ -52,3 +65,26 @@ private:
 APP_EXPORT bool isValidEmail(const QString &text);
 // Validates every field (all messages show at once); true when all pass.
 APP_EXPORT bool validateAll(const QList<CustomTextField *> &fields);
+
+// A multi-line text field that refuses, whole and with a notice, what would take it past its
+// limit: typed, pasted or dropped.
+class APP_EXPORT BoundedTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit BoundedTextEdit(int maxChars = kMaxFieldChars, QWidget *parent = nullptr);
+    int maxChars() const { return maxChars_; }
+
+signals:
+    void refused();
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
+private:
+    // Whether replacing the selection by this many characters stays within the limit.
+    bool fits(qsizetype incoming) const;
+    void refuse();
+    int maxChars_;
+};

@@ -44,3 +44,11 @@ public:
 // The diagnostic line every screen writes when a request fails: "ERRORE " and the error.
 CORE_EXPORT void logError(const QString &what);
 CORE_EXPORT void logError(const std::exception &e);
+
+// What the person is told when a request got no answer. A server whose certificate was refused
+// was never sent anything, and no check of the connection will mend it: it is told apart from a
+// server that could not be reached.
+CORE_EXPORT QString noAnswerText(const NetworkError &error);
+// The sentence for a server that could not be reached, and the one for a refused certificate.
+CORE_EXPORT extern const QString kServerUnreachableText;
+CORE_EXPORT extern const QString kServerIdentityRefusedText;

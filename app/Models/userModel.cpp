@@ -225,6 +225,15 @@ QCoro::Task<bool> signOut() {
     co_return loggedOut;
 }
 
+QCoro::Task<void> abandonSignIn() {
+    const Anagra noCustomer;
+    co_await anagraModel::saveAnagraPrefs(noCustomer);
+    const User noUser;
+    co_await saveUserPrefs(noUser);
+    const QString noToken;
+    co_await saveTokenStorage(noToken);
+}
+
 QCoro::Task<User> fetchUserdata() {
     const QString access = co_await validAccess();
     if (access.isEmpty()) co_return User{};

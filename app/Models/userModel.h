@@ -92,6 +92,10 @@ CORE_EXPORT QCoro::Task<bool> deleteUserData();
 // Clears the session and the stored profile and customer in the order every drawer's "Logout"
 // needs; the caller then replaces the screen stack with the login screen when this returns true.
 CORE_EXPORT QCoro::Task<bool> signOut();
+// A sign-in that could not be finished (its profile or its customer record could not be read)
+// leaves nothing behind: no session, no profile, no customer record, so neither a retry nor the
+// next start finds half of it.
+CORE_EXPORT QCoro::Task<void> abandonSignIn();
 
 CORE_EXPORT QCoro::Task<User> fetchUserdata();
 CORE_EXPORT QCoro::Task<bool> updateUserdata(User user);

@@ -161,7 +161,8 @@ QSslConfiguration tlsConfiguration() {
         if (file != loadedFile) {
             extra = file.isEmpty() ? QList<QSslCertificate>{} : QSslCertificate::fromPath(file, QSsl::Pem);
             if (!file.isEmpty() && extra.isEmpty()) {
-                throw NetworkError("certificato CA non leggibile: " + file.toStdString());
+                // Without the trust it names no server can be verified: nothing goes out.
+                throw NetworkError("certificato CA non leggibile: " + file.toStdString(), NetworkError::Kind::Tls);
             }
             loadedFile = file;
             // Connections opened under the old trust must not carry on under the new one.

@@ -13,6 +13,8 @@
 
 #include <QScrollArea>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -298,6 +300,26 @@ private slots:
         QCOMPARE(api().requestsTo("POST", "/users/update-user-data/").size(), size_t(1));
     }
 
+    // A paste too long for a field is refused whole with a notice, never cut: "Salva" would
+    // otherwise send another name than the one pasted.
+    void pasteTooLongIsRefused() {
+        signInAs(kCustomer);
+        AccountForm *screen = open(Kind::Customer);
+        QVERIFY(screen);
+        QLineEdit *edit = screen->field(QStringLiteral("Nome"))->edit();
+        edit->setFocus();
+        QGuiApplication::clipboard()->setText(QString(40000, QLatin1Char('n')));
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("Giulia"));
+        QCOMPARE(snackText(window()), QStringLiteral("Testo troppo lungo: al massimo 4096 caratteri."));
+        const QString fits(4096, QLatin1Char('n'));
+        QGuiApplication::clipboard()->setText(fits);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), fits);
+    }
+
     void telephoneStartsWithTheCustomers() {
         // Saved untouched, the customer's telephone becomes the user's.
         signInAs(kCustomer);
@@ -314,25 +336,58 @@ private slots:
         QCOMPARE(formField(posts.front(), "first_name"), std::string("Giulia"));
     }
 
+    // Without a profile at opening nothing can be saved (it would send empty names), but what the
+    // stored customer record holds is shown, and a notice says the profile could not be read; the
+    // refresh that gets one fills the user's fields, takes the notice away and allows saving.
+    void profileMissingAtOpening_data() {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("vatLabel");
+        QTest::newRow("customer") << Kind::Customer << "P. Iva/Cod. fiscale";
+        QTest::newRow("administrator") << Kind::Admin << "P. Iva/Cod. fiscale/COE";
+        QTest::newRow("drawer account") << Kind::Plain << "P. Iva/Cod. fiscale";
+    }
     void profileMissingAtOpening() {
-        // Without a profile at opening nothing can be saved (it would send empty names); the
-        // refresh that gets one fills the fields and allows saving.
+        QFETCH(Kind, kind);
+        QFETCH(QString, vatLabel);
         signInAs(kCustomer);
         api().script("GET", "/users/get-user-data/",
                      {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
-        auto *screen = new AccountScreenWindows;
+        AccountForm *screen = nullptr;
+        switch (kind) {
+        case Kind::Customer: screen = new AccountScreenWindows; break;
+        case Kind::Admin: screen = new AdminAccountScreenWindows; break;
+        case Kind::Plain: screen = new AccountScreen; break;
+        }
         win->nav()->open(screen);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->loading() && api().requestsTo("GET", "/users/get-user-data/").size() >= 2,
                                  10000);
         // Every answer the opening asked for has been handled.
         server->quiesce();
         QVERIFY(!screen->saveButton()->isEnabled());
-        QCOMPARE(screen->text(QStringLiteral("Nome")), QString());
+        QCOMPARE(screen->noticeText(), QStringLiteral("Impossibile leggere il profilo. Aggiorna la pagina per riprovare."));
+        QVERIFY(screen->findChild<QLabel *>(QStringLiteral("profileNotice"))->isVisible());
+        for (const QString &label : {QStringLiteral("Username"), QStringLiteral("Nome"), QStringLiteral("Cognome"),
+                                     QStringLiteral("Email")})
+            QCOMPARE(screen->text(label), QString());
+        const Anagra stored = storedCustomer();
+        const QList<std::pair<QString, QString>> known{{"Ragione sociale", stored.ragSoc},
+                                                       {vatLabel, stored.parIva},
+                                                       {"Telefono", stored.telefono},
+                                                       {"Indirizzo", stored.indir},
+                                                       {"Città", stored.citta},
+                                                       {"CAP", stored.cap},
+                                                       {"Agente", stored.nomeAgente}};
+        for (const auto &[label, value] : known) {
+            if (screen->field(label)) QCOMPARE(screen->text(label), value);
+        }
+        QCOMPARE(screen->businessLabel()->text(), QStringLiteral("BAR CENTRALE SRL"));
+
         api().clearScripts();
         QSignalSpy filled(screen, &AccountForm::filled);
         click(screen->refreshButton());
         QTRY_COMPARE_WITH_TIMEOUT(filled.size(), 1, 10000);
         QVERIFY(screen->saveButton()->isEnabled());
+        QCOMPARE(screen->noticeText(), QString());
         QCOMPARE(screen->text(QStringLiteral("Nome")), QStringLiteral("Giulia"));
         QCOMPARE(screen->text(QStringLiteral("Telefono")), QStringLiteral("0543 27 81 45"));
     }

@@ -259,6 +259,62 @@ private slots:
         QTRY_COMPARE(api().requestsTo("GET", "/users/get-user-data/").size(), size_t(2) + drawerReads);
     }
 
+    // Another customer's session ended without "Logout" and its refresh is now refused: the start
+    // shows the sign-in screen, and a sign-in whose own record cannot be read opens no customer
+    // screen and sends nothing that carries the other account; the retry that reads it does.
+    void anotherAccountsLeftoversNeverReachTheNextCustomer() {
+        const std::string other = "altro.cliente@example.it";
+        const nlohmann::ordered_json session{
+            {"access", api().issueAccessToken(other, QDateTime::currentSecsSinceEpoch() - 3600)},
+            {"refresh", api().issueRefreshToken(other)}};
+        server->memory().put(StoreKey::Token, QString::fromStdString(session.dump()));
+        QVERIFY(await(userModel::saveUserPrefs(User{.conto = QStringLiteral("99999"),
+                                                    .username = QString::fromStdString(other)})));
+        Anagra left;
+        left.conto = 99999;
+        left.ragSoc = QStringLiteral("Altro Cliente Srl");
+        left.codPaga = 77;
+        left.tipoBF = 3;
+        fx.storeCustomer(left);
+        api().script("POST", "/users/token/refresh/",
+                     {.status = 401, .headers = {{"Content-Type", "application/json"}}, .body = R"({"detail":"x"})"});
+        TopRecorder tops(win->nav());
+        await(win->app()->start());
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        auto *login = qobject_cast<LoginScreenWindows *>(win->top());
+        QVERIFY(login);
+
+        api().script("GET", "/app/anagrafica",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = "[]"});
+        typeInto(login->emailField(), kCustomer);
+        typeInto(login->passwordField(), QStringLiteral("Cliente#2026"));
+        click(login->signInButton());
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), QStringLiteral("Impossibile leggere i dati del cliente. Riprova."),
+                                  10000);
+        server->quiesce();
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        QCOMPARE(tops.seen, (QStringList{"LoadingPage", "LoginScreenWindows"}));
+        auto carrying = [&] {
+            QStringList out;
+            for (const auto &r : api().requests()) {
+                bool found = r.target.find("99999") != std::string::npos || r.body.find("99999") != std::string::npos;
+                for (const auto &[name, value] : r.headers) found = found || value.find("99999") != std::string::npos;
+                if (found) out << QString::fromStdString(r.method + " " + r.target);
+            }
+            return out;
+        };
+        QVERIFY2(carrying().isEmpty(), qPrintable(carrying().join(", ")));
+
+        click(visibleAlert(window())->findChild<QPushButton *>());
+        QTRY_VERIFY(!visibleAlert(window()));
+        api().clearScripts();
+        click(login->signInButton());
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+        server->quiesce();
+        QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, qint64(1001));
+        QVERIFY2(carrying().isEmpty(), qPrintable(carrying().join(", ")));
+    }
+
     void superuserWhoIsAlsoDriverEndsOnTheWarehouseHome() {
         api().script("GET", "/users/get-user-data/",
                      {.status = 200,

@@ -6,12 +6,16 @@
 #include "Screens/1_Login/RegisterScreen.h"
 #include "main.h"
 #include "screenfixture.h"
+#include "testcerts.h"
 #include "testclock.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace screentesting;
 using testsupport::await;
@@ -32,6 +36,22 @@ const QList<QPair<QString, QString>> kValidRegistration = {
     {QStringLiteral("Password"), QStringLiteral("Segreta1")},
     {QStringLiteral("Conferma password"), QStringLiteral("Segreta1")},
 };
+
+const QString kServerError = QStringLiteral("Il server ha risposto con un errore. Riprova più tardi.");
+const QString kIdentityRefused = QStringLiteral("Impossibile verificare l'identità del server: nessun dato è stato inviato.");
+const QString kProfileUnreadable = QStringLiteral("Impossibile leggere il profilo utente. Riprova.");
+const QString kCustomerUnreadable = QStringLiteral("Impossibile leggere i dati del cliente. Riprova.");
+
+// The record another customer's session left in the store (one that ended without "Logout").
+Anagra otherAccountsCustomer() {
+    Anagra a;
+    a.conto = 99999;
+    a.ragSoc = QStringLiteral("Altro Cliente Srl");
+    a.codPaga = 77;
+    a.tipoBF = 3;
+    a.telefono = QStringLiteral("0000");
+    return a;
+}
 
 QPushButton *buttonIn(const QWidget *parent, const QString &text) {
     for (QPushButton *b : parent->findChildren<QPushButton *>()) {
@@ -86,6 +106,29 @@ class TestLoginScreen : public QObject {
         if (!email.isNull()) typeInto(reg->field(QStringLiteral("Indirizzo email")), email);
     }
 
+    // Requests that carry this text anywhere: target, header values or body.
+    QStringList requestsCarrying(const std::string &text) {
+        QStringList out;
+        for (const auto &r : api().requests()) {
+            bool found = r.target.find(text) != std::string::npos || r.body.find(text) != std::string::npos;
+            for (const auto &[name, value] : r.headers) found = found || value.find(text) != std::string::npos;
+            if (found) out << QString::fromStdString(r.method + " " + r.target);
+        }
+        return out;
+    }
+
+    bool noSessionStored() {
+        const QString token = server->memory().peek(StoreKey::Token).value_or(QString());
+        return token.isEmpty() || userModel::parseToken(token).refresh.isEmpty();
+    }
+
+    // Nothing of a sign-in that did not finish is stored: no session, no profile, no record.
+    void verifyNothingStored() {
+        QVERIFY(noSessionStored());
+        QCOMPARE(userModel::parseStoredUser(server->memory().peek(StoreKey::User).value_or("")), User{});
+        QCOMPARE(await(anagraModel::fetchAnagraFromPref()), Anagra{});
+    }
+
     // Before asserting that a wrong screen started nothing: every request started so far has been
     // answered and its answer handled, so one that was sent is on the demo's record.
     void settle() { server->quiesce(); }
@@ -120,7 +163,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("viaEnter");
         QTest::addColumn<QString>("home");
-        QTest::addColumn<qint64>("conto");  // 0: no customer record stored
+        QTest::addColumn<qint64>("conto");  // 0: no customer record (the empty one) stored
         QTest::addColumn<QList<int>>("requested");
         const QList<int> none;
         const QList<int> serviceAsks{int(Permission::Location), int(Permission::LocationWhenInUse)};
@@ -142,6 +185,8 @@ private slots:
         QFETCH(QString, home);
         QFETCH(qint64, conto);
         QFETCH(QList<int>, requested);
+        // What an earlier session of another account left: no role sees it after this sign-in.
+        fx.storeCustomer(otherAccountsCustomer());
         signIn(email, password, viaEnter);
         QTRY_TOP_IS(*win, home);
         QCOMPARE(win->nav()->depth(), 1);
@@ -154,11 +199,8 @@ private slots:
         QVERIFY(!userModel::parseToken(server->memory().peek(StoreKey::Token).value_or("")).refresh.isEmpty());
         const User stored = userModel::parseUser(server->memory().peek(StoreKey::User).value_or(""));
         QCOMPARE(stored.username, email);
-        if (conto) {
-            QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, conto);
-        } else {
-            QVERIFY(!server->memory().peek(StoreKey::Anagra));
-        }
+        QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, conto);
+        QVERIFY(requestsCarrying("99999").isEmpty());
         QList<int> asked;
         for (Permission p : location->requested) asked << int(p);
         QCOMPARE(asked, requested);
@@ -366,6 +408,185 @@ private slots:
         QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
     }
 
+    // A sign-in the server answered, but without an outcome, says that the server answered with
+    // an error, not that it could not be reached; nothing is stored and the form works again.
+    void signInAnsweredWithAnErrorSaysSo_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("500, error page") << 500 << "text/html" << "<html><body>Internal Server Error</body></html>";
+        QTest::newRow("500, JSON without code") << 500 << "application/json" << R"({"detail":"errore interno"})";
+        QTest::newRow("502, empty body") << 502 << "text/plain" << "";
+        QTest::newRow("200 without code") << 200 << "application/json" << R"({"detail":"ok"})";
+        QTest::newRow("code not text") << 200 << "application/json" << R"({"code":200})";
+    }
+    void signInAnsweredWithAnErrorSaysSo() {
+        QFETCH(int, status);
+        QFETCH(QString, contentType);
+        QFETCH(QString, body);
+        api().script("POST", "/users/login/",
+                     {.status = status, .headers = {{"Content-Type", contentType.toStdString()}}, .body = body.toStdString()});
+        signIn(kCustomer, kCustomerPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), kServerError, 10000);
+        QVERIFY(!visibleLoader(window()));
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        settle();
+        QVERIFY(api().requestsTo("GET", "/users/get-user-data/").empty());
+        QVERIFY(noSessionStored());
+
+        click(buttonIn(visibleAlert(window()), QStringLiteral("ok")));
+        QTRY_VERIFY(!visibleAlert(window()));
+        api().clearScripts();
+        click(login->signInButton());
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+    }
+
+    // A server whose certificate is refused gets nothing, and the message says that its identity
+    // could not be verified, not that the connection is down.
+    void refusedCertificateAtSignIn_data() {
+        QTest::addColumn<QString>("certificate");
+        QTest::newRow("another host") << "another host";
+        QTest::newRow("expired") << "expired";
+        QTest::newRow("CA not trusted") << "";
+    }
+    void refusedCertificateAtSignIn() {
+        QFETCH(QString, certificate);
+        Config c = fx.suiteConfig();
+        QTemporaryDir dir;
+        std::unique_ptr<demoapi::DemoApi> other;
+        if (certificate.isEmpty()) {
+            c.extraCaFile.clear();
+        } else {
+            testcerts::Spec spec;
+            if (certificate == QLatin1String("another host")) spec.names = "DNS:api.altrove.example";
+            if (certificate == QLatin1String("expired")) {
+                spec.notBefore = QDateTime::currentDateTimeUtc().addDays(-60);
+                spec.notAfter = QDateTime::currentDateTimeUtc().addDays(-1);
+            }
+            const QString file = dir.filePath(QStringLiteral("server.pem"));
+            testcerts::write(file, spec);
+            demoapi::Options o;
+            o.certFile = file.toStdString();
+            o.keyFile = demoapi::bundledKeyFile();
+            o.servePictures = false;
+            other = std::make_unique<demoapi::DemoApi>(o);
+            const int port = other->start();
+            QVERIFY(port > 0);
+            c.apiHost = QStringLiteral("127.0.0.1:%1").arg(port);
+        }
+        setConfig(c);
+        signIn(kCustomer, kCustomerPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), kIdentityRefused, 10000);
+        QVERIFY(!visibleLoader(window()));
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        settle();
+        QVERIFY(api().requests().empty());
+        if (other) QVERIFY(other->requests().empty());
+        setConfig(fx.suiteConfig());
+    }
+
+    // A sign-in whose profile or customer record cannot be read opens no area: the loader closes,
+    // a message says what failed, nothing of the sign-in stays stored, and no request carries the
+    // record another account left in the store. Pressing "Accedi" again signs in.
+    void unreadableSignInStepOpensNoArea_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("route");  // the answer that goes wrong
+        QTest::addColumn<QString>("body");  // "": no answer at all (the server is gone)
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("home");
+        const QString driver = QStringLiteral("autista@fieldora.demo");
+        const QString driverPassword = QStringLiteral("Autista#2026");
+        const QString profile = QStringLiteral("/users/get-user-data/");
+        const QString record = QStringLiteral("/app/anagrafica");
+        QTest::newRow("customer record: empty list")
+            << kCustomer << kCustomerPassword << record << "[]" << kCustomerUnreadable << "ClientHomeScreenWindows";
+        QTest::newRow("customer record: error page") << kCustomer << kCustomerPassword << record << "<html>errore</html>"
+                                                     << kCustomerUnreadable << "ClientHomeScreenWindows";
+        QTest::newRow("customer record: no answer")
+            << kCustomer << kCustomerPassword << record << "" << kUnreachable << "ClientHomeScreenWindows";
+        QTest::newRow("driver's profile: error page") << driver << driverPassword << profile << "<html>errore</html>"
+                                                      << kProfileUnreadable << "WarehouseHomeScreen";
+        QTest::newRow("driver's profile: flags missing")
+            << driver << driverPassword << profile << R"({"username":"autista@fieldora.demo"})" << kProfileUnreadable
+            << "WarehouseHomeScreen";
+        QTest::newRow("driver's profile: no answer")
+            << driver << driverPassword << profile << "" << kUnreachable << "WarehouseHomeScreen";
+        QTest::newRow("customer's profile: error page") << kCustomer << kCustomerPassword << profile
+                                                        << "<html>errore</html>" << kProfileUnreadable
+                                                        << "ClientHomeScreenWindows";
+    }
+    void unreadableSignInStepOpensNoArea() {
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, route);
+        QFETCH(QString, body);
+        QFETCH(QString, message);
+        QFETCH(QString, home);
+        fx.storeCustomer(otherAccountsCustomer());
+        QVERIFY(await(userModel::saveUserPrefs(User{.conto = QStringLiteral("99999"),
+                                                    .username = QStringLiteral("altro@fieldora.demo")})));
+        if (body.isEmpty()) {
+            // The server goes away once the step before has been answered: the step's request
+            // finds nobody there.
+            const bool record = route == QLatin1String("/app/anagrafica");
+            const std::string held = record ? "/users/get-user-data/" : "/users/login/";
+            const std::string answer =
+                record ? server->answerTo(email.toStdString(), QStringLiteral("users/get-user-data/")).dump()
+                       : nlohmann::json{{"code", "200"},
+                                        {"access", api().issueAccessToken(email.toStdString(),
+                                                                          QDateTime::currentSecsSinceEpoch() + 600)},
+                                        {"refresh", api().issueRefreshToken(email.toStdString())}}
+                             .dump();
+            api().script(record ? "GET" : "POST", held,
+                         {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = answer, .hold = true});
+            signIn(email, password);
+            QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo(record ? "GET" : "POST", held).size(), size_t(1), 10000);
+            Config gone = fx.suiteConfig();
+            gone.apiHost = QStringLiteral("127.0.0.1:1");
+            setConfig(gone);
+            api().releaseStalls();
+        } else {
+            api().script("GET", route.toStdString(),
+                         {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body.toStdString()});
+            signIn(email, password);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(alertText(window()), message, 10000);
+        QVERIFY(!visibleLoader(window()));
+        settle();
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        QCOMPARE(win->nav()->depth(), 1);
+        verifyNothingStored();
+        QVERIFY2(requestsCarrying("99999").isEmpty(), qPrintable(requestsCarrying("99999").join(", ")));
+
+        // "ok", then "Accedi" again: with the server answering as it should, the sign-in ends in
+        // the role's home, on this customer's own record.
+        click(buttonIn(visibleAlert(window()), QStringLiteral("ok")));
+        QTRY_VERIFY(!visibleAlert(window()));
+        setConfig(fx.suiteConfig());
+        api().clearScripts();
+        click(login->signInButton());
+        QTRY_TOP_IS(*win, home);
+        settle();
+        if (home == QLatin1String("ClientHomeScreenWindows"))
+            QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, qint64(1001));
+        else
+            QCOMPARE(await(anagraModel::fetchAnagraFromPref()), Anagra{});
+        QVERIFY2(requestsCarrying("99999").isEmpty(), qPrintable(requestsCarrying("99999").join(", ")));
+    }
+
+    // A refused profile request is the empty profile, the customer branch; the record then read
+    // is the signed-in customer's own.
+    void refusedProfileLeadsToTheCustomerArea() {
+        fx.storeCustomer(otherAccountsCustomer());
+        api().script("GET", "/users/get-user-data/",
+                     {.status = 500, .headers = {{"Content-Type", "application/json"}}, .body = "{}"});
+        signIn(kCustomer, kCustomerPassword);
+        QTRY_TOP_IS(*win, "ClientHomeScreenWindows");
+        QCOMPARE(userModel::parseStoredUser(server->memory().peek(StoreKey::User).value_or("")), User{});
+        QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, qint64(1001));
+    }
+
     // --- form checks -------------------------------------------------------------------------
 
     void signInChecksTheFields_data() {
@@ -468,6 +689,58 @@ private slots:
         QCOMPARE(win->topName(), QString("RegisterScreen"));
     }
 
+    // A paste is never cut where nobody sees it: one within the limit is kept whole and sent
+    // whole, a longer one is refused whole with a message under the field, which keeps what it
+    // held; the next key takes the message away.
+    void pastedTextIsNeverCut_data() {
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("fromMenu");  // the context menu's "Paste" instead of the key
+        QTest::newRow("password at the limit") << "Password" << 4096 << true << false;
+        QTest::newRow("password past the line edit's own maximum") << "Password" << 40000 << false << false;
+        QTest::newRow("password of 5 MB") << "Password" << 5 * 1024 * 1024 << false << false;
+        QTest::newRow("address past the limit") << "Indirizzo email" << 4097 << false << false;
+        QTest::newRow("password at the limit, from the menu") << "Password" << 4096 << true << true;
+        QTest::newRow("password past the maximum, from the menu") << "Password" << 40000 << false << true;
+    }
+    void pastedTextIsNeverCut() {
+        QFETCH(QString, fieldName);
+        QFETCH(int, length);
+        QFETCH(bool, kept);
+        QFETCH(bool, fromMenu);
+        CustomTextField *field = fieldName == QLatin1String("Password") ? login->passwordField() : login->emailField();
+        typeInto(login->emailField(), kCustomer);
+        typeInto(login->passwordField(), QStringLiteral("Segreta"));
+        const QString before = field->text();
+        QString pasted(length, QLatin1Char('x'));
+        for (int i = 0; i < length; i += 997) pasted[i] = QLatin1Char('a' + (i / 997) % 26);
+        if (field == login->emailField()) pasted = pasted.left(length - 12) + QStringLiteral("@example.com");
+        QGuiApplication::clipboard()->setText(pasted);
+        field->edit()->setFocus();
+        field->edit()->selectAll();
+        if (fromMenu)
+            field->edit()->paste();  // what the menu's entry calls
+        else
+            QTest::keyClick(field->edit(), Qt::Key_V, Qt::ControlModifier);
+        if (kept) {
+            QCOMPARE(field->text().size(), pasted.size());
+            QCOMPARE(field->text(), pasted);
+            QCOMPARE(field->errorText(), QString());
+            click(login->signInButton());
+            QTRY_COMPARE_WITH_TIMEOUT(api().requestsTo("POST", "/users/login/").size(), size_t(1), 10000);
+            const auto fields = api().requestsTo("POST", "/users/login/").front().formFields();
+            QCOMPARE(QString::fromStdString(fields.at(1).second), pasted);
+            return;
+        }
+        QCOMPARE(field->text(), before);
+        QCOMPARE(field->errorText(), QStringLiteral("Testo troppo lungo: al massimo 4096 caratteri."));
+        QTest::keyClick(field->edit(), Qt::Key_End);
+        QTest::keyClick(field->edit(), Qt::Key_1);
+        QCOMPARE(field->errorText(), QString());
+        QCOMPARE(field->text(), before + QLatin1Char('1'));
+    }
+
     // --- password recovery -------------------------------------------------------------------
 
     void recoveryNotices_data() {
@@ -505,6 +778,32 @@ private slots:
             for (const auto &r : api().requests()) seen += r.method + " " + r.target + "; ";
             QVERIFY2(api().requests().empty(), seen.c_str());
         }
+    }
+
+    // A recovery without an answer says so; a refused certificate says the server's identity
+    // could not be verified.
+    void recoveryWithoutAnswer_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connection refused") << "refused" << "Impossibile contattare il server. Riprova più tardi.";
+        QTest::newRow("certificate not trusted") << "certificate" << kIdentityRefused;
+    }
+    void recoveryWithoutAnswer() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        Config c = fx.suiteConfig();
+        if (fault == QLatin1String("refused"))
+            c.apiHost = QStringLiteral("127.0.0.1:1");
+        else
+            c.extraCaFile.clear();
+        setConfig(c);
+        typeInto(login->emailField(), kCustomer);
+        activateLink(login, QStringLiteral("Recupera"));
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), message, 10000);
+        QVERIFY(!visibleLoader(window()));
+        settle();
+        QVERIFY(api().requests().empty());
+        setConfig(fx.suiteConfig());
     }
 
     // One press, one request: a second press on "Recupera" while the first runs sends nothing.
@@ -616,6 +915,38 @@ private slots:
             }
             QCOMPARE(reg->field(QStringLiteral("Indirizzo email"))->text(), email);
         }
+    }
+
+    // A registration that got no answer says so: the data was never judged, so the message does
+    // not blame it. The screen stays with its texts.
+    void registrationWithoutAnswer_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("connection refused") << "refused" << kUnreachable;
+        QTest::newRow("certificate not trusted") << "certificate" << kIdentityRefused;
+    }
+    void registrationWithoutAnswer() {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        RegisterScreen *reg = openRegister();
+        QVERIFY(reg);
+        fill(reg);
+        click(reg->termsBox());
+        Config c = fx.suiteConfig();
+        if (fault == QLatin1String("refused"))
+            c.apiHost = QStringLiteral("127.0.0.1:1");
+        else
+            c.extraCaFile.clear();
+        setConfig(c);
+        click(reg->registerButton());
+        QTRY_COMPARE_WITH_TIMEOUT(snackText(window()), message, 10000);
+        QCOMPARE(visibleSnackBar(window())->durationMs(), 2000);
+        QVERIFY(!visibleLoader(window()));
+        QCOMPARE(win->topName(), QString("RegisterScreen"));
+        for (const auto &[hint, value] : kValidRegistration) QCOMPARE(reg->field(hint)->text(), value);
+        settle();
+        QVERIFY(api().requests().empty());
+        setConfig(fx.suiteConfig());
     }
 
     void registrationSendsCleanedFields() {

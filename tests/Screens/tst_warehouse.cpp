@@ -24,6 +24,8 @@
 #include <QCheckBox>
 #include <QStackedWidget>
 #include <QListView>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -1104,6 +1106,41 @@ private slots:
         for (const auto &[key, value] : sent[0].formFields())
             if (key == "noteCorriere") found = (value == typed.toUpper().toStdString());
         QVERIFY2(found, sent[0].body.c_str());
+    }
+
+    // A paste that would take the note past its limit is refused whole, with a notice, and the
+    // note keeps what it held (a paste of megabytes is never laid out); a paste that fits is
+    // kept whole, and at the limit a typed key is refused too.
+    void notePasteIsBounded() {
+        fx.storeSession(kDriver);
+        const DeliveryPtr chosen = serverRound().first();
+        DetailDelivery *detail = openDetail(chosen);
+        click(detail->addNoteButton());
+        Overlay *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleOverlay(window(), QStringLiteral("noteDialog"))));
+        auto *field = dialog->findChild<QPlainTextEdit *>(QStringLiteral("noteField"));
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(field, QStringLiteral("Nota"));
+        const QString tooLong = QStringLiteral("Testo troppo lungo: al massimo 4096 caratteri.");
+
+        QGuiApplication::clipboard()->setText(QString(5 * 1024 * 1024, QLatin1Char('n')));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->toPlainText(), QStringLiteral("Nota"));
+        QCOMPARE(chosen->noteCorriere, QStringLiteral("Nota"));
+        QCOMPARE(snackText(window()), tooLong);
+
+        const QString fits(4096 - 4, QLatin1Char('f'));
+        QGuiApplication::clipboard()->setText(fits);
+        QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->toPlainText(), QStringLiteral("Nota") + fits);
+        QCOMPARE(chosen->noteCorriere, field->toPlainText());
+        QTest::keyClick(field, Qt::Key_X);
+        QCOMPARE(field->toPlainText().size(), 4096);
+        // With the whole note selected, what is typed replaces it.
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_X);
+        QCOMPARE(field->toPlainText(), QStringLiteral("x"));
     }
 
     // What "Salva" sends is what the field shows: after a saved note the field is empty, and

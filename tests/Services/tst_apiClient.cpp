@@ -1,6 +1,7 @@
 // The request conventions, seen from the server's side: what goes on the wire for each header
 // set and body kind, and how answers are decoded or refused.
 #include "Services/apiClient.h"
+#include "testcerts.h"
 #include "testsupport.h"
 
 #include <QTemporaryDir>
@@ -235,6 +236,67 @@ private slots:
         setConfig(c);
         QVERIFY_THROWS_EXCEPTION(NetworkError, await(api::send({.method = "GET", .path = "app/version"})));
         setConfig(saved);
+    }
+
+    // A server whose identity cannot be verified is a failure of its own kind, told apart from a
+    // dead connection, and the request never reaches it.
+    void refusedCertificateIsItsOwnFailure_data() {
+        QTest::addColumn<QString>("certificate");  // "": the demo's own, with its CA not trusted
+        QTest::newRow("CA not trusted") << "";
+        QTest::newRow("CA file unreadable") << "CA file unreadable";
+        QTest::newRow("self-signed") << "self-signed";
+        QTest::newRow("another host") << "another host";
+        QTest::newRow("expired") << "expired";
+        QTest::newRow("not yet valid") << "not yet valid";
+    }
+    void refusedCertificateIsItsOwnFailure() {
+        QFETCH(QString, certificate);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        testcerts::Spec spec;
+        if (certificate == QLatin1String("self-signed")) spec.selfSigned = true;
+        if (certificate == QLatin1String("another host")) spec.names = "DNS:api.altrove.example";
+        if (certificate == QLatin1String("expired")) {
+            spec.notBefore = now.addDays(-60);
+            spec.notAfter = now.addDays(-1);
+        }
+        if (certificate == QLatin1String("not yet valid")) {
+            spec.notBefore = now.addDays(1);
+            spec.notAfter = now.addDays(60);
+        }
+        const Config saved = config();
+        Config c = saved;
+        QTemporaryDir dir;
+        std::unique_ptr<demoapi::DemoApi> other;
+        if (certificate.isEmpty()) {
+            c.extraCaFile.clear();
+        } else if (certificate == QLatin1String("CA file unreadable")) {
+            c.extraCaFile = dir.filePath(QStringLiteral("missing.pem"));
+        } else {
+            const QString file = dir.filePath(QStringLiteral("server.pem"));
+            testcerts::write(file, spec);
+            demoapi::Options o;
+            o.certFile = file.toStdString();
+            o.keyFile = demoapi::bundledKeyFile();
+            o.servePictures = false;
+            other = std::make_unique<demoapi::DemoApi>(o);
+            const int port = other->start();
+            QVERIFY(port > 0);
+            c.apiHost = QStringLiteral("127.0.0.1:%1").arg(port);
+        }
+        setConfig(c);
+        std::optional<NetworkError::Kind> kind;
+        try {
+            await(api::send({.method = "POST", .path = "users/login/", .body = api::Fields{{"email", "x"}}}));
+        } catch (const NetworkError &e) {
+            kind = e.kind();
+        }
+        setConfig(saved);
+        QVERIFY(kind);
+        QCOMPARE(int(*kind), int(NetworkError::Kind::Tls));
+        QVERIFY(server->api().requests().empty());
+        if (other) QVERIFY(other->requests().empty());
+        // The same request to the trusted server goes through.
+        QCOMPARE(await(api::send({.method = "GET", .path = "app/version"})).status, 200);
     }
 
     void untrustedCertificateIsRefused() {

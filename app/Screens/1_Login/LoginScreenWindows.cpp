@@ -161,6 +161,23 @@ LoginScreenWindows::LoginScreenWindows(const AppContext &context, QWidget *paren
     setFocusProxy(email_->edit());
 }
 
+namespace {
+
+// A sign-in the server answered without an outcome (an error page, a body without "code"): it was
+// reached, so the connection is not what to check.
+const QString kServerErrorText = QStringLiteral("Il server ha risposto con un errore. Riprova più tardi.");
+const QString kProfileUnreadableText = QStringLiteral("Impossibile leggere il profilo utente. Riprova.");
+const QString kCustomerUnreadableText = QStringLiteral("Impossibile leggere i dati del cliente. Riprova.");
+
+// What to tell about a step of the sign-in that failed: no answer, or an answer that could not be
+// read (the step's own sentence).
+QString failureText(const std::exception &e, const QString &unreadable) {
+    if (const auto *network = dynamic_cast<const NetworkError *>(&e)) return noAnswerText(*network);
+    return unreadable;
+}
+
+}  // namespace
+
 QCoro::Task<void> LoginScreenWindows::signIn() {
     auto hold = signingIn_.tryHold();
     if (!hold) co_return;
@@ -170,32 +187,54 @@ QCoro::Task<void> LoginScreenWindows::signIn() {
     const QString email = email_->text().trimmed();
     const QString password = password_->text();
     Token token;
-    bool answered = false;
+    QString failure;
+    bool answered = true;
     try {
         token = co_await userModel::login(email, password);
-        answered = true;
+    } catch (const NetworkError &e) {
+        logError(e);
+        answered = false;
+        failure = noAnswerText(e);
     } catch (const std::exception &e) {
         logError(e);
+        failure = kServerErrorText;
     }
     if (!self) co_return;
-    if (!answered || token.code.isEmpty()) {
-        closeLoader();
-        // Without an outcome the form must be usable again, and the user must know why.
-        CustomAlertDialog::show(
-            this, QStringLiteral("Impossibile contattare il server. Controlla la connessione e riprova."), true);
+    if (failure.isEmpty() && token.code.isEmpty()) failure = kServerErrorText;
+    if (!failure.isEmpty()) {
+        // Without an outcome the form must be usable again, and the user must know why. An
+        // answer with status 200 was stored as the session before it could be read: it goes.
+        if (answered) {
+            co_await failSignIn(failure);
+        } else {
+            closeLoader();
+            CustomAlertDialog::show(this, failure, true);
+        }
         co_return;
     }
     const QString code = token.code;
     // A signed-in user keeps the loader (and the guard) through the profile and customer steps.
     if (code != QLatin1String("200")) closeLoader();
     if (code == QLatin1String("200")) {
+        // Whatever record is stored belongs to whoever signed in before (a session that ended
+        // without "Logout" leaves it): nothing of it may reach this user's screens or requests.
+        const Anagra noCustomer;
+        co_await anagraModel::saveAnagraPrefs(noCustomer);
+        if (!self) co_return;
+        // A refused profile request is the empty profile (the customer branch); a profile that
+        // could not be read, or no answer at all, opens no area and stores nothing.
         User user;
         try {
             user = co_await userModel::fetchUserdata();
         } catch (const std::exception &e) {
             logError(e);
+            failure = failureText(e, kProfileUnreadableText);
         }
         if (!self) co_return;
+        if (!failure.isEmpty()) {
+            co_await failSignIn(failure);
+            co_return;
+        }
         co_await userModel::saveUserPrefs(user);
         if (!self) co_return;
         co_await openHomeFor(user);
@@ -211,34 +250,57 @@ QCoro::Task<void> LoginScreenWindows::signIn() {
     }
 }
 
+QCoro::Task<void> LoginScreenWindows::failSignIn(QString message) {
+    QPointer<LoginScreenWindows> self(this);
+    co_await userModel::abandonSignIn();
+    if (!self) co_return;
+    closeLoader();
+    CustomAlertDialog::show(this, message, true);
+}
+
 QCoro::Task<void> LoginScreenWindows::openHomeFor(User user) {
     QPointer<LoginScreenWindows> self(this);
-    // The account whose field work is shown and sent from now on.
-    context_.outbox->setAccount(outboxAccountOf(user));
-    QWidget *home = nullptr;
+    const bool customer = !user.is_superuser && !user.is_warehouse && !user.is_service_user;
     if (user.is_superuser) {
-        home = new AdminHomeScreen(context_);
+        // The administrator chooses the customer later, from the registry.
     } else if (user.is_warehouse) {
         // The location dialog asks for the user's attention; the loader must not sit behind it.
         closeLoader();
         co_await warehouseLocationSteps(this);
         if (!self) co_return;
-        home = new WarehouseHomeScreen(context_);
     } else if (user.is_service_user) {
         co_await serviceLocationSteps();
         if (!self) co_return;
-        home = new ServiceHomeScreen(context_);
-    } else {
+    } else if (customer) {
+        // The customer area opens only on this customer's own record: one that cannot be read
+        // leaves the user here, with nothing stored, to try again.
+        QString failure;
+        Anagra record;
         try {
-            const Anagra customer = co_await anagraModel::fetchAnagra();
-            co_await anagraModel::saveAnagraPrefs(customer);
+            record = co_await anagraModel::fetchAnagra();
         } catch (const std::exception &e) {
-            // The customer screens read the record stored before; the home still opens.
             logError(e);
+            failure = failureText(e, kCustomerUnreadableText);
         }
         if (!self) co_return;
-        home = new ClientHomeScreenWindows(context_);
+        if (!failure.isEmpty()) {
+            co_await failSignIn(failure);
+            co_return;
+        }
+        co_await anagraModel::saveAnagraPrefs(record);
+        if (!self) co_return;
     }
+    // The account whose field work is shown and sent from now on.
+    context_.outbox->setAccount(outboxAccountOf(user));
+    QWidget *home = nullptr;
+    if (user.is_superuser)
+        home = new AdminHomeScreen(context_);
+    else if (user.is_warehouse)
+        home = new WarehouseHomeScreen(context_);
+    else if (user.is_service_user)
+        home = new ServiceHomeScreen(context_);
+    else
+        home = new ClientHomeScreenWindows(context_);
     closeLoader();
     if (Navigator *nav = Navigator::of(this))
         nav->pushAndRemoveAll(home, createRouteBTT());
@@ -265,17 +327,22 @@ QCoro::Task<void> LoginScreenWindows::recoverPassword() {
     QPointer<LoginScreenWindows> self(this);
     QPointer<CustomLoader> loader = CustomLoader::open(this, QStringLiteral("Attendere..."), false);
     bool sent = false;
-    bool answered = true;
+    QString noAnswer;
     try {
         sent = co_await userModel::resetPassswordUser(email);
+    } catch (const NetworkError &e) {
+        logError(e);
+        noAnswer = e.kind() == NetworkError::Kind::Tls
+                       ? kServerIdentityRefusedText
+                       : QStringLiteral("Impossibile contattare il server. Riprova più tardi.");
     } catch (const std::exception &e) {
         logError(e);
-        answered = false;
+        noAnswer = kServerErrorText;
     }
     if (loader) loader->finish();
     if (!self) co_return;
-    if (!answered) {
-        CustomSnackBar::show(this, QStringLiteral("Impossibile contattare il server. Riprova più tardi."), 2000);
+    if (!noAnswer.isEmpty()) {
+        CustomSnackBar::show(this, noAnswer, 2000);
     } else {
         CustomSnackBar::show(this,
                              sent ? QStringLiteral("Email di richiesta inviata. Controlla la posta.")

@@ -27,6 +27,9 @@ private:
     QCoro::Task<void> signIn();
     QCoro::Task<void> recoverPassword();
     QCoro::Task<void> openHomeFor(User user);
+    // Ends a sign-in that cannot be finished: nothing of it stays stored, the form is usable again
+    // and the message says why.
+    QCoro::Task<void> failSignIn(QString message);
     void closeLoader();
     AppContext context_;
     CustomTextField *email_;

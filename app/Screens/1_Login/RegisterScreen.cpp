@@ -150,15 +150,22 @@ QCoro::Task<void> RegisterScreen::submit() {
     busy_ = true;
     QPointer<CustomLoader> loader = CustomLoader::open(this, QStringLiteral("Attendere..."), false);
     int outcome = 2;
+    QString noAnswer;
     try {
         outcome = co_await userModel::registerUser(user);
+    } catch (const NetworkError &e) {
+        // The data never reached anyone who could judge it: the message must not blame it.
+        logError(e);
+        noAnswer = noAnswerText(e);
     } catch (const std::exception &e) {
         logError(e);
     }
     if (loader) loader->finish();
     if (!self) co_return;
     busy_ = false;
-    if (outcome == 0) {
+    if (!noAnswer.isEmpty()) {
+        CustomSnackBar::show(this, noAnswer, 2000);
+    } else if (outcome == 0) {
         QWidget *window = this->window();
         if (Navigator *nav = Navigator::of(this)) nav->popScreenOf(this);
         CustomSnackBar::show(window, QStringLiteral("Controlla la posta e clicca su \"Verifica account\"."), 4000);

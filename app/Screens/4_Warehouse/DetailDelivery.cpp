@@ -5,6 +5,7 @@
 #include "GlobalWidgets/callActions.h"
 #include "GlobalWidgets/customDialogs.h"
 #include "GlobalWidgets/floatingButtons.h"
+#include "GlobalWidgets/formFields.h"
 #include "GlobalWidgets/navDrawer.h"
 #include "Models/ddtModel.h"
 #include "Models/errors.h"
@@ -290,7 +291,8 @@ QCoro::Task<void> DetailDelivery::openNote() {
     dialog->setObjectName(QStringLiteral("noteDialog"));
     auto *title = styledLabel(QStringLiteral("nota"), TextStyle{blackText, 20, 700}, dialog->card());
     title->setObjectName(QStringLiteral("title"));
-    auto *field = new QPlainTextEdit(dialog->card());
+    // A note is a few words; a paste of megabytes is refused rather than laid out on every repaint.
+    auto *field = new BoundedTextEdit(kMaxFieldChars, dialog->card());
     field->setObjectName(QStringLiteral("noteField"));
     field->setPlaceholderText(QStringLiteral("Scrivere qui . . "));
     field->setAccessibleName(QStringLiteral("Nota"));

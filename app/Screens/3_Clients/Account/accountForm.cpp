@@ -2,6 +2,7 @@
 
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/formFields.h"
 #include "GlobalWidgets/pages.h"
 #include "Models/errors.h"
 #include "constants.h"
@@ -54,6 +55,10 @@ AccountField::AccountField(const QString &label, bool editable, QWidget *parent)
     // A read-only field cannot be scrolled by the user, so a text longer than the field (a
     // registry name or address) is offered whole as its tooltip.
     connect(edit_, &QLineEdit::textChanged, this, &AccountField::updateToolTip);
+    // What "Salva" sends is what the field shows: a paste too long is refused, never cut.
+    refuseLongerThan(edit_);
+    connect(edit_, &QLineEdit::inputRejected, this,
+            [this] { CustomSnackBar::show(this, tooLongText(kMaxFieldChars), 2000); });
 }
 
 void AccountField::updateToolTip() {
@@ -84,7 +89,20 @@ AccountForm::AccountForm(const Layout &layout, QWidget *parent) : AppScreen(pare
     scroll->setFrameShape(QFrame::NoFrame);
     content_ = new QWidget(scroll);
     content_->setObjectName(QStringLiteral("contentBody"));
-    auto *row = new QBoxLayout(QBoxLayout::LeftToRight, content_);
+    auto *page = new QVBoxLayout(content_);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    // Shown while no profile has been read: the fields of the stored customer are there, the
+    // user's own are not, and "Salva" waits for them.
+    notice_ = styledLabel(QStringLiteral("Impossibile leggere il profilo. Aggiorna la pagina per riprovare."),
+                          TextStyle{redLogo, 17, 600}, content_);
+    notice_->setObjectName(QStringLiteral("profileNotice"));
+    notice_->setWordWrap(true);
+    notice_->setContentsMargins(40, 16, 40, 0);
+    notice_->hide();
+    page->addWidget(notice_);
+    auto *row = new QBoxLayout(QBoxLayout::LeftToRight);
+    page->addLayout(row, 1);
     row_ = row;
     row->setContentsMargins(40, 24, 40, 24);
     row->setSpacing(40);
@@ -238,6 +256,8 @@ QString AccountForm::text(const QString &label) const {
 
 QString AccountForm::errorText() const { return pages_->currentWidget() == error_ ? error_->text() : QString(); }
 
+QString AccountForm::noticeText() const { return notice_->isHidden() ? QString() : notice_->text(); }
+
 bool AccountForm::loading() const { return pages_->currentWidget() == spinner_; }
 
 void AccountForm::showHeader() {
@@ -252,6 +272,7 @@ QCoro::Task<void> AccountForm::open() {
     if (!self) co_return;
     customer_ = customer.value_or(Anagra{});
     showHeader();
+    fillCustomer();
     User user;
     try {
         user = co_await userModel::fetchUserdata();
@@ -261,10 +282,32 @@ QCoro::Task<void> AccountForm::open() {
     if (!self) co_return;
     // An empty profile (refused or failed request) is not the user's: filling the fields with it
     // would let "Salva" overwrite the real names with nothing.
-    if (user.username.isEmpty())
+    if (user.username.isEmpty()) {
         openFailed_ = true;
-    else
+        notice_->show();
+    } else {
         fill(user);
+    }
+}
+
+void AccountForm::setField(const QString &label, const QString &value) {
+    AccountField *f = field(label);
+    if (!f) return;
+    f->edit()->setText(value);
+    // A text longer than the field shows from its start, not its end where setText() leaves
+    // the cursor: a read-only field can never be scrolled back by the user.
+    f->edit()->setCursorPosition(0);
+}
+
+void AccountForm::fillCustomer() {
+    // The stored record is known whatever the profile request does.
+    setField(QStringLiteral("Ragione sociale"), customer_.ragSoc);
+    setField(vatLabel_, customer_.parIva);
+    setField(QStringLiteral("Telefono"), customer_.telefono);
+    setField(QStringLiteral("Indirizzo"), customer_.indir);
+    setField(QStringLiteral("Città"), customer_.citta);
+    setField(QStringLiteral("CAP"), customer_.cap);
+    setField(QStringLiteral("Agente"), customer_.nomeAgente);
 }
 
 void AccountForm::fill(const User &user) {
@@ -272,24 +315,11 @@ void AccountForm::fill(const User &user) {
     filled_ = true;
     // Saving sends the profile's own fields: it waits until a profile has been read.
     save_->setEnabled(true);
-    const QMap<QString, QString> values{{QStringLiteral("Username"), user.username},
-                                        {QStringLiteral("Nome"), user.first_name},
-                                        {QStringLiteral("Cognome"), user.last_name},
-                                        {QStringLiteral("Ragione sociale"), customer_.ragSoc},
-                                        {vatLabel_, customer_.parIva},
-                                        {QStringLiteral("Email"), user.email},
-                                        {QStringLiteral("Telefono"), customer_.telefono},
-                                        {QStringLiteral("Indirizzo"), customer_.indir},
-                                        {QStringLiteral("Città"), customer_.citta},
-                                        {QStringLiteral("CAP"), customer_.cap},
-                                        {QStringLiteral("Agente"), customer_.nomeAgente}};
-    for (auto it = values.begin(); it != values.end(); ++it)
-        if (AccountField *f = field(it.key())) {
-            f->edit()->setText(it.value());
-            // A text longer than the field shows from its start, not its end where setText()
-            // leaves the cursor: a read-only field can never be scrolled back by the user.
-            f->edit()->setCursorPosition(0);
-        }
+    notice_->hide();
+    setField(QStringLiteral("Username"), user.username);
+    setField(QStringLiteral("Nome"), user.first_name);
+    setField(QStringLiteral("Cognome"), user.last_name);
+    setField(QStringLiteral("Email"), user.email);
     emit filled();
 }
 

@@ -47,6 +47,9 @@ public:
     QLabel *businessLabel() const { return business_; }
     // "Errore ricezione dati!" while the profile request of the last drawing failed, else empty.
     QString errorText() const;
+    // The notice that no profile could be read (the customer's fields are filled, the user's are
+    // not), else empty.
+    QString noticeText() const;
     bool loading() const;
     const User &profile() const { return profile_; }
     const Anagra &customer() const { return customer_; }
@@ -94,6 +97,8 @@ private:
     QCoro::Task<void> draw();
     QWidget *buildHeader(const Layout &layout);
     void fill(const User &user);
+    void fillCustomer();
+    void setField(const QString &label, const QString &value);
     void showHeader();
 
     QMap<QString, AccountField *> fields_;
@@ -106,6 +111,7 @@ private:
     QWidget *content_;
     QWidget *scroll_;
     QLabel *error_;
+    QLabel *notice_;
     QWidget *spinner_;
     QLabel *name_ = nullptr;
     QLabel *business_ = nullptr;
