@@ -125,6 +125,8 @@ QCoro::Task<void> OrderApp::start() {
     } catch (const std::exception &e) {
         logError(e);
         if (self) {
+            // Nobody is signed in: the stored profile's work waits for its own sign-in.
+            context_.outbox->setAccount(QString());
             navigator_->pushAndRemoveAll(new LoginScreenWindows(context_), Transition::Plain);
             emit startupFinished();
         }

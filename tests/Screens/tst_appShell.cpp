@@ -6,6 +6,7 @@
 #include "Models/orderModel.h"
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "Models/anagraModel.h"
+#include "Models/deliveryModel.h"
 #include "Models/userModel.h"
 #include "Platform/imageCache.h"
 #include "Screens/1_Login/LoginScreenWindows.h"
@@ -313,6 +314,46 @@ private slots:
         server->quiesce();
         QCOMPARE(await(anagraModel::fetchAnagraFromPref()).conto, qint64(1001));
         QVERIFY2(carrying().isEmpty(), qPrintable(carrying().join(", ")));
+    }
+
+    // A driver's session whose profile cannot be read at start: the sign-in screen shows, and the
+    // driver's waiting work is nobody's to send until the driver signs in again; a technician
+    // signing in on this computer never sends it with the technician's session.
+    void aStoredAccountsWorkWaitsThroughAnotherSignIn() {
+        const QString driver = QStringLiteral("autista@fieldora.demo");
+        const std::string statusPath = "/api/aggiorna-status-consegna/";
+        storeValidSession(*server, driver);
+        QVERIFY(await(userModel::saveUserPrefs(
+            User{.username = driver, .email = driver, .is_active = true, .is_warehouse = true, .is_verified = true})));
+        Outbox &box = *win->context().outbox;
+        box.setAccount(driver);
+        api().script("POST", statusPath, demoapi::Scripted{503, {{"Content-Type", "application/json"}}, "{}"});
+        Delivery stop;
+        stop.ddt = QStringLiteral("DDT3124/B");
+        stop.nomeDestinazione = QStringLiteral("Bar Centrale");
+        QCOMPARE(await(box.submit(deliveryModel::statusWork(stop))).outcome, Outbox::Outcome::Queued);
+        box.setAccount(QString());
+        api().script("GET", "/users/get-user-data/",
+                     {.status = 200, .headers = {{"Content-Type", "text/html"}}, .body = "<html>manutenzione</html>"});
+
+        // The start tries the driver's work with the driver's session (the server still down for
+        // it), then, the profile unreadable, shows the sign-in screen.
+        await(win->app()->start());
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        server->quiesce();
+        QCOMPARE(box.account(), QString());
+        const size_t tried = api().requestsTo("POST", statusPath).size();
+        api().clearScripts();
+        auto *login = qobject_cast<LoginScreenWindows *>(win->top());
+        QVERIFY(login);
+        typeInto(login->emailField(), QStringLiteral("tecnico@fieldora.demo"));
+        typeInto(login->passwordField(), QStringLiteral("Tecnico#2026"));
+        click(login->signInButton());
+        QTRY_TOP_IS(*win, "ServiceHomeScreen");
+        QCOMPARE(box.account(), QStringLiteral("tecnico@fieldora.demo"));
+        box.sendNow();
+        server->quiesce();
+        QCOMPARE(api().requestsTo("POST", statusPath).size(), tried);
     }
 
     void superuserWhoIsAlsoDriverEndsOnTheWarehouseHome() {

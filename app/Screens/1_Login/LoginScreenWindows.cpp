@@ -189,6 +189,10 @@ QCoro::Task<void> LoginScreenWindows::signIn() {
     Token token;
     QString failure;
     bool answered = true;
+    // Whoever's field work the outbox held (a stored profile of an earlier start) waits unsent
+    // from here on: the session this sign-in stores may be another person's. The home that opens
+    // names the account whose work goes.
+    context_.outbox->setAccount(QString());
     try {
         token = co_await userModel::login(email, password);
     } catch (const NetworkError &e) {
