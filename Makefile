@@ -80,6 +80,7 @@ bench: build
 	./build/default/bin/bench_pictures
 	./build/default/bin/bench_outbox
 	./build/default/bin/bench_picture_scroll
+	./build/default/bin/bench_hostile
 
 # The Debian packages of the client and of the demo API, in build/default/packages.
 package: build
