@@ -15,19 +15,18 @@ using namespace jsonread;
 
 namespace {
 
-// A coordinate that is not a finite number puts the stop at 0 rather than failing the round.
+// A coordinate that is not a number puts the stop at 0 rather than failing the round.
 double deliveryCoordinate(const nlohmann::json &j, const char *key) {
-    const std::optional<double> value = values::parseDecimalStrict(requiredString(j, key));
-    return value && std::isfinite(*value) ? *value : 0.0;
+    return values::parseDecimalLenient(requiredString(j, key));
 }
 
-// The weight is printed on the documents: a text that is not a finite number fails the round.
+// The weight is printed on the documents: a text not written as a number fails the round. One
+// written as a number too large to hold ("1e400") is no number either, but the stop is real and
+// stays, with the weight 0 that a price out of range gets.
 double weight(const nlohmann::json &j) {
     const QString text = requiredString(j, "peso");
-    const double value = values::parseDecimalOrThrow(text, "peso");
-    if (!std::isfinite(value))
-        throw DecodeError("chiave \"peso\": atteso un numero finito, trovato \"" + ss(text) + "\"");
-    return value;
+    if (values::isNonFiniteDecimal(text)) return 0.0;
+    return values::parseDecimalOrThrow(text, "peso");
 }
 
 ProductPtr article(const nlohmann::json &j) {

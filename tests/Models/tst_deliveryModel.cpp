@@ -147,7 +147,7 @@ private slots:
         }
     }
 
-    // Coordinates that are not numbers put the stop at 0 and keep it; a weight that is not a
+    // Coordinates that are not numbers put the stop at 0 and keep it; a weight not written as a
     // number fails the whole round.
     void numbersInTexts_data() {
         QTest::addColumn<QString>("key");
@@ -168,10 +168,21 @@ private slots:
                                 << "12.25" << false << 12.25;
         QTest::newRow("weight with a comma") << "peso"
                                              << "7,0" << true << 0.0;
-        QTest::newRow("weight nan") << "peso"
-                                    << "NaN" << true << 0.0;
+        // Written as a number but too large to hold: no number, yet the stop is real and stays.
+        QTest::newRow("weight too large") << "peso"
+                                          << "1e400" << false << 0.0;
+        QTest::newRow("weight too large, negative") << "peso"
+                                                    << "-1e400" << false << 0.0;
+        QTest::newRow("weight NaN") << "peso"
+                                    << "NaN" << false << 0.0;
         QTest::newRow("weight infinity") << "peso"
-                                         << "-Infinity" << true << 0.0;
+                                         << "-Infinity" << false << 0.0;
+        QTest::newRow("weight minus zero") << "peso"
+                                           << "-0.0" << false << 0.0;
+        QTest::newRow("weight nan in lower case") << "peso"
+                                                  << "nan" << true << 0.0;
+        QTest::newRow("weight inf") << "peso"
+                                    << "inf" << true << 0.0;
         QTest::newRow("weight empty") << "peso"
                                       << "" << true << 0.0;
     }
@@ -190,10 +201,11 @@ private slots:
         }
         const QList<DeliveryPtr> list = deliveryModel::parsedeliveryes(body);
         QCOMPARE(list.size(), 2);
-        QCOMPARE(key == "peso"         ? list[1]->peso
-                 : key == "latitudine" ? list[1]->latitudine
-                                       : list[1]->longitudine,
-                 value);
+        const double read = key == "peso"         ? list[1]->peso
+                            : key == "latitudine" ? list[1]->latitudine
+                                                  : list[1]->longitudine;
+        QCOMPARE(read, value);
+        QVERIFY(std::isfinite(read) && !std::signbit(read));
     }
 
     // Every required key, missing, null or of another JSON type, fails the whole round.
