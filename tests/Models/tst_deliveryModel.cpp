@@ -208,6 +208,49 @@ private slots:
         QVERIFY(std::isfinite(read) && !std::signbit(read));
     }
 
+    // A stop that names a key twice is not read by picking one of the two: a second
+    // "consegnato" would silently move a stop between to-do and done. The round is refused, like
+    // the catalogue; the same name at another level or in another stop is no repetition.
+    void repeatedKeysRefuseTheRound_data() {
+        QTest::addColumn<QByteArray>("first");  // put before the stop's own keys
+        QTest::addColumn<bool>("articleToo");  // in the article instead
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("delivered, then not") << QByteArray(R"("consegnato":false)") << false << true;
+        QTest::newRow("same value twice") << QByteArray(R"("consegnato":true)") << false << true;
+        QTest::newRow("written with an escape") << QByteArray(R"("\u0063onsegnato":false)") << false << true;
+        QTest::newRow("an optional key") << QByteArray(R"("noteConsegna":null)") << false << true;
+        QTest::newRow("in an article") << QByteArray(R"("quantita":30)") << true << true;
+        QTest::newRow("a stop's key in its article") << QByteArray(R"("consegnato":false)") << true << false;
+    }
+    void repeatedKeysRefuseTheRound() {
+        QFETCH(QByteArray, first);
+        QFETCH(bool, articleToo);
+        QFETCH(bool, fails);
+        server->signIn(kDriver);
+        nlohmann::json item = stop();
+        std::string text;
+        if (articleToo) {
+            const std::string article = item["articoli"][0].dump();
+            item.erase("articoli");
+            text = R"({"articoli":[{)" + first.toStdString() + "," + article.substr(1) + "]," + item.dump().substr(1);
+        } else {
+            text = "{" + first.toStdString() + "," + item.dump().substr(1);
+        }
+        // A good stop beside it, which names every key once, as the next stop does too.
+        const std::string body = "[" + stop().dump() + "," + text + "," + stop().dump() + "]";
+        api().script("GET", "/api/elenco-consegne",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body});
+        if (fails) {
+            QVERIFY_THROWS_EXCEPTION(DecodeError, await(deliveryModel::fetchDeliveries()));
+            return;
+        }
+        const QList<DeliveryPtr> round = await(deliveryModel::fetchDeliveries());
+        QCOMPARE(round.size(), 3);
+        QCOMPARE(round[1]->consegnato, true);
+        QCOMPARE(round[1]->items.size(), 1);
+        QCOMPARE(round[1]->items[0]->quantita, 3);
+    }
+
     // Every required key, missing, null or of another JSON type, fails the whole round.
     void wrongShapesFailTheRound_data() {
         QTest::addColumn<QString>("key");
