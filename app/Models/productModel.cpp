@@ -57,7 +57,9 @@ Product readEntry(domread::Element item, ListContext &list) {
     Product p;
     p.codart = requiredString(obj, "codart");
     p.name = requiredString(obj, "descrizione");
-    p.description = optionalString(obj, "descrizione_estesa");
+    // The name goes back to the server in an order and is kept whole; the screens bound it
+    // where they show it. What is only shown is bounded here.
+    p.description = values::shownText(optionalString(obj, "descrizione_estesa"));
     p.imageUrl = optionalString(obj, "immagine");
     p.esistenza = lenientDecimal(requiredView(obj, "esistenza"));
     p.price = lenientDecimal(requiredView(obj, "listino"));
@@ -66,7 +68,7 @@ Product readEntry(domread::Element item, ListContext &list) {
     p.moca = requiredString(obj, "moca");
     p.bloccato = optionalBool(obj, "bloccato");
     p.category.id = list.shared(requiredView(obj, "codcla"));
-    p.category.name = list.shared(requiredView(obj, "desccla"));
+    p.category.name = values::shownText(list.shared(requiredView(obj, "desccla")));
     p.sdsUrl = list.link("SDS", p.sds);
     p.tdsUrl = list.link("TDS", p.tds);
     p.mocaUrl = list.link("MOCA", p.moca);

@@ -390,6 +390,13 @@ QString shortestDecimal(double value) {
     return out;
 }
 
+QString shownText(const QString &text) {
+    if (text.size() <= kShownTextLimit) return text;
+    qsizetype cut = kShownTextLimit - 1;
+    if (text[cut - 1].isHighSurrogate()) --cut;
+    return text.first(cut) + QChar(0x2026);
+}
+
 QString lastPathComponent(const QString &path) {
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     return path.mid(cut + 1);

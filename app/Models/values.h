@@ -45,6 +45,16 @@ CORE_EXPORT QString shortestDecimal(double value);
 // Dart toStringAsFixed(2): 125.5 -> "125.50"; halves of the exact binary value round up.
 CORE_EXPORT QString twoDecimals(double value);
 
+// ---- Texts shown -----------------------------------------------------------------------------
+
+// The most of one server text a screen shows: far above any real name, address or note, and
+// small enough that laying out, measuring and painting it never holds the window up.
+inline constexpr qsizetype kShownTextLimit = 10000;
+// The text as a screen shows it: whole up to the limit, otherwise its start ending in "…" (a
+// character pair is never split). A text sent back to the server is kept whole in its record and
+// cut only where it is shown.
+CORE_EXPORT QString shownText(const QString &text);
+
 // ---- Paths -----------------------------------------------------------------------------------
 
 // The last component of a path after a slash or a backslash, whichever the path uses; the whole

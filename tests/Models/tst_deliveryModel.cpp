@@ -4,6 +4,7 @@
 #include "Models/deliveryModel.h"
 #include "Models/documentiScansioniModel.h"
 #include "Models/userModel.h"
+#include "Models/values.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -206,6 +207,33 @@ private slots:
                                                   : list[1]->longitudine;
         QCOMPARE(read, value);
         QVERIFY(std::isfinite(read) && !std::signbit(read));
+    }
+
+    // A text of megabytes is bounded where the round is read, in every field a stop only shows;
+    // the document number and the signed file's name go back to the server and stay whole.
+    void longTextsAreBoundedWhereOnlyShown() {
+        server->signIn(kDriver);
+        const std::string huge(1024 * 1024, 'A');
+        nlohmann::json item = stop();
+        for (const char *key : {"nomeDestinazione", "indirizzo", "ragioneSociale", "noteConsegna", "prelievi"})
+            item[key] = huge;
+        item["articoli"][0]["descrizione"] = huge;
+        const std::string longNumber = "DDT" + std::string(2 * values::kShownTextLimit, '7');
+        item["ddt"] = longNumber;
+        item["nomeFileFirma"] = "firma" + huge;
+        api().script("GET", "/api/elenco-consegne",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = listOf(item)});
+        const QList<DeliveryPtr> round = await(deliveryModel::fetchDeliveries());
+        QCOMPARE(round.size(), 1);
+        const Delivery &d = *round.front();
+        for (const QString &shown : {d.nomeDestinazione, d.indirizzo, d.ragioneSociale, d.noteConsegna, d.prelievi,
+                                     d.items.front()->name}) {
+            QCOMPARE(shown.size(), values::kShownTextLimit);
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            QVERIFY(shown.startsWith(QStringLiteral("AAAA")));
+        }
+        QCOMPARE(d.ddt, QString::fromStdString(longNumber));
+        QCOMPARE(d.nomeFileFirma.size(), qsizetype(huge.size() + 5));
     }
 
     // A stop that names a key twice is not read by picking one of the two: a second

@@ -368,6 +368,36 @@ private slots:
         QCOMPARE(sent["total"].get<std::string>(), std::string("0.00"));
     }
 
+    // An article's name goes back to the server in the order: it is kept whole, however long,
+    // while the texts the catalogue only shows are bounded as they are read.
+    void longNameGoesBackWholeInTheOrder() {
+        signInAs("cliente@fieldora.demo");
+        const std::string huge(5 * 1024 * 1024, 'N');
+        nlohmann::ordered_json entry = {{"codart", "DET0012"}, {"descrizione", huge}, {"descrizione_estesa", huge},
+                                        {"esistenza", "1"}, {"listino", "2.5"}, {"sds", ""}, {"tds", ""},
+                                        {"moca", ""}, {"codcla", "DET"}, {"desccla", huge}};
+        api().script("GET", "/app/articoli",
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = nlohmann::ordered_json::array({entry}).dump()});
+        const ProductList list = await(productModel::fetchProducts());
+        QCOMPARE(list.size(), 1);
+        const ProductPtr p = list.front();
+        QCOMPARE(p->name.size(), qsizetype(huge.size()));
+        for (const QString &shown : {p->description, p->category.name}) {
+            QCOMPARE(shown.size(), values::kShownTextLimit);
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+        }
+        Order cart;
+        p->quantita = 1;
+        cart.addProductQuantity(p);
+        api().script("POST", "/app/ordini/", {.status = 201, .body = R"({"order":"1250"})"});
+        QCOMPARE(await(orderModel::insertOrder(cart)), QString("1250"));
+        const auto rec = api().requestsTo("POST", "/app/ordini/");
+        QCOMPARE(rec.size(), size_t(1));
+        QCOMPARE(nlohmann::json::parse(rec[0].body)["product_list"][0]["descrizione"].get<std::string>(), huge);
+    }
+
     // Finite prices can still multiply or add up past what a double holds: such an order has no
     // amount the server can read, and nothing is sent; the caller gets the failure value.
     void orderWithoutAFiniteAmountIsNotSent_data() {

@@ -44,6 +44,8 @@ private slots:
     void parseDecimalStrict_data();
     void parseDecimalStrict();
     void lenientAndThrowingReaders();
+    void shownText_data();
+    void shownText();
 
     void shortestDecimal_data();
     void shortestDecimal();
@@ -177,6 +179,35 @@ void TestValues::lenientAndThrowingReaders() {
     } catch (const values::DecodeError &e) {
         QVERIFY2(std::strstr(e.what(), "ultagg"), e.what());
     }
+}
+
+void TestValues::shownText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    const qsizetype limit = values::kShownTextLimit;
+    QTest::newRow("a real name") << QString::fromUtf8("Caffè in grani 1 kg") << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("at the limit") << QString(limit, u'x') << true;
+    QTest::newRow("one past the limit") << QString(limit + 1, u'x') << false;
+    QTest::newRow("five megabytes") << QString(5 * 1024 * 1024, u'x') << false;
+    // A character outside the first plane straddling the cut goes whole or not at all.
+    QTest::newRow("pair at the cut") << QString(limit - 2, u'x') + QString::fromUtf8("😀😀😀") << false;
+}
+
+void TestValues::shownText() {
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    const QString shown = values::shownText(text);
+    if (whole) {
+        QCOMPARE(shown, text);
+        return;
+    }
+    QVERIFY(shown.size() <= values::kShownTextLimit);
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    const QString kept = shown.chopped(1);
+    QVERIFY(text.startsWith(kept));
+    QVERIFY(kept.size() >= values::kShownTextLimit - 2);
+    QVERIFY(!kept.back().isHighSurrogate());
 }
 
 void TestValues::shortestDecimal_data() {
