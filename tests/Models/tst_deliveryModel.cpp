@@ -209,6 +209,29 @@ private slots:
         QVERIFY(std::isfinite(read) && !std::signbit(read));
     }
 
+    // A round that drips a byte at a time, never idle long enough for the inactivity time-out,
+    // ends with a time-out once the whole answer's deadline has passed, instead of leaving the
+    // driver's list loading for as long as the server likes.
+    void drippingRoundTimesOut() {
+        server->signIn(kDriver);
+        const Config saved = config();
+        Config c = saved;
+        c.requestTimeoutMs = 5000;
+        c.answerDeadlineMs = 400;
+        setConfig(c);
+        demoapi::Scripted endless{.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = " "};
+        endless.drip = {.pieces = 6000, .every = std::chrono::milliseconds(20), .chunked = true};
+        api().script("GET", "/api/elenco-consegne", endless);
+        try {
+            await(deliveryModel::fetchDeliveries());
+            QFAIL("a round that never ends was read");
+        } catch (const NetworkError &e) {
+            QCOMPARE(e.kind(), NetworkError::Kind::TimedOut);
+        }
+        setConfig(saved);
+        api().releaseStalls();
+    }
+
     // A text of megabytes is bounded where the round is read, in every field a stop only shows;
     // the document number and the signed file's name go back to the server and stay whole.
     void longTextsAreBoundedWhereOnlyShown() {
