@@ -255,6 +255,10 @@ private slots:
         screen->list()->scrollTo(longRow);
         QVERIFY(QTest::qWaitForWindowExposed(screen->window()));
         QVERIFY(!screen->list()->viewport()->grab(screen->list()->visualRect(longRow)).isNull());
+        // The search finds it by what the list shows of it.
+        QTest::keyClicks(screen->searchField(), QStringLiteral("nnnn"));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->productAt(0)->codart, QString("PAN0001"));
     }
 
     // What a line of a painted row can show is all that is laid out: the same line comes out of

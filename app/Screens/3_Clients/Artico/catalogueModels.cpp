@@ -22,6 +22,13 @@ QString articleCountText(std::int64_t count) {
 
 // --- models ---------------------------------------------------------------------------------
 
+namespace {
+
+// The search looks in the name as the list shows it.
+QString searchedName(const Product &p) { return values::shownText(p.name).toLower(); }
+
+}  // namespace
+
 void ProductListModel::setProducts(ProductList products) {
     // The whole list after its first rows: only the new rows are inserted.
     const qsizetype had = all_.size();
@@ -32,7 +39,7 @@ void ProductListModel::setProducts(ProductList products) {
         QVector<int> added;
         lowerNames_.resize(all_.size());
         for (qsizetype i = had; i < all_.size(); ++i) {
-            lowerNames_[i] = all_[i]->name.toLower();
+            lowerNames_[i] = searchedName(*all_[i]);
             if (needle.isEmpty() || lowerNames_[i].contains(needle)) added.append(int(i));
         }
         if (added.isEmpty()) return;
@@ -44,7 +51,7 @@ void ProductListModel::setProducts(ProductList products) {
     beginResetModel();
     all_ = std::move(products);
     lowerNames_.resize(all_.size());
-    for (qsizetype i = 0; i < all_.size(); ++i) lowerNames_[i] = all_[i]->name.toLower();
+    for (qsizetype i = 0; i < all_.size(); ++i) lowerNames_[i] = searchedName(*all_[i]);
     visible_.clear();
     for (int i = 0; i < int(all_.size()); ++i) {
         if (needle.isEmpty() || lowerNames_[i].contains(needle)) visible_.append(i);
