@@ -42,6 +42,7 @@ constexpr Key kMapTiles{"mapTileUrlTemplate", "FIELDORA_MAP_TILE_URL_TEMPLATE", 
 constexpr Key kMapAttribution{"mapAttribution", "FIELDORA_MAP_ATTRIBUTION", "map-attribution"};
 constexpr Key kCaFile{"caFile", "FIELDORA_CA_FILE", "ca-file"};
 constexpr Key kRequestTimeout{"requestTimeoutMs", "FIELDORA_REQUEST_TIMEOUT_MS", "request-timeout-ms"};
+constexpr Key kAnswerDeadline{"answerDeadlineMs", "FIELDORA_ANSWER_DEADLINE_MS", "answer-deadline-ms"};
 constexpr Key kPictureMemory{"pictureMemoryMb", "FIELDORA_PICTURE_MEMORY_MB", "picture-memory-mb"};
 constexpr Key kPictureDisk{"pictureDiskMb", "FIELDORA_PICTURE_DISK_MB", "picture-disk-mb"};
 constexpr Key kPushEnabled{"push/enabled", "FIELDORA_PUSH_ENABLED", "push-enabled"};
@@ -64,6 +65,7 @@ const Described kDescribed[] = {
     {&kImageHost, "host[:porta]", "Host delle immagini dei prodotti (HTTP)."},
     {&kCaFile, "file", "Certificato CA (PEM) aggiunto a quelli di sistema."},
     {&kRequestTimeout, "ms", "Tempo massimo di inattività di una richiesta."},
+    {&kAnswerDeadline, "ms", "Tempo massimo per ricevere una risposta intera."},
     {&kPictureMemory, "MiB", "Memoria per le immagini già decodificate."},
     {&kPictureDisk, "MiB", "Spazio su disco per le immagini scaricate."},
     {&kDepot, "lat,lon", "Posizione del deposito, inizio della mappa delle consegne."},
@@ -141,10 +143,12 @@ Config Config::load(const QStringList &arguments) {
     s.read(kRouteUrl, c.routeUrlTemplate);
     s.read(kMapTiles, c.mapTileUrlTemplate);
     s.read(kMapAttribution, c.mapAttribution);
-    if (s.read(kRequestTimeout, text)) {
+    for (const auto &[key, field] :
+         {std::pair{&kRequestTimeout, &c.requestTimeoutMs}, std::pair{&kAnswerDeadline, &c.answerDeadlineMs}}) {
+        if (!s.read(*key, text)) continue;
         bool ok = false;
         const int ms = text.toInt(&ok);
-        if (ok && ms > 0) c.requestTimeoutMs = ms;
+        if (ok && ms > 0) *field = ms;
     }
     // A picture budget of zero would leave no picture shown at all: such a value is ignored.
     for (const auto &[key, field] :

@@ -36,6 +36,9 @@ struct CORE_EXPORT Config {
     FirebaseSettings push;
     QString extraCaFile;  // PEM file of an additional trusted CA (demo and tests)
     int requestTimeoutMs = 60000;  // inactivity limit of one request
+    // Limit of one whole request, from sending it to the last byte of its answer: a server that
+    // keeps a transfer alive byte by byte never meets the inactivity limit.
+    int answerDeadlineMs = 300000;
     // Decoded pictures kept in memory, and picture files kept on disk, in MiB.
     int pictureMemoryMb = 64;
     int pictureDiskMb = 200;

@@ -1,5 +1,7 @@
 #include "GlobalWidgets/Riga.h"
 
+#include "GlobalWidgets/clampedLabel.h"
+#include "Models/values.h"
 #include "constants.h"
 
 #include <QLinearGradient>
@@ -43,8 +45,10 @@ QTextLayout::FormatRange range(int start, qsizetype length, const QTextCharForma
 
 }  // namespace
 
-bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &value, int maxLines,
+bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &whole, int maxLines,
            const QColor &background, qreal pitch) {
+    // The last line is laid out unwrapped and fades out: only what the lines can show is laid out.
+    const QString value = paintablePart(whole, rect.width(), std::max(1, maxLines));
     QString text = label + value;
     // A line break inside a value (an address) starts a new line of the same paragraph.
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -118,7 +122,7 @@ bool paint(QPainter *p, const QRect &rect, const QString &label, const QString &
 }
 
 int linesNeeded(int width, const QString &label, const QString &value, int maxLines) {
-    QString text = label + value;
+    QString text = label + paintablePart(value, width, std::max(1, maxLines));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, valueFont());
     QTextOption option;
@@ -139,13 +143,13 @@ int linesNeeded(int width, const QString &label, const QString &value, int maxLi
 
 Riga::Riga(const QString &label, const QString &value, int maxLines, QWidget *parent)
     : QWidget(parent), label_(label), value_(value), maxLines_(std::max(1, maxLines)) {
-    setAccessibleName(label_ + value_);
+    setAccessibleName(label_ + values::shownText(value_));
     // As high as the lines its text needs at its width, up to maxLines: a line allowed a second
     // one takes it only when the text runs on.
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setToolTip(value_);
+    setToolTip(values::shownText(value_));
 }
 
 bool Riga::hasHeightForWidth() const { return maxLines_ > 1; }
@@ -156,8 +160,8 @@ int Riga::heightForWidth(int width) const {
 
 void Riga::setValue(const QString &value) {
     value_ = value;
-    setAccessibleName(label_ + value_);
-    setToolTip(value_);
+    setAccessibleName(label_ + values::shownText(value_));
+    setToolTip(values::shownText(value_));
     if (maxLines_ > 1) updateGeometry();
     update();
 }
@@ -177,7 +181,7 @@ void Riga::setBackground(const QColor &colour) {
 
 QSize Riga::sizeHint() const {
     const int width = QFontMetrics(riga::labelFont()).horizontalAdvance(label_) +
-                      QFontMetrics(riga::valueFont()).horizontalAdvance(value_);
+                      QFontMetrics(riga::valueFont()).horizontalAdvance(paintablePart(value_, 600));
     return {std::min(width, 600), riga::lineHeight() * maxLines_};
 }
 

@@ -1,12 +1,25 @@
 #include "GlobalWidgets/clampedLabel.h"
 
+#include "Models/values.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
 
-QStringList clampedLines(const QString &text, const QFont &font, int width, int maxLines) {
+#include <algorithm>
+
+QString paintablePart(const QString &text, int width, int lines) {
+    const qsizetype most = qsizetype(std::max(1, lines)) * (std::max(0, width) + 16);
+    if (text.size() <= most) return text;
+    qsizetype cut = most;
+    if (text[cut - 1].isHighSurrogate()) --cut;
+    return text.first(cut) + QChar(0x2026);
+}
+
+QStringList clampedLines(const QString &whole, const QFont &font, int width, int maxLines) {
     QStringList out;
     if (width <= 0 || maxLines <= 0) return out;
+    const QString text = paintablePart(whole, width, maxLines);
     const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
     QTextOption wrap;
@@ -32,13 +45,19 @@ ClampedLabel::ClampedLabel(const QString &text, const TextStyle &style, int maxL
     style.apply(this);
     setFixedHeight(QFontMetrics(font()).lineSpacing() * maxLines_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setToolTip(text);
-    setAccessibleName(text);
+    setToolTip(values::shownText(text));
+    setAccessibleName(values::shownText(text));
     // From the top unless told otherwise; AlignVCenter centres the lines it shows.
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-QSize ClampedLabel::sizeHint() const { return {QLabel::sizeHint().width(), height()}; }
+QSize ClampedLabel::sizeHint() const {
+    // The label's own hint measures its whole text; past what any line can show the width is
+    // that of a text much wider than any screen anyway.
+    if (text().size() > values::kShownTextLimit)
+        return {QFontMetrics(font()).horizontalAdvance(paintablePart(text(), 4000)), height()};
+    return {QLabel::sizeHint().width(), height()};
+}
 
 QSize ClampedLabel::minimumSizeHint() const { return {0, height()}; }
 

@@ -10,6 +10,12 @@
 
 class QFont;
 
+// The start of text that lines of width can show, on the reckoning that no glyph is narrower
+// than a pixel: laying out, measuring or eliding more costs time for nothing (a name of
+// megabytes held the window for seconds at every paint). Whole when short; otherwise cut and
+// ended with "…", so eliding what is left still shows that the text goes on.
+APP_EXPORT QString paintablePart(const QString &text, int width, int lines = 1);
+
 // The text wrapped into at most maxLines lines of width; the last one ends in an ellipsis when
 // there is more, and a word longer than a line is broken anywhere.
 APP_EXPORT QStringList clampedLines(const QString &text, const QFont &font, int width, int maxLines);

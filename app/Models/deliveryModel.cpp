@@ -15,26 +15,29 @@ using namespace jsonread;
 
 namespace {
 
-// A coordinate that is not a finite number puts the stop at 0 rather than failing the round.
+// A coordinate that is not a number puts the stop at 0 rather than failing the round.
 double deliveryCoordinate(const nlohmann::json &j, const char *key) {
-    const std::optional<double> value = values::parseDecimalStrict(requiredString(j, key));
-    return value && std::isfinite(*value) ? *value : 0.0;
+    return values::parseDecimalLenient(requiredString(j, key));
 }
 
-// The weight is printed on the documents: a text that is not a finite number fails the round.
+// The weight is printed on the documents: a text not written as a number fails the round. One
+// written as a number too large to hold ("1e400") is no number either, but the stop is real and
+// stays, with the weight 0 that a price out of range gets.
 double weight(const nlohmann::json &j) {
     const QString text = requiredString(j, "peso");
-    const double value = values::parseDecimalOrThrow(text, "peso");
-    if (!std::isfinite(value))
-        throw DecodeError("chiave \"peso\": atteso un numero finito, trovato \"" + ss(text) + "\"");
-    return value;
+    if (values::isNonFiniteDecimal(text)) return 0.0;
+    return values::parseDecimalOrThrow(text, "peso");
 }
+
+// The texts a stop only shows are bounded as they are read; those the updates send back (the
+// document number, the signed file's name) stay whole.
+QString shown(const QString &text) { return values::shownText(text); }
 
 ProductPtr article(const nlohmann::json &j) {
     requireObject(j, "articolo");
     auto p = std::make_shared<Product>();
     p->codart = requiredString(j, "codArt");
-    p->name = requiredString(j, "descrizione");
+    p->name = shown(requiredString(j, "descrizione"));
     p->quantita = requiredInt(j, "quantita");
     return p;
 }
@@ -49,21 +52,21 @@ Delivery Delivery::fromJson(const nlohmann::json &j) {
     d.latitudine = deliveryCoordinate(j, "latitudine");
     d.longitudine = deliveryCoordinate(j, "longitudine");
     d.codVett = requiredInt(j, "codVett");
-    d.descrVett = requiredString(j, "descrVett");
-    d.ragioneSociale = requiredString(j, "ragioneSociale");
-    d.nomeDestinazione = requiredString(j, "nomeDestinazione");
-    d.nomeAgente = requiredString(j, "nomeAgente");
-    d.citta = requiredString(j, "citta");
-    d.cap = requiredString(j, "cap");
-    d.indirizzo = requiredString(j, "indirizzo");
-    d.noteConsegna = optionalString(j, "noteConsegna");
-    d.telefonoAgente = requiredString(j, "telefonoAgente");
-    d.telefonoCliente = requiredString(j, "telefonoCliente");
-    d.noteDestinazione = optionalString(j, "noteDestinazione");
+    d.descrVett = shown(requiredString(j, "descrVett"));
+    d.ragioneSociale = shown(requiredString(j, "ragioneSociale"));
+    d.nomeDestinazione = shown(requiredString(j, "nomeDestinazione"));
+    d.nomeAgente = shown(requiredString(j, "nomeAgente"));
+    d.citta = shown(requiredString(j, "citta"));
+    d.cap = shown(requiredString(j, "cap"));
+    d.indirizzo = shown(requiredString(j, "indirizzo"));
+    d.noteConsegna = shown(optionalString(j, "noteConsegna"));
+    d.telefonoAgente = shown(requiredString(j, "telefonoAgente"));
+    d.telefonoCliente = shown(requiredString(j, "telefonoCliente"));
+    d.noteDestinazione = shown(optionalString(j, "noteDestinazione"));
     d.nomeCognomeFirma = optionalString(j, "nomeCognomeFirma");
     d.nomeFileFirma = optionalString(j, "nomeFileFirma");
     d.consegnato = requiredBool(j, "consegnato");
-    d.prelievi = requiredString(j, "prelievi");
+    d.prelievi = shown(requiredString(j, "prelievi"));
     d.ddt = requiredString(j, "ddt");
     d.colli = requiredInt(j, "colli");
     d.peso = weight(j);

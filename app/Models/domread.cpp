@@ -2,6 +2,8 @@
 
 #include "Services/apiClient.h"
 
+#include <unordered_set>
+
 namespace domread {
 namespace {
 
@@ -26,6 +28,38 @@ std::int64_t integer(Element e, const char *key, const char *expected) {
     }
 }
 
+// An object that names a key twice is refused, as jsonread refuses it: simdjson would give the
+// first value to at_key and the other reader the last. Keys are compared unescaped ("a" and
+// "\u0061" are one key); a few by pairs, many through a set, so no answer costs quadratic time.
+void refuseRepeatedKeys(Element value) {
+    switch (value.type()) {
+    case T::ARRAY:
+        for (Element item : Array(value)) refuseRepeatedKeys(item);
+        return;
+    case T::OBJECT: {
+        const Object obj(value);
+        constexpr std::size_t kByPairs = 16;
+        std::string_view few[kByPairs];
+        std::unordered_set<std::string_view> many;
+        std::size_t count = 0;
+        for (const auto field : obj) {
+            if (count < kByPairs) {
+                for (std::size_t k = 0; k < count; ++k)
+                    if (few[k] == field.key) throw DecodeError(kRepeatedKey);
+                few[count] = field.key;
+                if (count + 1 == kByPairs) many.insert(few, few + kByPairs);
+            } else if (!many.insert(field.key).second) {
+                throw DecodeError(kRepeatedKey);
+            }
+            ++count;
+            refuseRepeatedKeys(field.value);
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
 }  // namespace
 
 Element parse(simdjson::dom::parser &parser, const QByteArray &utf8) {
@@ -36,6 +70,7 @@ Element parse(simdjson::dom::parser &parser, const QByteArray &utf8) {
     // UTF-8 as it goes, so the body needs no separate decoding pass.
     const auto error = parser.parse(utf8.constData() + skip, size_t(utf8.size() - skip)).get(root);
     if (error) throw DecodeError(std::string("JSON non valido: ") + simdjson::error_message(error));
+    refuseRepeatedKeys(root);
     return root;
 }
 

@@ -39,6 +39,9 @@ public:
     using AppError::AppError;
 };
 
+// The one message of an answer whose object names a key twice, whichever reader meets it.
+inline constexpr char kRepeatedKey[] = "JSON non valido: chiave ripetuta in un oggetto";
+
 #include <QString>
 
 // The diagnostic line every screen writes when a request fails: "ERRORE " and the error.

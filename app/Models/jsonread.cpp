@@ -1,5 +1,7 @@
 #include "Models/jsonread.h"
 
+#include <vector>
+
 namespace jsonread {
 namespace {
 
@@ -13,6 +15,53 @@ const json *find(const json &obj, const char *key) {
     return it == obj.end() ? nullptr : &*it;
 }
 
+// The library's own document builder, but an object that names a key twice is refused: the
+// builder alone keeps the last value, the readers of raw bytes (domread) would keep the first, and
+// neither is what the server meant. Keys are compared as read, escapes resolved ("a" and "\u0061"
+// are one key). The containers still being filled are kept so a key can be looked up in its own
+// object; only the innermost one grows, so the others stay where they are.
+class RefuseRepeatedKeys : public nlohmann::detail::json_sax_dom_parser<json> {
+    using Builder = nlohmann::detail::json_sax_dom_parser<json>;
+
+public:
+    explicit RefuseRepeatedKeys(json &root) : Builder(root, true), root_(root) {}
+
+    bool start_object(std::size_t size) {
+        Builder::start_object(size);
+        open_.push_back(justMade());
+        return true;
+    }
+    bool start_array(std::size_t size) {
+        Builder::start_array(size);
+        open_.push_back(justMade());
+        return true;
+    }
+    bool end_object() {
+        open_.pop_back();
+        return Builder::end_object();
+    }
+    bool end_array() {
+        open_.pop_back();
+        return Builder::end_array();
+    }
+    bool key(std::string &name) {
+        if (open_.back()->contains(name)) throw DecodeError(kRepeatedKey);
+        lastKey_ = name;
+        return Builder::key(name);
+    }
+
+private:
+    json *justMade() {
+        if (open_.empty()) return &root_;
+        json &parent = *open_.back();
+        return parent.is_array() ? &parent.back() : &parent[lastKey_];
+    }
+
+    json &root_;
+    std::vector<json *> open_;
+    std::string lastKey_;
+};
+
 }  // namespace
 
 json parse(const std::string &utf8) {
@@ -21,7 +70,10 @@ json parse(const std::string &utf8) {
     // readers of raw bytes (the catalogue, the registry) refuse it.
     if (utf8.starts_with("\xEF\xBB\xBF")) throw DecodeError("JSON non valido: testo prima del JSON (U+FEFF)");
     try {
-        return json::parse(utf8);
+        json root;
+        RefuseRepeatedKeys builder(root);
+        json::sax_parse(utf8, &builder);
+        return root;
     } catch (const json::exception &e) {
         // The parser's message names the byte position, never the content.
         throw DecodeError(std::string("JSON non valido: ") + e.what());

@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace jsonread;
 
 Order::Order(Destination destination, std::shared_ptr<ProductList> list, QObject *parent)
@@ -107,6 +110,19 @@ nlohmann::ordered_json Order::toJson() const {
     return j;
 }
 
+namespace {
+
+// A price or total that is not a finite number has no text the server reads as an amount
+// (JSON has no infinity: the line's price would go out as null and the total as "Infinity").
+// The readers give only finite prices, but lines multiplied and summed can still overflow.
+bool amountsFinite(const Order &order) {
+    if (!std::isfinite(order.total)) return false;
+    return std::all_of(order.productList->cbegin(), order.productList->cend(),
+                       [](const ProductPtr &p) { return std::isfinite(p->price); });
+}
+
+}  // namespace
+
 namespace orderModel {
 
 QList<OrderPtr> parseOrders(const QByteArray &utf8) {
@@ -140,6 +156,12 @@ QCoro::Task<QList<OrderPtr>> fetchOrders(QString conto) {
 }
 
 QCoro::Task<QString> insertOrder(const Order &order) {
+    // Nothing goes out that the server would read as another amount; the screen reports the
+    // failure value as any refused order.
+    if (!amountsFinite(order)) {
+        logError(QStringLiteral("ordine non inviato: un importo non è un numero finito"));
+        co_return QString();
+    }
     // Sent whatever the session holds: the server's refusal is the answer.
     const QByteArray body = QByteArray::fromStdString(order.toJsonInsertOrder().dump());
     const Token session = co_await userModel::refreshToken();

@@ -34,15 +34,16 @@ struct ListContext {
     }
 };
 
-// Stock and price texts: a decimal number with a point; anything else reads as 0.
+// Stock and price texts: a finite decimal number with a point; anything else reads as 0.
 double lenientDecimal(std::string_view text) {
-    // Plain digits with an optional sign and point, the usual case, without leaving UTF-8.
+    // Plain digits with an optional sign and point, the usual case, without leaving UTF-8. Fewer
+    // than 32 of them cannot overflow; a zero loses its sign as in the shared reader.
     bool plain = !text.empty() && text.size() < 32;
     for (char c : text) plain = plain && ((c >= '0' && c <= '9') || c == '.' || c == '-');
     if (plain) {
         double v = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-        if (ec == std::errc() && end == text.data() + text.size()) return v;
+        if (ec == std::errc() && end == text.data() + text.size()) return v == 0 ? 0.0 : v;
     }
     return values::parseDecimalLenient(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
@@ -56,7 +57,9 @@ Product readEntry(domread::Element item, ListContext &list) {
     Product p;
     p.codart = requiredString(obj, "codart");
     p.name = requiredString(obj, "descrizione");
-    p.description = optionalString(obj, "descrizione_estesa");
+    // The name goes back to the server in an order and is kept whole; the screens bound it
+    // where they show it. What is only shown is bounded here.
+    p.description = values::shownText(optionalString(obj, "descrizione_estesa"));
     p.imageUrl = optionalString(obj, "immagine");
     p.esistenza = lenientDecimal(requiredView(obj, "esistenza"));
     p.price = lenientDecimal(requiredView(obj, "listino"));
@@ -65,7 +68,7 @@ Product readEntry(domread::Element item, ListContext &list) {
     p.moca = requiredString(obj, "moca");
     p.bloccato = optionalBool(obj, "bloccato");
     p.category.id = list.shared(requiredView(obj, "codcla"));
-    p.category.name = list.shared(requiredView(obj, "desccla"));
+    p.category.name = values::shownText(list.shared(requiredView(obj, "desccla")));
     p.sdsUrl = list.link("SDS", p.sds);
     p.tdsUrl = list.link("TDS", p.tds);
     p.mocaUrl = list.link("MOCA", p.moca);

@@ -251,7 +251,10 @@ QString dartYear(int year) {
 
 // ---- Decimal numbers -------------------------------------------------------------------------
 
-std::optional<double> parseDecimalStrict(QStringView text) {
+namespace {
+
+// Dart's double.tryParse itself: NaN, the infinities and overflow are numbers there.
+std::optional<double> parseDartDouble(QStringView text) {
     const QStringView s = trimDart(text);
     const qsizetype n = s.size();
     if (n == 0) return std::nullopt;
@@ -315,6 +318,19 @@ std::optional<double> parseDecimalStrict(QStringView text) {
     return negative ? -value : value;
 }
 
+}  // namespace
+
+std::optional<double> parseDecimalStrict(QStringView text) {
+    const std::optional<double> value = parseDartDouble(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return *value == 0 ? 0.0 : *value;
+}
+
+bool isNonFiniteDecimal(QStringView text) {
+    const std::optional<double> value = parseDartDouble(text);
+    return value && !std::isfinite(*value);
+}
+
 double parseDecimalLenient(QStringView text) { return parseDecimalStrict(text).value_or(0.0); }
 
 double parseDecimalOrThrow(QStringView text, const char *key) {
@@ -327,7 +343,7 @@ std::int64_t truncatedIntegerOrThrow(QStringView text, const char *key) {
     const double value = std::trunc(parseDecimalOrThrow(text, key));
     // 2^63 is exactly representable; every double below it and at or above -2^63 fits.
     constexpr double kLimit = 9223372036854775808.0;
-    if (!std::isfinite(value) || value >= kLimit || value < -kLimit) {
+    if (value >= kLimit || value < -kLimit) {
         throw DecodeError(std::string("chiave \"") + key + "\": numero fuori dall'intervallo degli interi, trovato \"" +
                           excerpt(text) + "\"");
     }
@@ -372,6 +388,13 @@ QString shortestDecimal(double value) {
         out += (exponent < 0 ? QStringLiteral("e-") : QStringLiteral("e+")) + QString::number(std::abs(exponent));
     }
     return out;
+}
+
+QString shownText(const QString &text) {
+    if (text.size() <= kShownTextLimit) return text;
+    qsizetype cut = kShownTextLimit - 1;
+    if (text[cut - 1].isHighSurrogate()) --cut;
+    return text.first(cut) + QChar(0x2026);
 }
 
 QString lastPathComponent(const QString &path) {

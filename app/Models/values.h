@@ -21,16 +21,22 @@ using DecodeError = ::DecodeError;
 
 // ---- Decimal numbers -------------------------------------------------------------------------
 
-// Dart double.tryParse: blanks around the text are ignored, a leading sign, "." as separator,
-// an optional exponent, "NaN" and "Infinity" (case as written). "12,5", "" and "abc" are not
-// numbers; too large a magnitude gives infinity, too small gives zero.
+// The one reader of every decimal text the server sends, written the way Dart's double.tryParse
+// takes it: blanks around the text are ignored, a leading sign, "." as separator, an optional
+// exponent. "12,5", "", "abc", "inf" and "nan" are not numbers; neither is a text whose value is
+// not a finite number ("1e400", "-1e400", "NaN", "Infinity"): nothing read from the server may
+// reach a total, a screen or a request as an infinity or a NaN. A zero has no sign ("-0" is 0);
+// too small a magnitude is zero.
 CORE_EXPORT std::optional<double> parseDecimalStrict(QStringView text);
+// Written as a number (in the grammar above, NaN and Infinity included) whose value is not finite:
+// for a reader that fails on a malformed text but must not fail on a value only too large to hold.
+CORE_EXPORT bool isNonFiniteDecimal(QStringView text);
 // Not a number reads as 0.
 CORE_EXPORT double parseDecimalLenient(QStringView text);
 // Not a number throws DecodeError naming the key.
 CORE_EXPORT double parseDecimalOrThrow(QStringView text, const char *key);
-// A decimal text truncated toward zero to a 64-bit integer ("2.7" -> 2); NaN, the infinities and
-// values outside the integer's range are decoding errors, not numbers to cast.
+// A decimal text truncated toward zero to a 64-bit integer ("2.7" -> 2); values outside the
+// integer's range are decoding errors, not numbers to cast.
 CORE_EXPORT std::int64_t truncatedIntegerOrThrow(QStringView text, const char *key);
 
 // Dart double.toString: shortest text that reads back to the same value, always with a point
@@ -38,6 +44,16 @@ CORE_EXPORT std::int64_t truncatedIntegerOrThrow(QStringView text, const char *k
 CORE_EXPORT QString shortestDecimal(double value);
 // Dart toStringAsFixed(2): 125.5 -> "125.50"; halves of the exact binary value round up.
 CORE_EXPORT QString twoDecimals(double value);
+
+// ---- Texts shown -----------------------------------------------------------------------------
+
+// The most of one server text a screen shows: far above any real name, address or note, and
+// small enough that laying out, measuring and painting it never holds the window up.
+inline constexpr qsizetype kShownTextLimit = 10000;
+// The text as a screen shows it: whole up to the limit, otherwise its start ending in "…" (a
+// character pair is never split). A text sent back to the server is kept whole in its record and
+// cut only where it is shown.
+CORE_EXPORT QString shownText(const QString &text);
 
 // ---- Paths -----------------------------------------------------------------------------------
 

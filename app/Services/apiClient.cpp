@@ -23,6 +23,7 @@
 #include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QThread>
+#include <QTimer>
 #include <QCoreApplication>
 
 #include <memory>
@@ -333,6 +334,86 @@ QNetworkRequest prepareRequest(const QUrl &url) {
 
 QNetworkAccessManager &networkManager() { return manager(); }
 
+namespace {
+
+// An answer's body, taken from the reply as it arrives rather than left to pile up in the reply
+// whole: a length announced above the limit ends the transfer before a byte of the body is read,
+// and a body that grows past the limit ends it there, so no answer ever costs more memory than
+// the limit. The reply's own buffer is kept small, so a thread busy elsewhere slows the transfer
+// instead of letting it fill memory behind its back. The whole request also has a deadline: a
+// server that keeps it alive byte by byte never meets the inactivity time-out.
+//
+// Shared with the reply's connections, which may outlive the request's coroutine by the reply's
+// deferred deletion.
+class BodyReader {
+public:
+    static std::shared_ptr<BodyReader> attach(QNetworkReply *reply, int deadlineMs) {
+        auto reader = std::shared_ptr<BodyReader>(new BodyReader(reply));
+        reply->setReadBufferSize(kReplyBufferBytes);
+        const std::weak_ptr<BodyReader> weak = reader;
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak] {
+            if (const auto r = weak.lock()) r->checkAnnouncedLength();
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak] {
+            if (const auto r = weak.lock()) r->readAvailable();
+        });
+        // A child of the reply: it goes with it, and never fires for a reply that has finished.
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [weak] {
+            if (const auto r = weak.lock()) r->end(r->pastDeadline_);
+        });
+        QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
+        deadline->start(deadlineMs);
+        return reader;
+    }
+
+    // What the reply still holds once it has finished.
+    void readRest() { readAvailable(); }
+    bool tooLarge() const { return tooLarge_; }
+    bool pastDeadline() const { return pastDeadline_; }
+    QByteArray take() { return std::move(body_); }
+
+private:
+    static constexpr qint64 kReplyBufferBytes = 1024 * 1024;
+
+    explicit BodyReader(QNetworkReply *reply) : reply_(reply) {}
+
+    void checkAnnouncedLength() {
+        if (ended_) return;
+        bool ok = false;
+        const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok && announced > kMaxBodyBytes) return end(tooLarge_);
+        // A length within the limit is room made once; the body still counts what it receives.
+        if (ok && announced > 0 && body_.isEmpty()) body_.reserve(announced);
+    }
+
+    void readAvailable() {
+        if (ended_ || !reply_) return;
+        const qint64 available = reply_->bytesAvailable();
+        if (available <= 0) return;
+        if (body_.size() + available > kMaxBodyBytes) return end(tooLarge_);
+        body_.append(reply_->read(available));
+    }
+
+    void end(bool &why) {
+        if (ended_) return;
+        ended_ = true;
+        why = true;
+        body_.clear();
+        body_.squeeze();
+        if (reply_ && reply_->isRunning()) reply_->abort();
+    }
+
+    QPointer<QNetworkReply> reply_;
+    QByteArray body_;
+    bool ended_ = false;
+    bool tooLarge_ = false;
+    bool pastDeadline_ = false;
+};
+
+}  // namespace
+
 QString Response::text() const { return decodeText(body, contentType); }
 QString Response::utf8() const { return decodeUtf8Strict(body); }
 
@@ -398,11 +479,19 @@ QCoro::Task<Response> send(Request r) {
     }
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw,
                                                                           [](QNetworkReply *p) { p->deleteLater(); });
+    const std::shared_ptr<BodyReader> body = BodyReader::attach(reply.get(), config().answerDeadlineMs);
 
     co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
 
+    body->readRest();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto error = reply->error();
+    if (body->pastDeadline()) {
+        throw NetworkError("nessuna risposta completa dal server entro il tempo limite (" + std::string(r.method) + " " +
+                               r.path.toStdString() + ")",
+                           NetworkError::Kind::TimedOut);
+    }
+    if (body->tooLarge()) throw DecodeError("risposta troppo grande");
     // Errors below 100 are the transport's (connection, TLS, time-out, broken transfer); the
     // others only restate an HTTP status, which the caller judges itself.
     if (!status.isValid() || (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)) {
@@ -415,8 +504,7 @@ QCoro::Task<Response> send(Request r) {
     Response out;
     out.status = status.toInt();
     out.contentType = reply->rawHeader("content-type");
-    if (reply->bytesAvailable() > kMaxBodyBytes) throw DecodeError("risposta troppo grande");
-    out.body = reply->readAll();
+    out.body = body->take();
     co_return out;
 }
 

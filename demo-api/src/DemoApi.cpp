@@ -190,7 +190,52 @@ struct DemoApi::Impl {
         res.status = scripted.status;
         for (const auto &[name, value] : scripted.headers)
             res.set_header(name, value);
-        res.body = scripted.body;
+        if (scripted.drip.pieces == 0) {
+            res.body = scripted.body;
+            return;
+        }
+        drip(scripted, generation, res);
+    }
+
+    // Scripted::drip. The pieces are counted, not the bytes: a client's offset says only how
+    // much the library has taken, and every piece is the same text.
+    void drip(const Scripted &scripted, std::uint64_t generation, httplib::Response &res)
+    {
+        auto piece = std::make_shared<const std::string>(scripted.body);
+        auto sent = std::make_shared<std::uint64_t>(0);
+        const Scripted::Drip plan = scripted.drip;
+        std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        if (type.empty())
+            type = "application/octet-stream";
+        // false ends the answer: the server stopped, or the test released the stream's hold.
+        const auto next = [this, piece, sent, plan, generation](httplib::DataSink &sink) {
+            if (*sent > 0) {
+                std::unique_lock lock(m);
+                if (plan.holdAfter > 0 && *sent == plan.holdAfter) {
+                    cv.wait(lock, [&] { return stopping || stallGeneration != generation; });
+                    return false;
+                }
+                if (plan.every.count() > 0 && cv.wait_for(lock, plan.every, [&] { return stopping; }))
+                    return false;
+            }
+            if (!sink.write(piece->data(), piece->size()))
+                return false;
+            ++*sent;
+            return true;
+        };
+        if (plan.chunked) {
+            res.set_chunked_content_provider(type, [next, sent, plan](std::size_t, httplib::DataSink &sink) {
+                if (*sent == plan.pieces) {
+                    sink.done();
+                    return true;
+                }
+                return next(sink);
+            });
+            return;
+        }
+        res.set_content_provider(static_cast<std::size_t>(piece->size() * plan.pieces), type,
+                                 [next](std::size_t, std::size_t, httplib::DataSink &sink) { return next(sink); });
     }
 
     // Every answer leaves as it is. The client offers brotli, and the library compresses a body

@@ -194,12 +194,13 @@ private slots:
         }
     }
 
-    // A record that repeats a key reads the same as the own record and as a registry entry.
+    // A record that repeats a key is refused alike as the own record and as a registry entry:
+    // an account number picked from two is no customer's.
     void repeatedKeyReadsAlike() {
         const QByteArray body = R"([{"conto":1,"conto":2,"descrizione":"a","codpaga":0,"tipobf":0,)"
                                 R"("nome_agente":"","email_agente":""}])";
-        QCOMPARE(anagraModel::parseAnagraAll(body).front().conto, 1);
-        QCOMPARE(anagraModel::parseAnagra(QString::fromUtf8(body)).conto, 1);
+        QVERIFY_THROWS_EXCEPTION(DecodeError, anagraModel::parseAnagraAll(body));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, anagraModel::parseAnagra(QString::fromUtf8(body)));
         QVERIFY_THROWS_EXCEPTION(DecodeError, anagraModel::parseAnagra("[]"));
     }
 

@@ -4,6 +4,7 @@
 #include "Models/deliveryModel.h"
 #include "Models/documentiScansioniModel.h"
 #include "Models/userModel.h"
+#include "Models/values.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -147,7 +148,7 @@ private slots:
         }
     }
 
-    // Coordinates that are not numbers put the stop at 0 and keep it; a weight that is not a
+    // Coordinates that are not numbers put the stop at 0 and keep it; a weight not written as a
     // number fails the whole round.
     void numbersInTexts_data() {
         QTest::addColumn<QString>("key");
@@ -168,10 +169,21 @@ private slots:
                                 << "12.25" << false << 12.25;
         QTest::newRow("weight with a comma") << "peso"
                                              << "7,0" << true << 0.0;
-        QTest::newRow("weight nan") << "peso"
-                                    << "NaN" << true << 0.0;
+        // Written as a number but too large to hold: no number, yet the stop is real and stays.
+        QTest::newRow("weight too large") << "peso"
+                                          << "1e400" << false << 0.0;
+        QTest::newRow("weight too large, negative") << "peso"
+                                                    << "-1e400" << false << 0.0;
+        QTest::newRow("weight NaN") << "peso"
+                                    << "NaN" << false << 0.0;
         QTest::newRow("weight infinity") << "peso"
-                                         << "-Infinity" << true << 0.0;
+                                         << "-Infinity" << false << 0.0;
+        QTest::newRow("weight minus zero") << "peso"
+                                           << "-0.0" << false << 0.0;
+        QTest::newRow("weight nan in lower case") << "peso"
+                                                  << "nan" << true << 0.0;
+        QTest::newRow("weight inf") << "peso"
+                                    << "inf" << true << 0.0;
         QTest::newRow("weight empty") << "peso"
                                       << "" << true << 0.0;
     }
@@ -190,10 +202,104 @@ private slots:
         }
         const QList<DeliveryPtr> list = deliveryModel::parsedeliveryes(body);
         QCOMPARE(list.size(), 2);
-        QCOMPARE(key == "peso"         ? list[1]->peso
-                 : key == "latitudine" ? list[1]->latitudine
-                                       : list[1]->longitudine,
-                 value);
+        const double read = key == "peso"         ? list[1]->peso
+                            : key == "latitudine" ? list[1]->latitudine
+                                                  : list[1]->longitudine;
+        QCOMPARE(read, value);
+        QVERIFY(std::isfinite(read) && !std::signbit(read));
+    }
+
+    // A round that drips a byte at a time, never idle long enough for the inactivity time-out,
+    // ends with a time-out once the whole answer's deadline has passed, instead of leaving the
+    // driver's list loading for as long as the server likes.
+    void drippingRoundTimesOut() {
+        server->signIn(kDriver);
+        const Config saved = config();
+        Config c = saved;
+        c.requestTimeoutMs = 5000;
+        c.answerDeadlineMs = 400;
+        setConfig(c);
+        demoapi::Scripted endless{.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = " "};
+        endless.drip = {.pieces = 6000, .every = std::chrono::milliseconds(20), .chunked = true};
+        api().script("GET", "/api/elenco-consegne", endless);
+        try {
+            await(deliveryModel::fetchDeliveries());
+            QFAIL("a round that never ends was read");
+        } catch (const NetworkError &e) {
+            QCOMPARE(e.kind(), NetworkError::Kind::TimedOut);
+        }
+        setConfig(saved);
+        api().releaseStalls();
+    }
+
+    // A text of megabytes is bounded where the round is read, in every field a stop only shows;
+    // the document number and the signed file's name go back to the server and stay whole.
+    void longTextsAreBoundedWhereOnlyShown() {
+        server->signIn(kDriver);
+        const std::string huge(1024 * 1024, 'A');
+        nlohmann::json item = stop();
+        for (const char *key : {"nomeDestinazione", "indirizzo", "ragioneSociale", "noteConsegna", "prelievi"})
+            item[key] = huge;
+        item["articoli"][0]["descrizione"] = huge;
+        const std::string longNumber = "DDT" + std::string(2 * values::kShownTextLimit, '7');
+        item["ddt"] = longNumber;
+        item["nomeFileFirma"] = "firma" + huge;
+        api().script("GET", "/api/elenco-consegne",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = listOf(item)});
+        const QList<DeliveryPtr> round = await(deliveryModel::fetchDeliveries());
+        QCOMPARE(round.size(), 1);
+        const Delivery &d = *round.front();
+        for (const QString &shown : {d.nomeDestinazione, d.indirizzo, d.ragioneSociale, d.noteConsegna, d.prelievi,
+                                     d.items.front()->name}) {
+            QCOMPARE(shown.size(), values::kShownTextLimit);
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+            QVERIFY(shown.startsWith(QStringLiteral("AAAA")));
+        }
+        QCOMPARE(d.ddt, QString::fromStdString(longNumber));
+        QCOMPARE(d.nomeFileFirma.size(), qsizetype(huge.size() + 5));
+    }
+
+    // A stop that names a key twice is not read by picking one of the two: a second
+    // "consegnato" would silently move a stop between to-do and done. The round is refused, like
+    // the catalogue; the same name at another level or in another stop is no repetition.
+    void repeatedKeysRefuseTheRound_data() {
+        QTest::addColumn<QByteArray>("first");  // put before the stop's own keys
+        QTest::addColumn<bool>("articleToo");  // in the article instead
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("delivered, then not") << QByteArray(R"("consegnato":false)") << false << true;
+        QTest::newRow("same value twice") << QByteArray(R"("consegnato":true)") << false << true;
+        QTest::newRow("written with an escape") << QByteArray(R"("\u0063onsegnato":false)") << false << true;
+        QTest::newRow("an optional key") << QByteArray(R"("noteConsegna":null)") << false << true;
+        QTest::newRow("in an article") << QByteArray(R"("quantita":30)") << true << true;
+        QTest::newRow("a stop's key in its article") << QByteArray(R"("consegnato":false)") << true << false;
+    }
+    void repeatedKeysRefuseTheRound() {
+        QFETCH(QByteArray, first);
+        QFETCH(bool, articleToo);
+        QFETCH(bool, fails);
+        server->signIn(kDriver);
+        nlohmann::json item = stop();
+        std::string text;
+        if (articleToo) {
+            const std::string article = item["articoli"][0].dump();
+            item.erase("articoli");
+            text = R"({"articoli":[{)" + first.toStdString() + "," + article.substr(1) + "]," + item.dump().substr(1);
+        } else {
+            text = "{" + first.toStdString() + "," + item.dump().substr(1);
+        }
+        // A good stop beside it, which names every key once, as the next stop does too.
+        const std::string body = "[" + stop().dump() + "," + text + "," + stop().dump() + "]";
+        api().script("GET", "/api/elenco-consegne",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body});
+        if (fails) {
+            QVERIFY_THROWS_EXCEPTION(DecodeError, await(deliveryModel::fetchDeliveries()));
+            return;
+        }
+        const QList<DeliveryPtr> round = await(deliveryModel::fetchDeliveries());
+        QCOMPARE(round.size(), 3);
+        QCOMPARE(round[1]->consegnato, true);
+        QCOMPARE(round[1]->items.size(), 1);
+        QCOMPARE(round[1]->items[0]->quantita, 3);
     }
 
     // Every required key, missing, null or of another JSON type, fails the whole round.

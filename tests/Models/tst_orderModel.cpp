@@ -5,6 +5,7 @@
 #include "Models/userModel.h"
 #include "testsupport.h"
 
+#include <cmath>
 #include <limits>
 
 #include <QDateTime>
@@ -194,6 +195,16 @@ private slots:
                                                 R"("dataord":"02/05/2024","datacons":"2024-05-03",)" +
                                                 righe + "}")
                                   << false << "" << 0;
+        QTest::newRow("total too large to hold")
+            << QByteArray(R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"1e400","evaso":"",)"
+                          R"("dataord":"2024-05-02","datacons":"2024-05-03",)" +
+                          righe + "}")
+            << false << "" << 0;
+        QTest::newRow("line price too large to hold")
+            << QByteArray(
+                   R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"1","evaso":"",)"
+                   R"("dataord":"2024-05-02","datacons":"2024-05-03","righe":[{"codart":"A","descrizione":"x","quantita":"1","listino":"-1e400"}]})")
+            << false << "" << 0;
         QTest::newRow("line quantity not a number")
             << QByteArray(
                    R"({"annoord":2024,"serieord":"A","numord":15,"totdoc":"1","evaso":"",)"
@@ -314,6 +325,99 @@ private slots:
         QCOMPARE(rec.size(), size_t(1));
         QCOMPARE(rec[0].header("content-type").value_or(""), std::string("application/json; charset=utf-8"));
         QCOMPARE(QString::fromStdString(rec[0].body), QString::fromStdString(cart.toJsonInsertOrder().dump()));
+    }
+
+    // A list price the server writes as a number no double holds reads as 0, as any price that is
+    // not a number does, on the whole road from the catalogue to the order that goes out: never
+    // shown as infinity, never sent as null or "Infinity".
+    void hostileListPricesReachTheOrderAsZero_data() {
+        QTest::addColumn<QString>("listino");
+        for (const char *text : {"1e400", "-1e400", "NaN", "Infinity", "-Infinity", "nan", "inf", "-0.0", "-0"})
+            QTest::newRow(text) << QString::fromLatin1(text);
+    }
+    void hostileListPricesReachTheOrderAsZero() {
+        QFETCH(QString, listino);
+        signInAs("cliente@fieldora.demo");
+        nlohmann::ordered_json entry = {{"codart", "DET0012"}, {"descrizione", "Sgrassatore"},
+                                        {"esistenza", listino.toStdString()}, {"listino", listino.toStdString()},
+                                        {"sds", ""}, {"tds", ""}, {"moca", ""}, {"codcla", "DET"},
+                                        {"desccla", "Detergenti"}};
+        api().script("GET", "/app/articoli",
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = nlohmann::ordered_json::array({entry}).dump()});
+        const ProductList list = await(productModel::fetchProducts());
+        QCOMPARE(list.size(), 1);
+        const ProductPtr p = list.front();
+        QCOMPARE(p->price, 0.0);
+        QVERIFY(!std::signbit(p->price));
+        QCOMPARE(p->esistenza, 0.0);
+        QVERIFY(!std::signbit(p->esistenza));
+
+        Order cart;
+        p->quantita = 3;
+        cart.addProductQuantity(p);
+        QCOMPARE(values::euroCurrency(cart.total), QStringLiteral("€0.00"));
+        api().script("POST", "/app/ordini/", {.status = 201, .body = R"({"order":"1250"})"});
+        QCOMPARE(await(orderModel::insertOrder(cart)), QString("1250"));
+        const auto rec = api().requestsTo("POST", "/app/ordini/");
+        QCOMPARE(rec.size(), size_t(1));
+        const nlohmann::json sent = nlohmann::json::parse(rec[0].body);
+        QVERIFY2(sent["product_list"][0]["prezzo"].is_number_float(), rec[0].body.c_str());
+        QCOMPARE(sent["product_list"][0]["prezzo"].get<double>(), 0.0);
+        QCOMPARE(sent["total"].get<std::string>(), std::string("0.00"));
+    }
+
+    // An article's name goes back to the server in the order: it is kept whole, however long,
+    // while the texts the catalogue only shows are bounded as they are read.
+    void longNameGoesBackWholeInTheOrder() {
+        signInAs("cliente@fieldora.demo");
+        const std::string huge(5 * 1024 * 1024, 'N');
+        nlohmann::ordered_json entry = {{"codart", "DET0012"}, {"descrizione", huge}, {"descrizione_estesa", huge},
+                                        {"esistenza", "1"}, {"listino", "2.5"}, {"sds", ""}, {"tds", ""},
+                                        {"moca", ""}, {"codcla", "DET"}, {"desccla", huge}};
+        api().script("GET", "/app/articoli",
+                     {.status = 200,
+                      .headers = {{"Content-Type", "application/json"}},
+                      .body = nlohmann::ordered_json::array({entry}).dump()});
+        const ProductList list = await(productModel::fetchProducts());
+        QCOMPARE(list.size(), 1);
+        const ProductPtr p = list.front();
+        QCOMPARE(p->name.size(), qsizetype(huge.size()));
+        for (const QString &shown : {p->description, p->category.name}) {
+            QCOMPARE(shown.size(), values::kShownTextLimit);
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+        }
+        Order cart;
+        p->quantita = 1;
+        cart.addProductQuantity(p);
+        api().script("POST", "/app/ordini/", {.status = 201, .body = R"({"order":"1250"})"});
+        QCOMPARE(await(orderModel::insertOrder(cart)), QString("1250"));
+        const auto rec = api().requestsTo("POST", "/app/ordini/");
+        QCOMPARE(rec.size(), size_t(1));
+        QCOMPARE(nlohmann::json::parse(rec[0].body)["product_list"][0]["descrizione"].get<std::string>(), huge);
+    }
+
+    // Finite prices can still multiply or add up past what a double holds: such an order has no
+    // amount the server can read, and nothing is sent; the caller gets the failure value.
+    void orderWithoutAFiniteAmountIsNotSent_data() {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<qint64>("quantita");
+        QTest::newRow("line total overflows") << 1e308 << qint64(10);
+        QTest::newRow("negative overflow") << -1.7e308 << qint64(2);
+        QTest::newRow("price set out of range") << std::numeric_limits<double>::infinity() << qint64(1);
+        QTest::newRow("price not a number") << std::numeric_limits<double>::quiet_NaN() << qint64(1);
+    }
+    void orderWithoutAFiniteAmountIsNotSent() {
+        QFETCH(double, price);
+        QFETCH(qint64, quantita);
+        signInAs("cliente@fieldora.demo");
+        api().script("POST", "/app/ordini/", {.status = 201, .body = R"({"order":"1250"})"});
+        Order cart;
+        cart.addProductQuantity(product("A", 1, 1.0));
+        cart.addProductQuantity(product("B", quantita, price));
+        QCOMPARE(await(orderModel::insertOrder(cart)), QString());
+        QCOMPARE(api().requestsTo("POST", "/app/ordini/").size(), size_t(0));
     }
 
     void insertOrderWithoutSessionIsStillSent() {

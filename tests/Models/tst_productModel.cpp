@@ -107,12 +107,13 @@ class TestProductModel : public QObject {
 
 private slots:
 
-    // An article that repeats a key reads the same in the barcode look-up and in the catalogue.
+    // An article that repeats a key is refused alike by the barcode look-up and the catalogue:
+    // neither picks one of the two values.
     void repeatedKeyReadsAlike() {
         const QByteArray body = R"([{"codart":"A","codart":"B","descrizione":"x","esistenza":"1","listino":"1",)"
                                 R"("sds":"","tds":"","moca":"","codcla":"C","desccla":"c"}])";
-        QCOMPARE(productModel::parseBarcodeAnswer(body).codart, QString("A"));
-        QCOMPARE(productModel::parseProducts(body).front()->codart, QString("A"));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, productModel::parseBarcodeAnswer(body));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, productModel::parseProducts(body));
         QCOMPARE(productModel::parseBarcodeAnswer("[]"), Product{});
         QCOMPARE(productModel::parseBarcodeAnswer(""), Product{});
     }
@@ -339,6 +340,52 @@ private slots:
             QCOMPARE(second.description, QString("Esteso"));
             QCOMPARE(second.category, (Category{.id = "DET", .name = "Detergenti"}));
         }
+    }
+
+    // The catalogue is read straight from the answer's bytes by its own reader: a key named twice
+    // refuses it as it refuses the round, whichever key and however it is written, while the same
+    // name in two articles, or nested deeper, is no repetition.
+    void repeatedKeysRefuseTheCatalogue_data() {
+        QTest::addColumn<QByteArray>("first");  // put before the second article's own keys
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("a second price") << QByteArray(R"("listino":"0.01")") << true;
+        QTest::newRow("same value twice") << QByteArray(R"("listino":"3.90")") << true;
+        QTest::newRow("written with an escape") << QByteArray(R"("\u006cistino":"0.01")") << true;
+        QTest::newRow("an optional key") << QByteArray(R"("bloccato":true)") << true;
+        QTest::newRow("a key nobody reads") << QByteArray(R"("x":1,"x":2)") << true;
+        QTest::newRow("nested deeper") << QByteArray(R"("x":{"y":1,"y":2})") << true;
+        QTest::newRow("many keys, the last repeated")
+            << [] {
+                   QByteArray keys;
+                   for (int k = 0; k < 40; ++k) keys += "\"k" + QByteArray::number(k) + "\":" + QByteArray::number(k) + ",";
+                   return keys + R"("k0":0)";
+               }()
+            << true;
+        QTest::newRow("many keys, none repeated")
+            << [] {
+                   QByteArray keys;
+                   for (int k = 0; k < 40; ++k) keys += "\"k" + QByteArray::number(k) + "\":" + QByteArray::number(k) + ",";
+                   return keys + R"("k40":0)";
+               }()
+            << false;
+        QTest::newRow("an article's key one level down") << QByteArray(R"("x":{"listino":"0.01"})") << false;
+    }
+    void repeatedKeysRefuseTheCatalogue() {
+        QFETCH(QByteArray, first);
+        QFETCH(bool, fails);
+        signIn();
+        const std::string second = entry("DET0002").dump();
+        const std::string body =
+            "[" + entry("DET0001").dump() + ",{" + first.toStdString() + "," + second.substr(1) + "]";
+        api().script("GET", "/app/articoli",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body});
+        if (fails) {
+            QVERIFY_THROWS_EXCEPTION(DecodeError, await(productModel::fetchProducts()));
+            return;
+        }
+        const ProductList list = await(productModel::fetchProducts());
+        QCOMPARE(codesOf(list), (QStringList{"DET0001", "DET0002"}));
+        QCOMPARE(list[1]->price, 3.9);
     }
 
     void singleEntryReader_data() {

@@ -44,6 +44,8 @@ private slots:
     void parseDecimalStrict_data();
     void parseDecimalStrict();
     void lenientAndThrowingReaders();
+    void shownText_data();
+    void shownText();
 
     void shortestDecimal_data();
     void shortestDecimal();
@@ -94,17 +96,16 @@ void TestValues::parseDecimalStrict_data() {
     QTest::newRow("blanks around") << " \t12.5\r\n" << true << 12.5;
     QTest::newRow("no-break space and BOM trimmed") << QStringLiteral("\u00a0\ufeff7.25\u3000") << true << 7.25;
     QTest::newRow("plus sign") << "+4" << true << 4.0;
-    QTest::newRow("minus zero") << "-0" << true << -0.0;
+    // A zero keeps no sign: shown or sent, "-0.0" is not an amount.
+    QTest::newRow("minus zero") << "-0" << true << 0.0;
+    QTest::newRow("minus zero with a point") << "-0.0" << true << 0.0;
+    QTest::newRow("minus underflow") << "-1e-400" << true << 0.0;
     QTest::newRow("exponent") << "1e3" << true << 1000.0;
     QTest::newRow("exponent signed, capital") << "1E-2" << true << 0.01;
     QTest::newRow("no integer digits") << "-.5e-1" << true << -0.05;
     QTest::newRow("trailing point") << "0." << true << 0.0;
     QTest::newRow("many digits rounds correctly") << "0.1000000000000000055511151231257827" << true << 0.1;
-    QTest::newRow("NaN") << "NaN" << true << kNaN;
-    QTest::newRow("Infinity") << "Infinity" << true << kInf;
-    QTest::newRow("-Infinity") << " -Infinity " << true << -kInf;
-    QTest::newRow("overflow") << "1e400" << true << kInf;
-    QTest::newRow("negative overflow") << "-123456e999" << true << -kInf;
+    QTest::newRow("largest finite") << "1.7976931348623157e308" << true << 1.7976931348623157e308;
     QTest::newRow("underflow") << "1e-400" << true << 0.0;
     QTest::newRow("huge exponent of zero") << "0e99999999999999" << true << 0.0;
     QTest::newRow("subnormal kept") << "5e-324" << true << 4.9406564584124654e-324;
@@ -125,6 +126,14 @@ void TestValues::parseDecimalStrict_data() {
     QTest::newRow("hex") << "0x1F" << false << 0.0;
     QTest::newRow("lower-case inf") << "inf" << false << 0.0;
     QTest::newRow("lower-case nan") << "nan" << false << 0.0;
+    // Written as numbers, but no value a price, a weight or a total can hold.
+    QTest::newRow("NaN") << "NaN" << false << 0.0;
+    QTest::newRow("Infinity") << "Infinity" << false << 0.0;
+    QTest::newRow("-Infinity") << " -Infinity " << false << 0.0;
+    QTest::newRow("overflow") << "1e400" << false << 0.0;
+    QTest::newRow("negative overflow") << "-1e400" << false << 0.0;
+    QTest::newRow("overflow by digits") << "-123456e999" << false << 0.0;
+    QTest::newRow("just past the largest") << "1.8e308" << false << 0.0;
     QTest::newRow("full-width digits") << QStringLiteral("\uff11\uff12") << false << 0.0;
 }
 
@@ -142,6 +151,15 @@ void TestValues::lenientAndThrowingReaders() {
     QVERIFY(sameDouble(values::parseDecimalLenient(u"12,5"), 0.0));
     QVERIFY(sameDouble(values::parseDecimalLenient(u"abc"), 0.0));
     QVERIFY(sameDouble(values::parseDecimalLenient(u" 45.4642 "), 45.4642));
+    // A value too large to hold is no number to any reader; only the grammar tells it from "abc".
+    for (const QString &text : QStringList{"1e400", "-1e400", "NaN", " -Infinity "}) {
+        QVERIFY2(sameDouble(values::parseDecimalLenient(text), 0.0), qPrintable(text));
+        QVERIFY_THROWS_EXCEPTION(values::DecodeError, values::parseDecimalOrThrow(text, "totdoc"));
+        QVERIFY_THROWS_EXCEPTION(values::DecodeError, values::truncatedIntegerOrThrow(text, "quantita"));
+        QVERIFY2(values::isNonFiniteDecimal(text), qPrintable(text));
+    }
+    for (const QString &text : QStringList{"nan", "inf", "12,5", "abc", "", "12.5", "1e-400"})
+        QVERIFY2(!values::isNonFiniteDecimal(text), qPrintable(text));
 
     QVERIFY(sameDouble(values::parseDecimalOrThrow(u"2.7", "quantita"), 2.7));
     const QString longText = QString(500, u'x');
@@ -161,6 +179,35 @@ void TestValues::lenientAndThrowingReaders() {
     } catch (const values::DecodeError &e) {
         QVERIFY2(std::strstr(e.what(), "ultagg"), e.what());
     }
+}
+
+void TestValues::shownText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole");
+    const qsizetype limit = values::kShownTextLimit;
+    QTest::newRow("a real name") << QString::fromUtf8("Caffè in grani 1 kg") << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("at the limit") << QString(limit, u'x') << true;
+    QTest::newRow("one past the limit") << QString(limit + 1, u'x') << false;
+    QTest::newRow("five megabytes") << QString(5 * 1024 * 1024, u'x') << false;
+    // A character outside the first plane straddling the cut goes whole or not at all.
+    QTest::newRow("pair at the cut") << QString(limit - 2, u'x') + QString::fromUtf8("😀😀😀") << false;
+}
+
+void TestValues::shownText() {
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    const QString shown = values::shownText(text);
+    if (whole) {
+        QCOMPARE(shown, text);
+        return;
+    }
+    QVERIFY(shown.size() <= values::kShownTextLimit);
+    QVERIFY(shown.endsWith(QChar(0x2026)));
+    const QString kept = shown.chopped(1);
+    QVERIFY(text.startsWith(kept));
+    QVERIFY(kept.size() >= values::kShownTextLimit - 2);
+    QVERIFY(!kept.back().isHighSurrogate());
 }
 
 void TestValues::shortestDecimal_data() {

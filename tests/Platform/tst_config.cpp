@@ -24,6 +24,7 @@ private slots:
         QFile::remove(iniPath());
         qunsetenv("FIELDORA_POSITION");
         qunsetenv("FIELDORA_ROUTE_URL_TEMPLATE");
+        qunsetenv("FIELDORA_ANSWER_DEADLINE_MS");
     }
     void cleanupTestCase() { init(); }
 
@@ -64,6 +65,38 @@ private slots:
             QCOMPARE(c.fixedLatitude, latitude);
             QCOMPARE(c.fixedLongitude, longitude);
         }
+    }
+
+    // The whole-answer deadline, read like the other settings; a value that is no positive
+    // number of milliseconds leaves the generous default.
+    void answerDeadline_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("env");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("ms");
+        QTest::newRow("default") << "" << "" << "" << 300000;
+        QTest::newRow("ini") << "120000" << "" << "" << 120000;
+        QTest::newRow("environment over ini") << "120000" << "90000" << "" << 90000;
+        QTest::newRow("option over both") << "120000" << "90000" << "--answer-deadline-ms=4500" << 4500;
+        QTest::newRow("zero") << "" << "0" << "" << 300000;
+        QTest::newRow("negative") << "" << "" << "--answer-deadline-ms=-5" << 300000;
+        QTest::newRow("not a number") << "5 minuti" << "" << "" << 300000;
+    }
+    void answerDeadline() {
+        QFETCH(QString, ini);
+        QFETCH(QString, env);
+        QFETCH(QString, option);
+        QFETCH(int, ms);
+        if (!ini.isEmpty()) {
+            QSettings s(iniPath(), QSettings::IniFormat);
+            s.setValue(QStringLiteral("answerDeadlineMs"), ini);
+        }
+        if (!env.isEmpty()) qputenv("FIELDORA_ANSWER_DEADLINE_MS", env.toUtf8());
+        QStringList args{QStringLiteral("fieldora")};
+        if (!option.isEmpty()) args << option;
+        const Config c = Config::load(args);
+        QCOMPARE(c.answerDeadlineMs, ms);
+        QCOMPARE(c.requestTimeoutMs, 60000);
     }
 
     void routeAddress_data() {

@@ -1,9 +1,11 @@
 // The catalogue screens against the demo API: the full catalogue with its search and category
 // grid, the regularly bought products, one category's picture grid; quantities typed by mouse and
 // keyboard, the cart they share, the footer and the clear-cart dialog, failures and pictures.
+#include "GlobalWidgets/clampedLabel.h"
 #include "Models/anagraModel.h"
 #include "Models/orderModel.h"
 #include "Models/productModel.h"
+#include "Models/values.h"
 #include "Platform/imageCache.h"
 #include "Screens/3_Clients/Artico/ProductDetail.h"
 #include "Screens/3_Clients/Artico/catalogueModels.h"
@@ -225,6 +227,61 @@ private slots:
         // Emptying the field shows everything again.
         screen->searchField()->clear();
         QCOMPARE(model->rowCount(), kDemoArticles);
+    }
+
+    // --- texts of any length ------------------------------------------------------------------
+
+    // A name of megabytes: the record keeps it whole for the order, the list gives its views,
+    // its tooltip and a screen reader what can be shown, and the row's painting lays out no more
+    // than its width can show; a real name is shown as it is.
+    void longNameIsBoundedOnScreen() {
+        const std::string huge(5 * 1024 * 1024, 'N');
+        api().script("GET", "/app/articoli",
+                     {.status = 200,
+                      .body = arrayOf({entry("PAN0001", huge, "6.25", nullptr),
+                                       entry("PAN0002", "Panno spugna umido", "1.00", nullptr)})});
+        auto *screen = openAndWait(new AllArticoScreen(win->context()));
+        ProductListModel *model = screen->model();
+        QCOMPARE(model->rowCount(), 2);
+        const QModelIndex longRow = model->index(rowOfCode(model, "PAN0001"));
+        QCOMPARE(model->productAt(longRow.row())->name.size(), qsizetype(huge.size()));
+        for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole)}) {
+            const QString shown = longRow.data(role).toString();
+            QVERIFY2(shown.size() <= values::kShownTextLimit + 64, qPrintable(QString::number(shown.size())));
+            QVERIFY(shown.contains(QChar(0x2026)));
+        }
+        QCOMPARE(model->index(rowOfCode(model, "PAN0002")).data().toString(), QString("Panno spugna umido"));
+        // The row paints the start of the name and its ellipsis.
+        screen->list()->scrollTo(longRow);
+        QVERIFY(QTest::qWaitForWindowExposed(screen->window()));
+        QVERIFY(!screen->list()->viewport()->grab(screen->list()->visualRect(longRow)).isNull());
+        // The search finds it by what the list shows of it.
+        QTest::keyClicks(screen->searchField(), QStringLiteral("nnnn"));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->productAt(0)->codart, QString("PAN0001"));
+    }
+
+    // What a line of a painted row can show is all that is laid out: the same line comes out of
+    // the bounded text as out of the whole one, for a short text, a long one and one of many
+    // narrow letters, at a narrow and a wide row.
+    void paintingLaysOutWhatShows_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a real name") << QString::fromUtf8("Caffè in grani 1 kg");
+        QTest::newRow("a long description") << QString(3000, u'w');
+        QTest::newRow("narrow letters") << QString(200000, u'i');
+        QTest::newRow("blanks between") << QStringLiteral("Panno ").repeated(40000);
+    }
+    void paintingLaysOutWhatShows() {
+        QFETCH(QString, text);
+        for (const int width : {120, 480}) {
+            const QString part = paintablePart(text, width);
+            QVERIFY(part.size() <= width + 17);
+            QVERIFY(part == text || part.endsWith(QChar(0x2026)));
+            const QFontMetrics metrics(txtBlack17.font());
+            QCOMPARE(metrics.elidedText(part, Qt::ElideRight, width), metrics.elidedText(text, Qt::ElideRight, width));
+            QCOMPARE(clampedLines(text, txtBlack17.font(), width, 2),
+                     clampedLines(text.left(2 * (width + 16)), txtBlack17.font(), width, 2));
+        }
     }
 
     // --- quantities --------------------------------------------------------------------------

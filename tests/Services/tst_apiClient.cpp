@@ -8,6 +8,10 @@
 
 using testsupport::await;
 
+namespace {
+constexpr std::size_t kMiB = 1024 * 1024;
+}  // namespace
+
 class TestApiClient : public QObject {
     Q_OBJECT
     std::unique_ptr<testsupport::DemoServer> server;
@@ -316,6 +320,84 @@ private slots:
         setConfig(c);
         server->api().script("GET", "/app/version", {.stall = true});
         QVERIFY_THROWS_EXCEPTION(NetworkError, await(api::send({.method = "GET", .path = "app/version"})));
+        setConfig(saved);
+        server->api().releaseStalls();
+    }
+
+    // A body is read as it arrives, and the limit holds there: a length announced above it fails
+    // before the body is read, and a body without a length is cut where it passes the limit. The
+    // stream holds after its first pieces, so a client that waited for the rest would meet only
+    // the inactivity time-out, never the answer's size.
+    void answersAboveTheLimitEndTheTransfer_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<quint64>("holdAfter");
+        QTest::newRow("announced above the limit") << false << quint64(1);
+        QTest::newRow("growing past the limit") << true << quint64(api::kMaxBodyBytes / kMiB + 4);
+    }
+    void answersAboveTheLimitEndTheTransfer() {
+        QFETCH(bool, chunked);
+        QFETCH(quint64, holdAfter);
+        const Config saved = config();
+        Config c = saved;
+        c.requestTimeoutMs = 5000;
+        setConfig(c);
+        demoapi::Scripted big{.status = 200, .body = std::string(kMiB, ' ')};
+        big.drip = {.pieces = api::kMaxBodyBytes / kMiB + 44, .holdAfter = holdAfter, .chunked = chunked};
+        server->api().script("GET", "/api/elenco-consegne", big);
+        try {
+            await(api::send({.method = "GET", .path = "api/elenco-consegne"}));
+            QFAIL("an answer above the limit was read");
+        } catch (const DecodeError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QString("risposta troppo grande"));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        setConfig(saved);
+        server->api().releaseStalls();
+    }
+
+    // Pieces arriving over time make one body, announced or not; the deadline, generous, does
+    // not touch an answer that ends.
+    void drippedBodyArrivesWhole_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void drippedBodyArrivesWhole() {
+        QFETCH(bool, chunked);
+        demoapi::Scripted slow{.status = 200, .headers = {{"Content-Type", "application/octet-stream"}},
+                               .body = "0123456789abcdef"};
+        slow.drip = {.pieces = 40, .every = std::chrono::milliseconds(5), .chunked = chunked};
+        server->api().script("GET", "/probe", slow);
+        const api::Response r = await(api::send({.method = "GET", .path = "probe"}));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body, QByteArray("0123456789abcdef").repeated(40));
+    }
+
+    // A body that never ends, a byte at a time well within the inactivity time-out, fails when
+    // the whole answer's deadline has passed, as a time-out does. The stream would go on for
+    // minutes: only the deadline can end it here.
+    void bodyThatNeverEndsMeetsTheDeadline_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("announced") << false;
+        QTest::newRow("chunked") << true;
+    }
+    void bodyThatNeverEndsMeetsTheDeadline() {
+        QFETCH(bool, chunked);
+        const Config saved = config();
+        Config c = saved;
+        c.requestTimeoutMs = 5000;
+        c.answerDeadlineMs = 300;
+        setConfig(c);
+        demoapi::Scripted endless{.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = " "};
+        endless.drip = {.pieces = 6000, .every = std::chrono::milliseconds(20), .chunked = chunked};
+        server->api().script("GET", "/api/elenco-consegne", endless);
+        try {
+            await(api::send({.method = "GET", .path = "api/elenco-consegne"}));
+            QFAIL("a body that never ends came back as an answer");
+        } catch (const NetworkError &e) {
+            QCOMPARE(e.kind(), NetworkError::Kind::TimedOut);
+        }
         setConfig(saved);
         server->api().releaseStalls();
     }

@@ -1,6 +1,8 @@
 #include "Screens/4_Warehouse/DeliveryList.h"
 
 #include "GlobalAnimation/navigator.h"
+#include "GlobalWidgets/clampedLabel.h"
+#include "Models/values.h"
 #include "GlobalWidgets/appbars.h"
 #include "GlobalWidgets/cardList.h"
 #include "GlobalWidgets/customDialogs.h"
@@ -134,7 +136,7 @@ QVariant DeliveryListModel::data(const QModelIndex &index, int role) const {
     case Qt::AccessibleTextRole: {
         QString text = QStringLiteral("Dest: ") + d->nomeDestinazione.toUpper() + QStringLiteral(", Indirizzo: ") +
                        addressOf(*d).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QStringLiteral(", Doc: ") +
-                       d->ddt.toUpper();
+                       values::shownText(d->ddt).toUpper();
         if (d->consegnato) text += QStringLiteral(", consegnata");
         if (!d->noteConsegna.isEmpty()) text += QStringLiteral(", ") + kNotesLine;
         if (d->waitingToSend) text += QStringLiteral(", ") + kWaitingLine;
@@ -176,7 +178,7 @@ void ContainerList::paint(QPainter *p, const QStyleOptionViewItem &option, const
     riga::paint(p, QRect(text.left(), text.top() + line, text.width(), 2 * line), QStringLiteral("Indirizzo: "),
                 addressOf(*d), 2, background);
     riga::paint(p, QRect(text.left(), text.top() + 3 * line, text.width(), line), QStringLiteral("Doc: "),
-                d->ddt.toUpper(), 1, background);
+                paintablePart(d->ddt, text.width()).toUpper(), 1, background);
     if (!d->noteConsegna.isEmpty()) {
         p->setFont(riga::valueFont());
         p->setPen(blackText);

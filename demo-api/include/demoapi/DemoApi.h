@@ -58,6 +58,19 @@ struct Scripted {
     // the script applies from the next one on. A client that sends two writes to one path (a
     // stop's confirmation, then its signature) meets the fault on the second.
     int passFirst = 0;
+    // The body leaves as a stream instead of at once: `body` is one piece, sent `pieces` times
+    // with `every` before each piece but the first, announced with the whole length or, when
+    // `chunked`, with none. After `holdAfter` pieces (0: never) the stream waits until released;
+    // a client that hangs up ends it. A server that answers at the pace it likes, one that
+    // announces more than it sends, and a body far larger than the test needs to hold. The
+    // library may compress a chunked stream of a textual type; use another type to measure.
+    struct Drip {
+        std::uint64_t pieces = 0;  // 0: the body leaves at once
+        std::chrono::milliseconds every{0};
+        std::uint64_t holdAfter = 0;
+        bool chunked = false;
+    };
+    Drip drip;
 };
 
 struct Options {

@@ -22,6 +22,13 @@ QString articleCountText(std::int64_t count) {
 
 // --- models ---------------------------------------------------------------------------------
 
+namespace {
+
+// The search looks in the name as the list shows it.
+QString searchedName(const Product &p) { return values::shownText(p.name).toLower(); }
+
+}  // namespace
+
 void ProductListModel::setProducts(ProductList products) {
     // The whole list after its first rows: only the new rows are inserted.
     const qsizetype had = all_.size();
@@ -32,7 +39,7 @@ void ProductListModel::setProducts(ProductList products) {
         QVector<int> added;
         lowerNames_.resize(all_.size());
         for (qsizetype i = had; i < all_.size(); ++i) {
-            lowerNames_[i] = all_[i]->name.toLower();
+            lowerNames_[i] = searchedName(*all_[i]);
             if (needle.isEmpty() || lowerNames_[i].contains(needle)) added.append(int(i));
         }
         if (added.isEmpty()) return;
@@ -44,7 +51,7 @@ void ProductListModel::setProducts(ProductList products) {
     beginResetModel();
     all_ = std::move(products);
     lowerNames_.resize(all_.size());
-    for (qsizetype i = 0; i < all_.size(); ++i) lowerNames_[i] = all_[i]->name.toLower();
+    for (qsizetype i = 0; i < all_.size(); ++i) lowerNames_[i] = searchedName(*all_[i]);
     visible_.clear();
     for (int i = 0; i < int(all_.size()); ++i) {
         if (needle.isEmpty() || lowerNames_[i].contains(needle)) visible_.append(i);
@@ -87,13 +94,14 @@ QVariant ProductListModel::data(const QModelIndex &index, int role) const {
     const ProductPtr p = productAt(index.row());
     if (!p) return {};
     switch (role) {
-    case Qt::DisplayRole: return p->name;
-    case Qt::ToolTipRole: return p->name;
+    // The record keeps the whole name for the order; a screen gets what it can show.
+    case Qt::DisplayRole: return values::shownText(p->name);
+    case Qt::ToolTipRole: return values::shownText(p->name);
     // The row's buttons are painted: a screen reader gets what they show as the row's text, and
     // how to reach them from the keyboard as its description.
     case Qt::AccessibleTextRole:
         return QStringLiteral("%1, quantità %2, prezzo %3")
-            .arg(p->name, QString::number(p->quantita), values::euroCurrency(p->price));
+            .arg(values::shownText(p->name), QString::number(p->quantita), values::euroCurrency(p->price));
     case Qt::AccessibleDescriptionRole:
         return QStringLiteral("Tasti + e - per cambiare la quantità, Invio per aprire la scheda");
     case QuantityRole: return qlonglong(p->quantita);
@@ -180,12 +188,12 @@ void ProductRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     p->setPen(greyFormText);
     const QString category = index.data(ProductListModel::CategoryRole).toString();
     p->drawText(QRect(name.left(), name.top() + 4, name.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(category, Qt::ElideRight, name.width()));
+                p->fontMetrics().elidedText(paintablePart(category, name.width()), Qt::ElideRight, name.width()));
     p->setFont(txtBlack17.font());
     p->setPen(blackText);
     const QString title = index.data(Qt::DisplayRole).toString();
     p->drawText(QRect(name.left(), name.top() + 28, name.width(), 30), Qt::AlignLeft | Qt::AlignVCenter,
-                p->fontMetrics().elidedText(title, Qt::ElideRight, name.width()));
+                p->fontMetrics().elidedText(paintablePart(title, name.width()), Qt::ElideRight, name.width()));
     const QRect price(name.right() + 1, r.top(), int(r.width() * 0.20), r.height());
     p->setFont(txtBlack18.font());
     p->drawText(price, Qt::AlignRight | Qt::AlignVCenter, index.data(ProductListModel::PriceTextRole).toString());

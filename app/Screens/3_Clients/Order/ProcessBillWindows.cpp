@@ -1,4 +1,6 @@
 #include "Screens/3_Clients/Order/ProcessBillWindows.h"
+
+#include "GlobalWidgets/clampedLabel.h"
 #include "GlobalWidgets/rowAccess.h"
 
 #include "GlobalAnimation/navigator.h"
@@ -42,8 +44,9 @@ QVariant BillModel::data(const QModelIndex &index, int role) const {
     const ProductPtr p = productAt(index.row());
     if (!p) return {};
     switch (role) {
+    // The record keeps the whole name for the order; a screen gets what it can show.
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole: return p->name;
+    case Qt::AccessibleTextRole: return values::shownText(p->name);
     case CategoryRole: return p->category.name.isEmpty() ? QStringLiteral("-----") : p->category.name;
     case LineTotalRole: return values::euroCurrency(double(p->quantita) * p->price);
     case QuantityRole: return QVariant::fromValue<qlonglong>(p->quantita);
@@ -126,13 +129,14 @@ void BillRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, con
     p->setPen(txtGrey14.color);
     const QFontMetrics small(p->font());
     p->drawText(QRect(desc.left(), desc.top(), desc.width(), small.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                small.elidedText(index.data(BillModel::CategoryRole).toString(), Qt::ElideRight, desc.width()));
+                small.elidedText(paintablePart(index.data(BillModel::CategoryRole).toString(), desc.width()),
+                                 Qt::ElideRight, desc.width()));
     p->setFont(txtBlack17.font());
     p->setPen(txtBlack17.color);
     const QFontMetrics big(p->font());
     p->drawText(QRect(desc.left(), desc.top() + small.height() + 2, desc.width(), big.height()),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                big.elidedText(index.data().toString(), Qt::ElideRight, desc.width()));
+                big.elidedText(paintablePart(index.data().toString(), desc.width()), Qt::ElideRight, desc.width()));
     p->drawText(column(r, 1), Qt::AlignLeft | Qt::AlignVCenter, index.data(BillModel::LineTotalRole).toString());
     p->drawText(column(r, 2), Qt::AlignLeft | Qt::AlignVCenter,
                 QString::number(index.data(BillModel::QuantityRole).toLongLong()));
