@@ -10,7 +10,9 @@
 #include "Models/anagraModel.h"
 #include "Screens/3_Clients/Artico/catalogueScreens.h"
 #include "Screens/4_Warehouse/DeliveryList.h"
+#include "Platform/store.h"
 #include "Services/outbox.h"
+#include "config.h"
 #include "main.h"
 
 #include "answers.h"
@@ -36,7 +38,10 @@
 namespace {
 
 constexpr int kRuns = 3;
-constexpr qint64 kHugeBytes = 50LL * 1024 * 1024;
+// FIELDORA_BENCH_TEXT_BYTES sets another size (the same run at 1 KB gives the baseline).
+const qint64 kHugeBytes = qEnvironmentVariableIsSet("FIELDORA_BENCH_TEXT_BYTES")
+                              ? qEnvironmentVariableIntValue("FIELDORA_BENCH_TEXT_BYTES")
+                              : 50LL * 1024 * 1024;
 constexpr double kStallTargetMs = 50;
 constexpr double kMemoryTargetMb = 300;
 
@@ -56,39 +61,78 @@ double peakMegabytes() {
     return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+const char *pathOf(const QString &which) {
+    return which == QLatin1String("catalogue") ? "/app/articoli" : "/api/elenco-consegne";
+}
+const char *accountOf(const QString &which) {
+    return which == QLatin1String("catalogue") ? "cliente@fieldora.demo" : "autista@fieldora.demo";
+}
+
+// The demo API with the hostile answer scripted; prints its port and a session of the account,
+// then serves until its input closes.
+int serve(int argc, char **argv, const QString &which) {
+    QCoreApplication app(argc, argv);
+    demoapi::Options options;
+    options.certFile = demoapi::bundledCertFile();
+    options.keyFile = demoapi::bundledKeyFile();
+    options.servePictures = false;
+    demoapi::DemoApi api(options);
+    const int port = api.start();
+    if (port < 0) return 1;
+    {
+        nlohmann::ordered_json list;
+        if (which == QLatin1String("catalogue")) {
+            list = nlohmann::ordered_json::parse(benchdata::catalogue(200).toStdString());
+            list[0]["descrizione"] = hugeText();
+        } else {
+            list = nlohmann::ordered_json::parse(benchdata::round(30).toStdString());
+            list[0]["indirizzo"] = hugeText();
+        }
+        api.script("GET", pathOf(which), {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = list.dump()});
+    }
+    const nlohmann::ordered_json session{
+        {"access", api.issueAccessToken(accountOf(which), QDateTime::currentSecsSinceEpoch() + 3600)},
+        {"refresh", api.issueRefreshToken(accountOf(which))}};
+    std::printf("%d\n%s\n", port, session.dump().c_str());
+    std::fflush(stdout);
+    char ignored[64];
+    while (std::fread(ignored, 1, sizeof ignored, stdin) > 0) {
+    }
+    api.stop();
+    return 0;
+}
+
 int child(int argc, char **argv, const QString &which) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     installLookAndLanguage();
-    testsupport::DemoServer server;
     QTemporaryDir outboxFolder;
-
     const bool catalogue = which == QLatin1String("catalogue");
-    std::string body;
-    std::string path;
-    {
-        nlohmann::ordered_json list;
-        if (catalogue) {
-            list = nlohmann::ordered_json::parse(benchdata::catalogue(200).toStdString());
-            list[0]["descrizione"] = hugeText();
-            path = "/app/articoli";
-            server.signIn("cliente@fieldora.demo");
-            Anagra customer;
-            customer.conto = 1001;
-            customer.ragSoc = QStringLiteral("Bar Centrale Srl");
-            testsupport::await(anagraModel::saveAnagraPrefs(customer));
-        } else {
-            list = nlohmann::ordered_json::parse(benchdata::round(30).toStdString());
-            list[0]["indirizzo"] = hugeText();
-            path = "/api/elenco-consegne";
-            server.signIn("autista@fieldora.demo");
-        }
-        body = list.dump();
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), which});
+    if (!server.waitForStarted()) return 1;
+    QByteArray told;
+    while (told.count('\n') < 2 && server.waitForReadyRead(60000)) told += server.readAllStandardOutput();
+    const QList<QByteArray> lines = told.split('\n');
+    if (lines.size() < 2) return 1;
+    Config c;
+    c.apiHost = QStringLiteral("127.0.0.1:%1").arg(QString::fromLatin1(lines[0]));
+    c.siteHost = c.apiHost;
+    c.imageHost = QStringLiteral("127.0.0.1:1");
+    c.extraCaFile = QString::fromStdString(demoapi::bundledCaFile());
+    setConfig(c);
+    auto memory = std::make_unique<InMemoryStore>();
+    memory->put(StoreKey::Token, QString::fromUtf8(lines[1]));
+    setStore(std::move(memory));
+    if (catalogue) {
+        Anagra customer;
+        customer.conto = 1001;
+        customer.ragSoc = QStringLiteral("Bar Centrale Srl");
+        testsupport::await(anagraModel::saveAnagraPrefs(customer));
     }
-    server.api().script("GET", path, {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = body});
-    body.clear();
-    body.shrink_to_fit();
 
     QElapsedTimer clock;
     qint64 previousTick = 0;
@@ -145,7 +189,10 @@ int child(int argc, char **argv, const QString &which) {
     });
     poll.start();
     QTimer::singleShot(120000, &app, [&] { app.exit(1); });
-    if (app.exec() != 0 || !done) {
+    const int status = app.exec();
+    server.closeWriteChannel();
+    server.waitForFinished();
+    if (status != 0 || !done) {
         std::fprintf(stderr, "%s: no rows within two minutes\n", qPrintable(which));
         return 1;
     }
@@ -196,5 +243,6 @@ int parent(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     if (argc == 3 && qstrcmp(argv[1], "--child") == 0) return child(argc, argv, QString::fromLatin1(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--serve") == 0) return serve(argc, argv, QString::fromLatin1(argv[2]));
     return parent(argc, argv);
 }

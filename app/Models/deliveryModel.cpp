@@ -142,27 +142,40 @@ QCoro::Task<QList<DeliveryPtr>> fetchDeliveries() {
 
 QCoro::Task<RoundRead> fetchDeliveriesKept(std::shared_ptr<Outbox> outbox) {
     const QString kRound = QStringLiteral("consegne");
-    std::optional<QString> text;
+    std::optional<api::Response> answer;
+    QString keptText;
     std::optional<QDateTime> keptFrom;
     try {
         const Token session = co_await userModel::refreshToken();
         if (session.access.isEmpty()) co_return RoundRead{};
         api::Request request = roundRequest(session.access);
-        const api::Response r = co_await api::send(std::move(request));
+        api::Response r = co_await api::send(std::move(request));
         if (r.status != 200) co_return RoundRead{};
-        text = r.text();
+        answer = std::move(r);
     } catch (const NetworkError &e) {
         const Outbox::KeptList kept = outbox->keptInsteadOf(e, kRound);
-        text = kept.text;
+        keptText = kept.text;
         keptFrom = kept.readAt;
     }
-    const QString body = *text;
-    auto job = [body] { return parsedeliveryes(body); };
+    // Decoded on the worker too: a large answer's text costs as much as its parse.
+    // The bytes go once decoded, and a text too long to be kept goes once read.
+    auto job = [answer = std::move(answer), keptText]() mutable {
+        QString text = answer ? answer->text() : keptText;
+        answer.reset();
+        keptText.clear();
+        QList<DeliveryPtr> read = parsedeliveryes(text);
+        if (text.size() > Outbox::kKeptListMaxChars) text.clear();
+        return std::pair{std::move(read), std::move(text)};
+    };
     RoundRead read;
-    read.deliveries = co_await api::onWorker(std::move(job));
+    auto [deliveries, body] = co_await api::onWorker(std::move(job));
+    read.deliveries = std::move(deliveries);
     read.keptFrom = keptFrom;
     // Kept only once it reads: an answer that cannot be shown must not replace the last good one.
-    if (!keptFrom) outbox->keepList(kRound, body);
+    if (!keptFrom && body.isEmpty())
+        logError(QStringLiteral("archivio locale: %1 non conservata, troppo grande").arg(kRound));
+    else if (!keptFrom)
+        outbox->keepList(kRound, body);
     markWaiting(read.deliveries, *outbox);
     co_return read;
 }

@@ -272,23 +272,36 @@ QCoro::Task<QList<ServiceCsPtr>> fetchOpenServices() {
 // A list of calls from the server, kept on this computer under name; the kept one when the
 // server cannot be reached.
 QCoro::Task<CallsRead> callListKept(std::shared_ptr<Outbox> outbox, QString path, api::Query query, QString name) {
-    std::optional<QString> text;
+    std::optional<QByteArray> answer;
+    QString keptText;
     std::optional<QDateTime> keptFrom;
     try {
         const std::optional<api::Response> r = co_await getA(path, query);
         if (!r) co_return CallsRead{};
-        text = api::decodeUtf8Strict(r->body);
+        answer = r->body;
     } catch (const NetworkError &e) {
         const Outbox::KeptList kept = outbox->keptInsteadOf(e, name);
-        text = kept.text;
+        keptText = kept.text;
         keptFrom = kept.readAt;
     }
-    const QString body = *text;
-    auto job = [body] { return parseServices(body); };
+    // Decoded on the worker too: a large answer's text costs as much as its parse.
+    // The bytes go once decoded, and a text too long to be kept goes once read.
+    auto job = [answer = std::move(answer), keptText]() mutable {
+        QString text = answer ? api::decodeUtf8Strict(*answer) : keptText;
+        answer.reset();
+        keptText.clear();
+        QList<ServiceCsPtr> read = parseServices(text);
+        if (text.size() > Outbox::kKeptListMaxChars) text.clear();
+        return std::pair{std::move(read), std::move(text)};
+    };
     CallsRead read;
-    read.calls = co_await api::onWorker(std::move(job));
+    auto [calls, body] = co_await api::onWorker(std::move(job));
+    read.calls = std::move(calls);
     read.keptFrom = keptFrom;
-    if (!keptFrom) outbox->keepList(name, body);
+    if (!keptFrom && body.isEmpty())
+        logError(QStringLiteral("archivio locale: %1 non conservata, troppo grande").arg(name));
+    else if (!keptFrom)
+        outbox->keepList(name, body);
     co_return read;
 }
 

@@ -598,6 +598,14 @@ QHash<QString, QStringList> Outbox::refusedKindsByGroup() const { return kindsBy
 
 void Outbox::keepList(const QString &name, const QString &text) {
     if (!open_ || account_.isEmpty()) return;
+    // A round or a list of calls is a few hundred kilobytes at most; an answer far larger is not
+    // the day's work, and writing it would hold the window for as long as the disk takes.
+    if (text.size() > kKeptListMaxChars) {
+        logError(QStringLiteral("archivio locale: %1 non conservata, troppo grande (%2 caratteri)")
+                     .arg(name)
+                     .arg(text.size()));
+        return;
+    }
     QSqlQuery q(QSqlDatabase::database(connection_));
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO lists (account, name, text, read_at) VALUES (?, ?, COALESCE(?, ''), ?)"));
     q.addBindValue(account_);

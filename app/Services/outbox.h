@@ -126,6 +126,8 @@ public:
         QString text;
         QDateTime readAt;
     };
+    // A copy longer than this is not kept (the last one kept stays, with its date).
+    static constexpr qsizetype kKeptListMaxChars = 8 * 1024 * 1024;
     void keepList(const QString &name, const QString &text);
     std::optional<KeptList> keptList(const QString &name) const;
     // For a list whose reading failed on the way: the one kept, or the error again when nothing

@@ -1546,6 +1546,30 @@ private slots:
         QCOMPARE(list->counters().done, doneBefore + 1);
     }
 
+    // An answer far larger than any round (one stop with a street of nine million characters)
+    // is shown, bounded, but does not become the copy kept for a dead spot: the last round read
+    // stays, with its own time.
+    void anOversizedRoundIsNotTheKeptOne() {
+        DeliveryList *list = openList();
+        const int shown = list->model()->rowCount();
+        QVERIFY(shown > 1);
+        nlohmann::json huge = fx.server().answerTo("autista@fieldora.demo", QStringLiteral("api/elenco-consegne"));
+        nlohmann::json stop = huge.at(4);
+        stop["consegnato"] = false;
+        stop["indirizzo"] = std::string(9 * 1024 * 1024, 'V');
+        api().script("GET", "/api/elenco-consegne",
+                     {.status = 200, .headers = {{"Content-Type", "application/json"}}, .body = nlohmann::json::array({stop}).dump()});
+        QVERIFY(reloadAfter(list, [&] { list->redraw(); }));
+        QCOMPARE(list->model()->rowCount(), 1);
+        QVERIFY(list->model()->deliveryAt(0)->indirizzo.size() < 20000);
+
+        api().clearScripts();
+        goOffline();
+        QVERIFY(reloadAfter(list, [&] { list->redraw(); }));
+        QVERIFY(list->keptBanner()->isVisible());
+        QCOMPARE(list->model()->rowCount(), shown);
+    }
+
     // Signing out with work waiting asks, saying how much waits; the work stays for its account,
     // unseen by the next.
     void signOutWithWorkWaitingAsks_data() {
