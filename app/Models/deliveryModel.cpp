@@ -109,6 +109,18 @@ QString Delivery::ddtOnTheWire() const {
 
 namespace deliveryModel {
 
+namespace {
+
+QList<DeliveryPtr> readRound(const std::string &utf8) {
+    const nlohmann::json list = parse(utf8);
+    QList<DeliveryPtr> out;
+    for (const auto &item : requireArray(list, "consegne"))
+        out.append(std::make_shared<Delivery>(Delivery::fromJson(item)));
+    return out;
+}
+
+}  // namespace
+
 QList<DeliveryPtr> parsedeliveryes(const QString &text) {
     const nlohmann::json list = parse(text);
     QList<DeliveryPtr> out;
@@ -163,8 +175,9 @@ QCoro::Task<RoundRead> fetchDeliveriesKept(std::shared_ptr<Outbox> outbox) {
         QString text = answer ? answer->text() : keptText;
         answer.reset();
         keptText.clear();
-        QList<DeliveryPtr> read = parsedeliveryes(text);
-        if (text.size() > Outbox::kKeptListMaxChars) text.clear();
+        const std::string utf8 = text.toStdString();
+        if (text.size() > Outbox::kKeptListMaxChars) text = QString();
+        QList<DeliveryPtr> read = readRound(utf8);
         return std::pair{std::move(read), std::move(text)};
     };
     RoundRead read;

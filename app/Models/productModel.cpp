@@ -169,10 +169,13 @@ Product parseBarcodeAnswer(const QByteArray &utf8) {
     return readEntry(*list.begin(), context);
 }
 
-ProductList parseProducts(const QByteArray &utf8, const FirstProducts &first) {
+namespace {
+
+ProductList readProducts(QByteArray &utf8, bool release, const FirstProducts &first) {
     // One parser per worker thread: its buffers grow to the largest catalogue once and stay.
     thread_local simdjson::dom::parser parser;
     const domread::Array list = domread::requireArray(domread::parse(parser, utf8), "articoli");
+    if (release) utf8 = QByteArray();
     ProductList out;
     out.reserve(qsizetype(list.size()));
     ListContext context;
@@ -182,6 +185,18 @@ ProductList parseProducts(const QByteArray &utf8, const FirstProducts &first) {
         if (early && out.size() == first.count) first.deliver(out);
     }
     return out;
+}
+
+}  // namespace
+
+ProductList parseProducts(const QByteArray &utf8, const FirstProducts &first) {
+    QByteArray shared = utf8;
+    return readProducts(shared, false, first);
+}
+
+ProductList parseProducts(QByteArray &&utf8, const FirstProducts &first) {
+    QByteArray own = std::move(utf8);
+    return readProducts(own, true, first);
 }
 
 namespace {
@@ -196,10 +211,10 @@ QCoro::Task<ProductList> fetchList(api::Query query, api::Headers headers, First
                             .headers = headers,
                             .accessToken = session.access};
     }();
-    const api::Response r = co_await api::send(std::move(request));
+    api::Response r = co_await api::send(std::move(request));
     if (r.status != 200) co_return ProductList{};
-    const QByteArray body = r.body;
-    auto job = [body, first] { return parseProducts(body, first); };
+    // Handed over whole: the worker lets the bytes go once its parser holds them.
+    auto job = [body = std::move(r.body), first]() mutable { return parseProducts(std::move(body), first); };
     co_return co_await api::onWorker(std::move(job));
 }
 

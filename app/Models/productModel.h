@@ -65,6 +65,9 @@ CORE_EXPORT QString documentLinkUnder(const QString &base, const char *kind, con
 CORE_EXPORT Product parseBarcodeAnswer(const QByteArray &utf8);
 using FirstProducts = api::FirstRows<ProductList>;
 CORE_EXPORT ProductList parseProducts(const QByteArray &utf8, const FirstProducts &first = {});
+// The same, letting go of the bytes once the parser holds them: a large answer is not kept twice
+// while its records are made.
+CORE_EXPORT ProductList parseProducts(QByteArray &&utf8, const FirstProducts &first = {});
 
 CORE_EXPORT QCoro::Task<ProductList> fetchProducts(FirstProducts first = {});
 CORE_EXPORT QCoro::Task<ProductList> fetchProductsByCategory(Category category);

@@ -175,6 +175,18 @@ namespace serivceModel {
 
 values::DateTime defaultDate() { return values::DateTime::local(2000, 1, 1); }
 
+namespace {
+
+QList<ServiceCsPtr> readCalls(const std::string &utf8) {
+    const json list = parse(utf8);
+    QList<ServiceCsPtr> out;
+    for (const json &item : requireArray(list, "chiamate"))
+        out.append(std::make_shared<ServiceCs>(ServiceCs::fromJsonApi(item)));
+    return out;
+}
+
+}  // namespace
+
 QList<ServiceCsPtr> parseServices(const QString &text) {
     const json list = parse(text);
     QList<ServiceCsPtr> out;
@@ -290,8 +302,9 @@ QCoro::Task<CallsRead> callListKept(std::shared_ptr<Outbox> outbox, QString path
         QString text = answer ? api::decodeUtf8Strict(*answer) : keptText;
         answer.reset();
         keptText.clear();
-        QList<ServiceCsPtr> read = parseServices(text);
-        if (text.size() > Outbox::kKeptListMaxChars) text.clear();
+        const std::string utf8 = text.toStdString();
+        if (text.size() > Outbox::kKeptListMaxChars) text = QString();
+        QList<ServiceCsPtr> read = readCalls(utf8);
         return std::pair{std::move(read), std::move(text)};
     };
     CallsRead read;
