@@ -271,6 +271,19 @@ QStringList lookAt(QWidget *window) {
                     found << QStringLiteral("content %1 wider than its scroll area, behind a horizontal scroll bar %2")
                                  .arg(bar->maximum())
                                  .arg(path);
+                // A strip that scrolls sideways opens at its first item, whole: an item its viewport
+                // cuts at the left edge says it opened scrolled in (the one cut at the right edge is
+                // what shows that it moves).
+                if (scroll && scroll->widget() && area->property("scrollsSideways").toBool()) {
+                    for (const QWidget *item : scroll->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                        if (item->isWindow() || !item->isVisible()) continue;
+                        const QRect inView(item->mapTo(scroll->viewport(), QPoint(0, 0)), item->size());
+                        if (inView.left() < 0 && inView.right() >= 0)
+                            found << QStringLiteral("item cut %1 px at the left edge of a sideways strip on first view %2")
+                                         .arg(-inView.left())
+                                         .arg(path);
+                    }
+                }
             }
             if (auto *view = qobject_cast<QAbstractItemView *>(c); view && !qobject_cast<QHeaderView *>(c)) {
                 if (view->model()) {
