@@ -424,6 +424,16 @@ void Outbox::sendNow(qint64 id) {
     drain(e->group, true);
 }
 
+void Outbox::sendAllNow() {
+    if (!open_ || account_.isEmpty()) return;
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral("UPDATE entries SET state = 0, refused_status = 0, reason = '' WHERE account = ? AND state = 2"));
+    q.addBindValue(account_);
+    if (!q.exec()) logError(QStringLiteral("archivio locale: ") + q.lastError().text());
+    else if (q.numRowsAffected() > 0) emit changed();
+    drainAll(true);
+}
+
 bool Outbox::remove(qint64 id) {
     const std::optional<OutboxEntry> e = load(id);
     if (!e || e->account != account_ || e->state == OutboxEntry::State::Sending) return false;

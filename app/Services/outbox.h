@@ -107,6 +107,10 @@ public:
     void sendNow();
     // Sends one entry now (a refused one too, once more, when the person asks for it).
     void sendNow(qint64 id);
+    // What the person asks for with nothing chosen: every entry of the signed-in account now, the
+    // refused ones once more too. An entry whose earlier attempt may have arrived is checked first,
+    // as always.
+    void sendAllNow();
     // Drops an entry and its files. False when there is no such entry of this account or it is
     // being sent.
     bool remove(qint64 id);
