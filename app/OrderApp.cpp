@@ -15,6 +15,7 @@
 #include "constants.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,12 @@ OrderApp::OrderApp(QWidget *parent)
     connect(this, &OrderApp::startupFinished, this, [this] {
         if (QWidget *first = navigator_->top())
             qInfo().noquote() << QStringLiteral("Prima schermata: ") + first->objectName();
+        // Said once, over the first screen: the work kept on this computer could not be read.
+        const QString damaged = damagedStoreText(context_.outbox->setAsideFolder(), context_.outbox->recoveredCount());
+        if (!damaged.isEmpty() && !toldOfDamagedStore_ && navigator_->top()) {
+            toldOfDamagedStore_ = true;
+            CustomAlertDialog::show(navigator_->top(), damaged, true);
+        }
     });
 
     banner_ = new QWidget(this);
@@ -68,6 +75,27 @@ OrderApp::OrderApp(QWidget *parent)
 }
 
 OrderApp::~OrderApp() = default;
+
+QString OrderApp::damagedStoreText(const QString &keptFolder, int recovered) {
+    if (keptFolder.isEmpty()) return {};
+    const QString where = QDir::toNativeSeparators(keptFolder);
+    if (recovered == 1)
+        return QStringLiteral(
+                   "L'archivio degli invii su questo computer era danneggiato: 1 invio è stato recuperato "
+                   "e partirà appena possibile; il resto non si è potuto leggere ed è conservato in:\n%1")
+            .arg(where);
+    if (recovered > 1)
+        return QStringLiteral(
+                   "L'archivio degli invii su questo computer era danneggiato: %1 invii sono stati "
+                   "recuperati e partiranno appena possibile; il resto non si è potuto leggere ed è "
+                   "conservato in:\n%2")
+            .arg(recovered)
+            .arg(where);
+    return QStringLiteral(
+               "L'archivio degli invii su questo computer era danneggiato e non si è potuto leggere: "
+               "gli invii che conteneva non partiranno. È conservato in:\n%1")
+        .arg(where);
+}
 
 void OrderApp::resizeEvent(QResizeEvent *) {
     navigator_->setGeometry(rect());

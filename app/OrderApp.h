@@ -25,6 +25,10 @@ public:
     // Runs the start-up sequence: loading page, session, profile, home of the role.
     QCoro::Task<void> start();
 
+    // What the person reads once when the outbox found its store damaged at this start and kept it
+    // aside; "" when it did not.
+    static QString damagedStoreText(const QString &keptFolder, int recovered);
+
     // How long "Back Online" stays after the connection has come back.
     static constexpr int kBackOnlineMs = 2000;
 
@@ -43,4 +47,5 @@ private:
     QLabel *bannerText_;
     class ClockTimer *bannerTimer_;
     bool wasOffline_ = false;
+    bool toldOfDamagedStore_ = false;
 };

@@ -42,8 +42,7 @@ bool SingleInstance::claim(const QString &folder) {
         // A short wait on a running process of our own that answers at once; without an answer
         // the caller still says the client is open.
         if (other.waitForConnected(2000) && other.write(kRaise) == kRaise.size() && other.waitForBytesWritten(2000)) {
-            while (!other.canReadLine() && other.waitForReadyRead(2000)) {
-            }
+            while (!other.canReadLine() && other.waitForReadyRead(2000)) {}
             othersAnswered_ = other.canReadLine() && other.readLine() == kShown;
         }
         return false;

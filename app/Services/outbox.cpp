@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>
@@ -97,7 +98,8 @@ api::Request requestFromText(const QString &text, const QString &folder) {
         if (type == "fields") {
             r.body = fieldsFromJson(b.at("fields"));
         } else if (type == "json") {
-            r.body = api::JsonBody{QByteArray::fromBase64(QByteArray::fromStdString(b.at("base64").get<std::string>()))};
+            r.body =
+                api::JsonBody{QByteArray::fromBase64(QByteArray::fromStdString(b.at("base64").get<std::string>()))};
         } else if (type == "multipart") {
             api::Multipart m;
             m.fields = fieldsFromJson(b.at("fields"));
@@ -135,11 +137,14 @@ constexpr QFileDevice::Permissions kOwnerFolder = kOwnerOnly | QFileDevice::ExeO
 }  // namespace
 
 QString defaultOutboxFolder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("outbox"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("outbox"));
 }
 
 Outbox::Outbox(const QString &folder, QObject *parent)
-    : QObject(parent), folder_(folder), connection_(QStringLiteral("fieldora-outbox-%1").arg(++connections)),
+    : QObject(parent),
+      folder_(folder),
+      connection_(QStringLiteral("fieldora-outbox-%1").arg(++connections)),
       retry_(std::make_unique<ClockTimer>(0)) {
     connect(retry_.get(), &ClockTimer::timeout, this, [this] { drainAll(false); });
     QDir dir;
@@ -147,65 +152,197 @@ Outbox::Outbox(const QString &folder, QObject *parent)
         openError_ = QStringLiteral("cartella non creabile: ") + folder_;
         return;
     }
+    bool damaged = false;
+    openError_ = openStore(&damaged);
+    if (damaged) {
+        // A store that cannot be read blocks no work: it is kept whole beside the new one, never
+        // deleted, and what can still be read of it is copied over.
+        closeStore();
+        const QString kept =
+            folder_ + QStringLiteral("-danneggiato-") + wallNow().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QDir().rename(folder_, kept)) {
+            logError(QStringLiteral("archivio locale danneggiato, non spostabile in ") + kept);
+            return;
+        }
+        setAside_ = kept;
+        logError(QStringLiteral("archivio locale danneggiato (") + openError_ + QStringLiteral("), conservato in ") +
+                 kept);
+        if (!dir.mkpath(folder_) || !dir.mkpath(QDir(folder_).filePath(QStringLiteral("files")))) {
+            openError_ = QStringLiteral("cartella non creabile: ") + folder_;
+            return;
+        }
+        damaged = false;
+        openError_ = openStore(&damaged);
+        if (!openError_.isEmpty()) return;
+        open_ = true;
+        recovered_ = recoverFrom(kept);
+        return;
+    }
+    if (!openError_.isEmpty()) return;
+    open_ = true;
+}
+
+namespace {
+
+// What SQLite says of a file that is not a readable database (as opposed to one it cannot open
+// for a reason of the moment: permissions, a full disk, a lock).
+bool damagedStore(const QSqlError &error) {
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("11") || code == QLatin1String("26") ||
+           error.text().contains(QLatin1String("not a database")) || error.text().contains(QLatin1String("malformed"));
+}
+
+}  // namespace
+
+QString Outbox::openStore(bool *damaged) {
     QFile::setPermissions(folder_, kOwnerFolder);
     QFile::setPermissions(QDir(folder_).filePath(QStringLiteral("files")), kOwnerFolder);
     const QString file = QDir(folder_).filePath(QStringLiteral("outbox.sqlite"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            openError_ = db.lastError().text();
-            return;
-        }
-        QFile::setPermissions(file, kOwnerOnly);
-        QSqlQuery q(db);
-        // The write-ahead log with a sync at every commit: an entry that was committed is there
-        // after a power cut, and a reader never blocks the writer.
-        const char *const setup[] = {
-            "PRAGMA journal_mode=WAL",
-            "PRAGMA synchronous=FULL",
-            "CREATE TABLE IF NOT EXISTS entries ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " account TEXT NOT NULL, grp TEXT NOT NULL, kind TEXT NOT NULL,"
-            " what TEXT NOT NULL, subject TEXT NOT NULL, created TEXT NOT NULL,"
-            " state INTEGER NOT NULL DEFAULT 0, refused_status INTEGER NOT NULL DEFAULT 0,"
-            " reason TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,"
-            " may_have_arrived INTEGER NOT NULL DEFAULT 0,"
-            " request TEXT NOT NULL, success TEXT NOT NULL, files TEXT NOT NULL DEFAULT '',"
-            " check_data TEXT NOT NULL DEFAULT '')",
-            "CREATE TABLE IF NOT EXISTS lists ("
-            " account TEXT NOT NULL, name TEXT NOT NULL, text TEXT NOT NULL, read_at TEXT NOT NULL,"
-            " PRIMARY KEY (account, name))",
-            // A send that a crash or a kill cut short may have reached the server.
-            "UPDATE entries SET state = 0, may_have_arrived = 1 WHERE state = 1",
-        };
-        for (const char *statement : setup) {
-            if (!q.exec(QString::fromLatin1(statement))) {
-                openError_ = q.lastError().text();
-                return;
-            }
-        }
-        // A file made before entries carried their check's notes gets the column, empty.
-        bool hasCheckData = false;
-        if (q.exec(QStringLiteral("PRAGMA table_info(entries)")))
-            while (q.next()) hasCheckData = hasCheckData || q.value(1).toString() == QLatin1String("check_data");
-        if (!hasCheckData &&
-            !q.exec(QStringLiteral("ALTER TABLE entries ADD COLUMN check_data TEXT NOT NULL DEFAULT ''"))) {
-            openError_ = q.lastError().text();
-            return;
+    // An empty file beside a write-ahead log that holds data is a store cut short, not a new one:
+    // opened, SQLite would drop the log and the entries in it.
+    const QFileInfo wal(file + QStringLiteral("-wal"));
+    if (QFileInfo::exists(file) && QFileInfo(file).size() == 0 && wal.exists() && wal.size() > 0) {
+        *damaged = true;
+        return QStringLiteral("archivio vuoto con un registro di %1 byte").arg(wal.size());
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    db.setDatabaseName(file);
+    if (!db.open()) {
+        *damaged = damagedStore(db.lastError());
+        return db.lastError().text();
+    }
+    QFile::setPermissions(file, kOwnerOnly);
+    QSqlQuery q(db);
+    // The write-ahead log with a sync at every commit: an entry that was committed is there
+    // after a power cut, and a reader never blocks the writer.
+    const char *const setup[] = {
+        "PRAGMA journal_mode=WAL",
+        "PRAGMA synchronous=FULL",
+        "CREATE TABLE IF NOT EXISTS entries ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " account TEXT NOT NULL, grp TEXT NOT NULL, kind TEXT NOT NULL,"
+        " what TEXT NOT NULL, subject TEXT NOT NULL, created TEXT NOT NULL,"
+        " state INTEGER NOT NULL DEFAULT 0, refused_status INTEGER NOT NULL DEFAULT 0,"
+        " reason TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,"
+        " may_have_arrived INTEGER NOT NULL DEFAULT 0,"
+        " request TEXT NOT NULL, success TEXT NOT NULL, files TEXT NOT NULL DEFAULT '',"
+        " check_data TEXT NOT NULL DEFAULT '')",
+        "CREATE TABLE IF NOT EXISTS lists ("
+        " account TEXT NOT NULL, name TEXT NOT NULL, text TEXT NOT NULL, read_at TEXT NOT NULL,"
+        " PRIMARY KEY (account, name))",
+        // A send that a crash or a kill cut short may have reached the server.
+        "UPDATE entries SET state = 0, may_have_arrived = 1 WHERE state = 1",
+    };
+    for (const char *statement : setup) {
+        if (!q.exec(QString::fromLatin1(statement))) {
+            *damaged = damagedStore(q.lastError());
+            return q.lastError().text();
         }
     }
-    open_ = true;
+    // A file cut short may still open and answer the statements above; the check reads every page.
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok")) {
+        *damaged = true;
+        return q.lastError().isValid() ? q.lastError().text() : q.value(0).toString();
+    }
+    q.finish();
+    // A file made before entries carried their check's notes gets the column, empty.
+    bool hasCheckData = false;
+    if (q.exec(QStringLiteral("PRAGMA table_info(entries)")))
+        while (q.next()) hasCheckData = hasCheckData || q.value(1).toString() == QLatin1String("check_data");
+    if (!hasCheckData &&
+        !q.exec(QStringLiteral("ALTER TABLE entries ADD COLUMN check_data TEXT NOT NULL DEFAULT ''"))) {
+        *damaged = damagedStore(q.lastError());
+        return q.lastError().text();
+    }
+    return {};
+}
+
+void Outbox::closeStore() {
+    if (!QSqlDatabase::contains(connection_)) return;
+    QSqlDatabase::database(connection_, false).close();
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+int Outbox::recoverFrom(const QString &kept) {
+    // Read from a copy: opening a damaged store may change it (SQLite drops a log it cannot use),
+    // and what was kept stays as it was found.
+    QTemporaryDir scratch(QDir(folder_).filePath(QStringLiteral("recupero-XXXXXX")));
+    if (!scratch.isValid()) return 0;
+    const QString keptFile = QDir(kept).filePath(QStringLiteral("outbox.sqlite"));
+    const QString copy = scratch.filePath(QStringLiteral("outbox.sqlite"));
+    if (QFileInfo(keptFile).size() == 0 || !QFile::copy(keptFile, copy)) return 0;
+    QFile::copy(keptFile + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    const QString name = connection_ + QStringLiteral("-recupero");
+    int copied = 0;
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        old.setDatabaseName(copy);
+        if (old.open())
+            copied = copyReadableRows(old, kept);
+        else
+            logError(QStringLiteral("archivio locale danneggiato, non leggibile: ") + old.lastError().text());
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (copied > 0) emit changed();
+    return copied;
+}
+
+int Outbox::copyReadableRows(const QSqlDatabase &old, const QString &kept) {
+    int copied = 0;
+    {
+        QSqlQuery rows(old);
+        // A file cut short is refused whole unless SQLite is told to read what is there; this is
+        // a copy, only read.
+        rows.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+        rows.setForwardOnly(true);
+        // Row by row, as far as the file can still be read: a row past a damaged page ends it.
+        if (rows.exec(QStringLiteral("SELECT account, grp, kind, what, subject, created, state, refused_status,"
+                                     " reason, attempts, may_have_arrived, request, success, files FROM entries"
+                                     " ORDER BY id"))) {
+            QSqlDatabase db = QSqlDatabase::database(connection_);
+            while (rows.next()) {
+                const QString files = rows.value(13).toString();
+                if (!files.isEmpty()) {
+                    // The entry's files come with it, copied: the kept folder stays whole.
+                    const QDir from(QDir(kept).filePath(files));
+                    QDir().mkpath(QDir(folder_).filePath(files));
+                    QFile::setPermissions(QDir(folder_).filePath(files), kOwnerFolder);
+                    for (const QString &f : from.entryList(QDir::Files)) {
+                        const QString to = QDir(QDir(folder_).filePath(files)).filePath(f);
+                        QFile::copy(from.filePath(f), to);
+                        QFile::setPermissions(to, kOwnerOnly);
+                    }
+                }
+                QSqlQuery insert(db);
+                insert.prepare(QStringLiteral(
+                    "INSERT INTO entries (account, grp, kind, what, subject, created, state, refused_status,"
+                    " reason, attempts, may_have_arrived, request, success, files)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                for (int c = 0; c < 14; ++c) {
+                    QVariant v = rows.value(c);
+                    // A send under way when the store was damaged may have reached the server.
+                    if (c == 6 && v.toInt() == static_cast<int>(OutboxEntry::State::Sending)) v = 0;
+                    if (c == 10 && rows.value(6).toInt() == static_cast<int>(OutboxEntry::State::Sending)) v = 1;
+                    insert.addBindValue(v.isNull() ? QVariant(QString()) : v);
+                }
+                if (insert.exec())
+                    ++copied;
+                else
+                    logError(QStringLiteral("archivio locale: voce non recuperata: ") + insert.lastError().text());
+            }
+        }
+        if (rows.lastError().isValid())
+            logError(QStringLiteral("archivio locale danneggiato, lettura interrotta: ") + rows.lastError().text());
+    }
+    return copied;
 }
 
 Outbox::~Outbox() {
     // Whoever still awaits a first send hears that the work is kept.
     const QList<qint64> ids = awaited_.keys();
     for (qint64 id : ids) announce(id, Outcome::Queued, 0);
-    if (QSqlDatabase::contains(connection_)) {
-        QSqlDatabase::database(connection_).close();
-        QSqlDatabase::removeDatabase(connection_);
-    }
+    closeStore();
 }
 
 void Outbox::setAccount(const QString &account) {
@@ -239,8 +376,9 @@ qint64 Outbox::enqueue(OutboxWork work) {
         }
     }
     QSqlQuery q(QSqlDatabase::database(connection_));
-    q.prepare(QStringLiteral("INSERT INTO entries (account, grp, kind, what, subject, created, request, success, files)"
-                             " VALUES (?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, COALESCE(?, ''))"));
+    q.prepare(
+        QStringLiteral("INSERT INTO entries (account, grp, kind, what, subject, created, request, success, files)"
+                       " VALUES (?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, COALESCE(?, ''))"));
     q.addBindValue(account_);
     q.addBindValue(work.group);
     q.addBindValue(work.kind);
@@ -284,7 +422,8 @@ void Outbox::announce(qint64 id, Outcome outcome, int status) {
         // application, so an outbox destroyed meanwhile still lets its caller go on.
         const std::coroutine_handle<> h = *waiter;
         waiters_.erase(waiter);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
     emit resolved(id, outcome, status);
 }
@@ -364,8 +503,9 @@ int Outbox::pendingCount() const {
 void Outbox::setState(qint64 id, OutboxEntry::State state, int status, const QString &reason, bool countAttempt,
                       bool mayHaveArrived) {
     QSqlQuery q(QSqlDatabase::database(connection_));
-    q.prepare(QStringLiteral("UPDATE entries SET state = ?, refused_status = ?, reason = COALESCE(?, ''),"
-                             " attempts = attempts + ?, may_have_arrived = (may_have_arrived OR ?) WHERE id = ?"));
+    q.prepare(
+        QStringLiteral("UPDATE entries SET state = ?, refused_status = ?, reason = COALESCE(?, ''),"
+                       " attempts = attempts + ?, may_have_arrived = (may_have_arrived OR ?) WHERE id = ?"));
     q.addBindValue(static_cast<int>(state));
     q.addBindValue(status);
     q.addBindValue(reason);
@@ -427,10 +567,13 @@ void Outbox::sendNow(qint64 id) {
 void Outbox::sendAllNow() {
     if (!open_ || account_.isEmpty()) return;
     QSqlQuery q(QSqlDatabase::database(connection_));
-    q.prepare(QStringLiteral("UPDATE entries SET state = 0, refused_status = 0, reason = '' WHERE account = ? AND state = 2"));
+    q.prepare(QStringLiteral(
+        "UPDATE entries SET state = 0, refused_status = 0, reason = '' WHERE account = ? AND state = 2"));
     q.addBindValue(account_);
-    if (!q.exec()) logError(QStringLiteral("archivio locale: ") + q.lastError().text());
-    else if (q.numRowsAffected() > 0) emit changed();
+    if (!q.exec())
+        logError(QStringLiteral("archivio locale: ") + q.lastError().text());
+    else if (q.numRowsAffected() > 0)
+        emit changed();
     drainAll(true);
 }
 
@@ -609,7 +752,8 @@ QHash<QString, QStringList> Outbox::refusedKindsByGroup() const { return kindsBy
 void Outbox::keepList(const QString &name, const QString &text) {
     if (!open_ || account_.isEmpty()) return;
     QSqlQuery q(QSqlDatabase::database(connection_));
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO lists (account, name, text, read_at) VALUES (?, ?, COALESCE(?, ''), ?)"));
+    q.prepare(QStringLiteral(
+        "INSERT OR REPLACE INTO lists (account, name, text, read_at) VALUES (?, ?, COALESCE(?, ''), ?)"));
     q.addBindValue(account_);
     q.addBindValue(name);
     q.addBindValue(text);

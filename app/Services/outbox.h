@@ -81,6 +81,12 @@ public:
 
     bool isOpen() const { return open_; }
     QString openError() const { return openError_; }
+    // A store found damaged (not a database, cut short, emptied beside its log) is kept whole,
+    // renamed beside the new one with the date ("outbox-danneggiato-yyyyMMdd-HHmmss"), and the
+    // outbox goes on with a new store holding the entries that could still be read from it.
+    // The kept folder ("" when nothing was set aside) and how many entries were recovered.
+    QString setAsideFolder() const { return setAside_; }
+    int recoveredCount() const { return recovered_; }
     QString folder() const { return folder_; }
 
     // The account signed in on this computer (its e-mail address), "" when nobody is: entries are
@@ -176,8 +182,15 @@ private:
     void finish(qint64 id);
     void announce(qint64 id, Outcome outcome, int status);
 
+    QString openStore(bool *damaged);
+    void closeStore();
+    int recoverFrom(const QString &kept);
+    int copyReadableRows(const class QSqlDatabase &old, const QString &kept);
+
     QString folder_;
     QString connection_;
+    QString setAside_;
+    int recovered_ = 0;
     bool open_ = false;
     QString openError_;
     QString account_;

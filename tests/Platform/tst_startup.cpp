@@ -62,7 +62,8 @@ class TestStartup : public QObject {
 
     QString tempFolder() const { return home->filePath(QStringLiteral("tmp")); }
     QStringList tempEntries() const {
-        return QDir(tempFolder()).entryList({QStringLiteral("fieldora-*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(tempFolder())
+            .entryList({QStringLiteral("fieldora-*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     Client *start() {
@@ -133,7 +134,8 @@ private slots:
         QCOMPARE(now.size(), 4);
         QString killed;
         for (const QString &e : now)
-            if (!e.endsWith(QLatin1String("111")) && !e.endsWith(QLatin1String("222")) && !e.endsWith(QLatin1String("333")))
+            if (!e.endsWith(QLatin1String("111")) && !e.endsWith(QLatin1String("222")) &&
+                !e.endsWith(QLatin1String("333")))
                 killed = QDir(tempFolder()).filePath(e);
         QVERIFY(!killed.isEmpty());
         QVERIFY(writeFileAtomically(QDir(killed).filePath(QStringLiteral("firma.png")), "png"));
@@ -171,7 +173,8 @@ private slots:
         QCOMPARE(second->process->exitCode(), 0);
         QVERIFY2(second->out.contains(SingleInstance::alreadyOpenText().toUtf8()), second->out.constData());
         QVERIFY(!second->out.contains(kStarted));
-        QTRY_VERIFY2_WITH_TIMEOUT(first->out.contains("finestra portata in primo piano"), first->out.constData(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(first->out.contains("finestra portata in primo piano"), first->out.constData(),
+                                  30000);
         QCOMPARE(first->process->state(), QProcess::Running);
 
         kill9(first);

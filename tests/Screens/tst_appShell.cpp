@@ -181,6 +181,43 @@ private slots:
         QCOMPARE(api().requests().size(), size_t(0));
     }
 
+    // An outbox store that cannot be read is said once, in words, with where it is kept; the
+    // next start says nothing more.
+    void aDamagedStoreIsToldOnce() {
+        fx.closeWindow();
+        const QString file = QDir(defaultOutboxFolder()).filePath(QStringLiteral("outbox.sqlite"));
+        QFile garbage(file);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        QVERIFY(garbage.write(QByteArray(8192, 'Z')) == 8192);
+        garbage.close();
+        win = &fx.openWindow();
+        await(win->app()->start());
+        const QString kept = win->context().outbox->setAsideFolder();
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(win->context().outbox->isOpen());
+        CustomAlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = visibleAlert(window())));
+        const QString text = alertText(window());
+        QVERIFY2(text.startsWith(QStringLiteral(
+                     "L'archivio degli invii su questo computer era danneggiato e non si è potuto leggere")),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QDir::toNativeSeparators(kept)), qPrintable(text));
+        QFile keptFile(QDir(kept).filePath(QStringLiteral("outbox.sqlite")));
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), QByteArray(8192, 'Z'));
+        click(alert->findChild<QPushButton *>());
+        QTRY_VERIFY(!visibleAlert(window()));
+
+        fx.closeWindow();
+        win = &fx.openWindow();
+        await(win->app()->start());
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        QCoreApplication::processEvents();
+        QVERIFY(!visibleAlert(window()));
+        QVERIFY(win->context().outbox->setAsideFolder().isEmpty());
+        QVERIFY(QDir(kept).removeRecursively());
+    }
+
     void startWithMalformedAccessTokenLogsAndShowsLogin() {
         const nlohmann::ordered_json session{{"access", "non-un-jwt"},
                                              {"refresh", api().issueRefreshToken(kCustomer.toStdString())}};

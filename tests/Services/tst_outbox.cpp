@@ -3,6 +3,7 @@
 #include "Models/deliveryModel.h"
 #include "Models/serivceModel.h"
 #include "Services/outbox.h"
+#include "Platform/wallClock.h"
 #include "testclock.h"
 #include "testsupport.h"
 
@@ -371,6 +372,104 @@ private slots:
         QCOMPARE(filename, std::string("firma.png"));
     }
 
+    // A store that cannot be read is kept whole under a dated name beside a new one, never
+    // deleted nor replaced in place; what SQLite still reads of it is recovered, with the files
+    // of its entries, and new work goes at once. A file emptied beside a log that holds its entries
+    // is damaged, not new; an empty file alone is a new store.
+    void damagedStoreKeptAsideAndWorkGoesOn_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("recovered");  // -1: nothing was set aside
+        QTest::newRow("header overwritten") << "header" << 0;
+        QTest::newRow("whole file overwritten") << "whole" << 0;
+        QTest::newRow("last pages overwritten") << "tail" << 4;
+        QTest::newRow("cut in half") << "half" << 4;
+        QTest::newRow("emptied beside its log") << "emptiedWithLog" << 0;
+        QTest::newRow("empty file alone") << "empty" << -1;
+    }
+    void damagedStoreKeptAsideAndWorkGoesOn() {
+        QFETCH(QString, damage);
+        QFETCH(int, recovered);
+        const QString file = QDir(boxFolder()).filePath(QStringLiteral("outbox.sqlite"));
+        QByteArray log;
+        {
+            auto box = openOutbox();
+            goOffline();
+            for (const QString &ddt : {QStringLiteral("DDT3124/B"), QStringLiteral("DDT3125/B"), QStringLiteral("DDT3126/B")})
+                QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(ddt)))).outcome, Outbox::Outcome::Queued);
+            const DeliveryPtr signed_ = stopWith(QStringLiteral("DDT3127/B"), signatureFile());
+            QCOMPARE(await(box->submit(deliveryModel::signatureWork(*signed_))).outcome, Outbox::Outcome::Queued);
+            // A kept round large enough to lie on pages after the entries'.
+            box->keepList(QStringLiteral("giro"), QString(60000, QLatin1Char('x')));
+            settle(*box);
+            QFile wal(file + QStringLiteral("-wal"));
+            QVERIFY(wal.open(QIODevice::ReadOnly));
+            log = wal.readAll();
+            QVERIFY(log.size() > 0);
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size > 8 * 4096);
+        if (damage == QLatin1String("header")) {
+            QVERIFY(f.write(QByteArray(100, 'Z')) == 100);
+        } else if (damage == QLatin1String("whole")) {
+            QVERIFY(f.write(QByteArray(size, 'Z')) == size);
+        } else if (damage == QLatin1String("tail")) {
+            QVERIFY(f.seek(size - 3 * 4096));
+            QVERIFY(f.write(QByteArray(3 * 4096, 'Z')) == 3 * 4096);
+        } else if (damage == QLatin1String("half")) {
+            QVERIFY(f.resize(size / 2));
+        } else {
+            QVERIFY(f.resize(0));
+            if (damage == QLatin1String("emptiedWithLog")) QVERIFY(writeFile(file + QStringLiteral("-wal"), log));
+        }
+        f.close();
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::ReadOnly));
+        const QByteArray damagedBytes = damaged.readAll();
+        damaged.close();
+
+        goOnline();
+        api().clearRequests();
+        auto box = openOutbox();
+        QVERIFY2(box->isOpen(), qPrintable(box->openError()));
+        settle(*box);
+        const QString kept = box->setAsideFolder();
+        if (recovered < 0) {
+            QVERIFY(kept.isEmpty());
+        } else {
+            // Kept whole, as found, beside the new store, under the day's date.
+            QVERIFY2(QFileInfo(kept).fileName().startsWith(QStringLiteral("outbox-danneggiato-") +
+                                                           wallNow().toString(QStringLiteral("yyyyMMdd-"))),
+                     qPrintable(kept));
+            QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(boxFolder()).absolutePath());
+            QFile keptFile(QDir(kept).filePath(QStringLiteral("outbox.sqlite")));
+            QVERIFY(keptFile.open(QIODevice::ReadOnly));
+            QCOMPARE(keptFile.readAll(), damagedBytes);
+            QStringList keptFiles;
+            for (const QString &entry : QDir(QDir(kept).filePath(QStringLiteral("files"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                keptFiles << QDir(QDir(kept).filePath(QStringLiteral("files/") + entry)).entryList(QDir::Files);
+            QCOMPARE(keptFiles, QStringList{QStringLiteral("firma.png")});
+            if (damage == QLatin1String("emptiedWithLog")) {
+                QFile keptLog(QDir(kept).filePath(QStringLiteral("outbox.sqlite-wal")));
+                QVERIFY(keptLog.open(QIODevice::ReadOnly));
+                QCOMPARE(keptLog.readAll(), log);
+            }
+            QCOMPARE(box->recoveredCount(), recovered);
+            // What was recovered went now, the signature with its picture.
+            QTRY_COMPARE_WITH_TIMEOUT(box->pendingCount(), 0, 20000);
+            settle(*box);
+            const auto sent = api().requestsTo("POST", kStatusPath);
+            QCOMPARE(sent.size(), size_t(recovered));
+            if (recovered > 0) QCOMPARE(partContent(sent.back(), "file"), signatureBytes().toStdString());
+        }
+        // Field work goes on with the store in place.
+        api().clearRequests();
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3124/B"))))).outcome,
+                 Outbox::Outcome::Sent);
+        QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(1));
+    }
+
     // Two accounts on one computer: neither sees nor sends the other's work; each entry goes
     // with its own account's session, after a sign-out and a sign-in again.
     void accountsKeepTheirOwnWork() {
@@ -415,7 +514,7 @@ private slots:
     void waitsForTheSession() {
         auto box = openOutbox();
         server->resetStore();
-        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3128/B"))))).outcome,
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3124/B"))))).outcome,
                  Outbox::Outcome::Queued);
         settle(*box);
         QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(0));
