@@ -68,6 +68,22 @@ OrderApp::OrderApp(QWidget *parent)
     connect(&userModel::SessionEvents::instance(), &userModel::SessionEvents::signedOut, outbox,
             [outbox] { outbox->setAccount(QString()); });
     if (!outbox->isOpen()) logError(QStringLiteral("archivio locale non disponibile: ") + outbox->openError());
+    // A full disk and no server: the work is nowhere but on the screen, and the person must know
+    // why. One alert: what fails while it is on show is added to it (a signature is a confirmation
+    // and an upload).
+    connect(outbox, &Outbox::notKept, this, [this](const QString &what) {
+        if (!notKeptAlert_) notKept_.clear();
+        if (!notKept_.contains(what)) notKept_.append(what);
+        if (notKeptAlert_) {
+            if (auto *message = notKeptAlert_->findChild<QLabel *>(QStringLiteral("message")))
+                message->setText(notKeptText(notKept_));
+            return;
+        }
+        QWidget *top = navigator_->top();
+        if (!top) return;
+        notKeptAlert_ = new CustomAlertDialog(top, notKeptText(notKept_), true);
+        notKeptAlert_->exec();
+    });
     // Back from a dead spot: what waited goes now.
     connect(&connectivity(), &Connectivity::onlineChanged, outbox, [outbox](bool online) {
         if (online) outbox->sendNow();
@@ -75,6 +91,13 @@ OrderApp::OrderApp(QWidget *parent)
 }
 
 OrderApp::~OrderApp() = default;
+
+QString OrderApp::notKeptText(const QStringList &what) {
+    return QStringLiteral(
+               "Disco pieno: il lavoro (%1) non è stato salvato su questo computer e non è stato inviato, "
+               "perché il server non risponde. Liberare spazio sul disco e riprovare.")
+        .arg(what.join(QStringLiteral(", ")));
+}
 
 QString OrderApp::damagedStoreText(const QString &keptFolder, int recovered) {
     if (keptFolder.isEmpty()) return {};

@@ -6,6 +6,7 @@
 #include "appContext.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class Navigator;
@@ -28,6 +29,8 @@ public:
     // What the person reads once when the outbox found its store damaged at this start and kept it
     // aside; "" when it did not.
     static QString damagedStoreText(const QString &keptFolder, int recovered);
+    // What the person reads when a full disk kept work from being stored and it could not be sent.
+    static QString notKeptText(const QStringList &what);
 
     // How long "Back Online" stays after the connection has come back.
     static constexpr int kBackOnlineMs = 2000;
@@ -48,4 +51,7 @@ private:
     class ClockTimer *bannerTimer_;
     bool wasOffline_ = false;
     bool toldOfDamagedStore_ = false;
+    // Work the full disk kept from being stored, said in one alert while it is on show.
+    QStringList notKept_;
+    QPointer<class CustomAlertDialog> notKeptAlert_;
 };

@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -130,6 +131,13 @@ QList<int> statusesFromText(const QString &text) {
 bool gatewayFailure(int status) { return status == 502 || status == 503 || status == 504; }
 
 std::atomic<int> connections{0};
+
+// No room left where the outbox keeps its files.
+bool diskFull(const QString &folder) {
+    QStorageInfo disk(folder);
+    disk.refresh();
+    return disk.isValid() && disk.bytesAvailable() < 64 * 1024;
+}
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerFolder = kOwnerOnly | QFileDevice::ExeOwner;
@@ -361,7 +369,10 @@ qint64 Outbox::enqueue(OutboxWork work) {
     const QString entryFolder = QStringLiteral("files/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QDir base(folder_);
     if (auto *m = std::get_if<api::Multipart>(&work.request.body)) {
-        if (!base.mkpath(entryFolder)) throw AppError("cartella non creabile nell'archivio locale");
+        if (!base.mkpath(entryFolder)) {
+            if (diskFull(folder_)) throw OutboxFullError("disco pieno: cartella non creabile nell'archivio locale");
+            throw AppError("cartella non creabile nell'archivio locale");
+        }
         QFile::setPermissions(base.filePath(entryFolder), kOwnerFolder);
         for (api::FilePart &f : m->files) {
             QFile source(f.localPath);
@@ -369,8 +380,12 @@ qint64 Outbox::enqueue(OutboxWork work) {
                 throw AppError("file non leggibile: " + values::lastPathComponent(f.localPath).toStdString());
             const QString copy = base.filePath(entryFolder + QLatin1Char('/') + values::lastPathComponent(f.localPath));
             QSaveFile out(copy);
-            if (!out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0 || !out.commit())
+            if (!out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0 || !out.commit()) {
+                const bool full = out.error() == QFileDevice::ResourceError || diskFull(folder_);
+                QDir(base.filePath(entryFolder)).removeRecursively();
+                if (full) throw OutboxFullError("disco pieno: file non copiabile nell'archivio locale");
                 throw AppError("file non copiabile nell'archivio locale");
+            }
             QFile::setPermissions(copy, kOwnerOnly);
             f.localPath = copy;
         }
@@ -390,6 +405,9 @@ qint64 Outbox::enqueue(OutboxWork work) {
     q.addBindValue(std::holds_alternative<api::Multipart>(work.request.body) ? entryFolder : QString());
     if (!q.exec()) {
         QDir(base.filePath(entryFolder)).removeRecursively();
+        // SQLITE_FULL: the file system (or the user's quota) has no room for the entry.
+        if (q.lastError().nativeErrorCode() == QLatin1String("13") || diskFull(folder_))
+            throw OutboxFullError("archivio locale pieno: " + q.lastError().text().toStdString());
         throw AppError("archivio locale non scrivibile: " + q.lastError().text().toStdString());
     }
     const qint64 id = q.lastInsertId().toLongLong();
@@ -399,7 +417,16 @@ qint64 Outbox::enqueue(OutboxWork work) {
 
 QCoro::Task<Outbox::Result> Outbox::submit(OutboxWork work) {
     const QString group = work.group;
-    const qint64 id = enqueue(std::move(work));
+    qint64 id = 0;
+    bool full = false;
+    try {
+        id = enqueue(work);
+    } catch (const OutboxFullError &e) {
+        logError(e);
+        full = true;
+    }
+    // With nowhere to keep it, the work goes now or not at all.
+    if (full) co_return co_await sendUnkept(std::move(work));
     awaited_.insert(id, std::nullopt);
     QPointer<Outbox> self(this);
     // The person is at the stop now: whatever of it waits goes first, pause or not.
@@ -411,6 +438,32 @@ QCoro::Task<Outbox::Result> Outbox::submit(OutboxWork work) {
     if (!self) co_return Result{Outcome::Queued, 0};
     const Result result = *awaited_.take(id);
     co_return result;
+}
+
+QCoro::Task<Outbox::Result> Outbox::sendUnkept(OutboxWork work) {
+    QPointer<Outbox> self(this);
+    QString failure;
+    try {
+        const Token session = co_await userModel::refreshToken();
+        if (session.access.isEmpty()) {
+            failure = QStringLiteral("nessuna sessione");
+        } else {
+            api::Request request = work.request;
+            request.accessToken = session.access;
+            const api::Response r = co_await api::send(std::move(request));
+            if (work.successStatuses.contains(r.status)) co_return Result{Outcome::Sent, r.status};
+            if (!gatewayFailure(r.status)) {
+                logError(QStringLiteral("%1 non accettata dal server (%2)").arg(work.what).arg(r.status));
+                co_return Result{Outcome::Refused, r.status};
+            }
+            failure = QStringLiteral("server non raggiungibile (%1)").arg(r.status);
+        }
+    } catch (const NetworkError &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (self) emit notKept(work.what);
+    throw OutboxFullError("disco pieno: " + work.what.toStdString() +
+                          " non salvata su questo computer e non inviata (" + failure.toStdString() + ")");
 }
 
 void Outbox::announce(qint64 id, Outcome outcome, int status) {

@@ -23,6 +23,12 @@
 
 class Clock;
 
+// The outbox could not store the work because the disk of the data folder is full.
+class CORE_EXPORT OutboxFullError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // What a screen hands to the outbox: one request as a direct send would make it (without the
 // session, which is added when it goes), and what a person reads about it in the outbox.
 struct CORE_EXPORT OutboxWork {
@@ -95,10 +101,13 @@ public:
     QString account() const { return account_; }
 
     // Stores the work (its files copied into the outbox first) and sends it, after whatever of its
-    // group is still waiting; resolves when it has been sent, refused, or kept for later. Throws
-    // AppError when the work cannot even be stored.
+    // group is still waiting; resolves when it has been sent, refused, or kept for later. When the
+    // disk is full and the work cannot be stored, it is sent directly while the server answers;
+    // when it cannot be sent either, notKept() is emitted and an OutboxFullError thrown. Throws
+    // AppError when the work cannot be stored for another reason.
     QCoro::Task<Result> submit(OutboxWork work);
-    // Stores the work without sending it now; returns the new entry's id.
+    // Stores the work without sending it now; returns the new entry's id. Throws OutboxFullError
+    // when the disk is full.
     qint64 enqueue(OutboxWork work);
 
     // The signed-in account's entries, oldest first.
@@ -166,9 +175,13 @@ signals:
     void changed();
     // One entry's first send after submit() has an outcome.
     void resolved(qint64 id, Outbox::Outcome outcome, int status);
+    // Work ("Conferma consegna", ...) that the full disk kept from being stored and that could not
+    // be sent either: it is nowhere but on the screen that made it.
+    void notKept(const QString &what);
 
 private:
     QCoro::Task<void> drain(QString group, bool force);
+    QCoro::Task<Result> sendUnkept(OutboxWork work);
     void drainAll(bool force);
     void scheduleRetry();
     std::optional<OutboxEntry> load(qint64 id) const;

@@ -7,6 +7,8 @@
 #include "Screens/3_Clients/ClientHomeScreenWindows.h"
 #include "Models/anagraModel.h"
 #include "Models/userModel.h"
+#include "Models/deliveryModel.h"
+#include "Services/outbox.h"
 #include "Platform/imageCache.h"
 #include "Screens/1_Login/LoginScreenWindows.h"
 #include "Screens/GlobalScreen/InfoAppScreen.h"
@@ -27,6 +29,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace screentesting;
 using testsupport::await;
@@ -216,6 +221,69 @@ private slots:
         QVERIFY(!visibleAlert(window()));
         QVERIFY(win->context().outbox->setAsideFolder().isEmpty());
         QVERIFY(QDir(kept).removeRecursively());
+    }
+
+    // A full disk and no server: the work was neither kept nor sent, and the person reads why,
+    // once for what one action made.
+    void aFullDiskWithoutAServerIsSaid() {
+        if (::geteuid() != 0) QSKIP("mounting a small file system needs root");
+        fx.closeWindow();
+        const QString disk = defaultOutboxFolder();
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(disk)};
+        fx.storeSession(QStringLiteral("autista@fieldora.demo"));
+        win = &fx.openWindow();
+        QVERIFY(win->context().outbox->isOpen());
+        win->show(new LoginScreenWindows(win->context()));
+        {
+            QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray chunk(4096, 'f');
+            while (filler.write(chunk) == chunk.size() && filler.flush()) {
+            }
+        }
+        Config offline = config();
+        offline.apiHost = QStringLiteral("127.0.0.1:1");
+        setConfig(offline);
+        Delivery stop;
+        stop.ddt = QStringLiteral("DDT3124/B");
+        stop.nomeDestinazione = QStringLiteral("Bar Centrale");
+        stop.noteCorriere = QStringLiteral("retro");
+        const OutboxWork status = deliveryModel::statusWork(stop);
+        const OutboxWork note = deliveryModel::noteWork(stop);
+        Outbox &box = *win->context().outbox;
+        // Made by one action, as a signature's confirmation and upload are: both on their way at once.
+        auto both = [&]() -> QCoro::Task<int> {
+            QCoro::Task<Outbox::Result> sends[] = {box.submit(status), box.submit(note)};
+            int failed = 0;
+            for (auto &send : sends) {
+                try {
+                    co_await send;
+                } catch (const OutboxFullError &) {
+                    ++failed;
+                }
+            }
+            co_return failed;
+        };
+        QCOMPARE(await(both()), 2);
+        CustomAlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = visibleAlert(window())));
+        QCOMPARE(window()->findChildren<CustomAlertDialog *>().size(), 1);
+        const QString text = alertText(window());
+        // Both, in the order their sends failed.
+        const QString both1 = status.what + QStringLiteral(", ") + note.what;
+        const QString both2 = note.what + QStringLiteral(", ") + status.what;
+        const QString tail = QStringLiteral(") non è stato salvato su questo computer e non è stato inviato");
+        QVERIFY2(text.startsWith(QStringLiteral("Disco pieno: il lavoro (") + both1 + tail) ||
+                     text.startsWith(QStringLiteral("Disco pieno: il lavoro (") + both2 + tail),
+                 qPrintable(text));
+        QCOMPARE(box.pendingCount(), 0);
+        fx.closeWindow();
     }
 
     void startWithMalformedAccessTokenLogsAndShowsLogin() {

@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 using testsupport::await;
 
 namespace {
@@ -468,6 +471,62 @@ private slots:
         QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3124/B"))))).outcome,
                  Outbox::Outcome::Sent);
         QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(1));
+    }
+
+    // A full disk: work that cannot be stored goes directly while the server answers (a file to
+    // upload too), a refusal is a refusal, and without an answer the work is said not kept, never
+    // silently lost. The disk is a small file system filled to the last byte.
+    void fullDiskSendsDirectly() {
+        if (::geteuid() != 0) QSKIP("mounting a small file system needs root");
+        const QString disk = folder->filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(disk)};
+        const QString picture = signatureFile();
+        auto box = std::make_unique<Outbox>(QDir(disk).filePath(QStringLiteral("outbox")));
+        QVERIFY2(box->isOpen(), qPrintable(box->openError()));
+        box->setAccount(kDriver);
+        {
+            QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray chunk(4096, 'f');
+            while (filler.write(chunk) == chunk.size() && filler.flush()) {
+            }
+        }
+        QSignalSpy notKept(box.get(), &Outbox::notKept);
+        api().clearRequests();
+        const DeliveryPtr stop = stopWith(QStringLiteral("DDT3124/B"), picture);
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stop))).outcome, Outbox::Outcome::Sent);
+        QCOMPARE(await(box->submit(deliveryModel::signatureWork(*stop))).outcome, Outbox::Outcome::Sent);
+        server->quiesce();
+        const auto sent = api().requestsTo("POST", kStatusPath);
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(partContent(sent[1], "file"), signatureBytes().toStdString());
+        QCOMPARE(box->pendingCount(), 0);
+        QCOMPARE(notKept.count(), 0);
+
+        api().script("POST", kNotePath, {.status = 400, .body = "{\"detail\":\"ddt sconosciuto\"}"});
+        const Outbox::Result refused = await(box->submit(deliveryModel::noteWork(*stop)));
+        QCOMPARE(refused.outcome, Outbox::Outcome::Refused);
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(notKept.count(), 0);
+
+        goOffline();
+        const OutboxWork note = deliveryModel::noteWork(*stop);
+        bool thrown = false;
+        try {
+            await(box->submit(note));
+        } catch (const OutboxFullError &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(notKept.count(), 1);
+        QCOMPARE(notKept.first().first().toString(), note.what);
+        QCOMPARE(box->pendingCount(), 0);
     }
 
     // Two accounts on one computer: neither sees nor sends the other's work; each entry goes
