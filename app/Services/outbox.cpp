@@ -99,8 +99,7 @@ api::Request requestFromText(const QString &text, const QString &folder) {
         if (type == "fields") {
             r.body = fieldsFromJson(b.at("fields"));
         } else if (type == "json") {
-            r.body =
-                api::JsonBody{QByteArray::fromBase64(QByteArray::fromStdString(b.at("base64").get<std::string>()))};
+            r.body = api::JsonBody{QByteArray::fromBase64(QByteArray::fromStdString(b.at("base64").get<std::string>()))};
         } else if (type == "multipart") {
             api::Multipart m;
             m.fields = fieldsFromJson(b.at("fields"));
@@ -145,14 +144,11 @@ constexpr QFileDevice::Permissions kOwnerFolder = kOwnerOnly | QFileDevice::ExeO
 }  // namespace
 
 QString defaultOutboxFolder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-        .filePath(QStringLiteral("outbox"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("outbox"));
 }
 
 Outbox::Outbox(const QString &folder, QObject *parent)
-    : QObject(parent),
-      folder_(folder),
-      connection_(QStringLiteral("fieldora-outbox-%1").arg(++connections)),
+    : QObject(parent), folder_(folder), connection_(QStringLiteral("fieldora-outbox-%1").arg(++connections)),
       retry_(std::make_unique<ClockTimer>(0)) {
     connect(retry_.get(), &ClockTimer::timeout, this, [this] { drainAll(false); });
     QDir dir;
@@ -391,9 +387,8 @@ qint64 Outbox::enqueue(OutboxWork work) {
         }
     }
     QSqlQuery q(QSqlDatabase::database(connection_));
-    q.prepare(
-        QStringLiteral("INSERT INTO entries (account, grp, kind, what, subject, created, request, success, files)"
-                       " VALUES (?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, COALESCE(?, ''))"));
+    q.prepare(QStringLiteral("INSERT INTO entries (account, grp, kind, what, subject, created, request, success, files)"
+                             " VALUES (?, ?, ?, COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, COALESCE(?, ''))"));
     q.addBindValue(account_);
     q.addBindValue(work.group);
     q.addBindValue(work.kind);
@@ -475,8 +470,7 @@ void Outbox::announce(qint64 id, Outcome outcome, int status) {
         // application, so an outbox destroyed meanwhile still lets its caller go on.
         const std::coroutine_handle<> h = *waiter;
         waiters_.erase(waiter);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
     emit resolved(id, outcome, status);
 }
@@ -556,9 +550,8 @@ int Outbox::pendingCount() const {
 void Outbox::setState(qint64 id, OutboxEntry::State state, int status, const QString &reason, bool countAttempt,
                       bool mayHaveArrived) {
     QSqlQuery q(QSqlDatabase::database(connection_));
-    q.prepare(
-        QStringLiteral("UPDATE entries SET state = ?, refused_status = ?, reason = COALESCE(?, ''),"
-                       " attempts = attempts + ?, may_have_arrived = (may_have_arrived OR ?) WHERE id = ?"));
+    q.prepare(QStringLiteral("UPDATE entries SET state = ?, refused_status = ?, reason = COALESCE(?, ''),"
+                             " attempts = attempts + ?, may_have_arrived = (may_have_arrived OR ?) WHERE id = ?"));
     q.addBindValue(static_cast<int>(state));
     q.addBindValue(status);
     q.addBindValue(reason);
@@ -805,8 +798,7 @@ QHash<QString, QStringList> Outbox::refusedKindsByGroup() const { return kindsBy
 void Outbox::keepList(const QString &name, const QString &text) {
     if (!open_ || account_.isEmpty()) return;
     QSqlQuery q(QSqlDatabase::database(connection_));
-    q.prepare(QStringLiteral(
-        "INSERT OR REPLACE INTO lists (account, name, text, read_at) VALUES (?, ?, COALESCE(?, ''), ?)"));
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO lists (account, name, text, read_at) VALUES (?, ?, COALESCE(?, ''), ?)"));
     q.addBindValue(account_);
     q.addBindValue(name);
     q.addBindValue(text);
