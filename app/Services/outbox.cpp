@@ -267,6 +267,37 @@ void Outbox::closeStore() {
     QSqlDatabase::removeDatabase(connection_);
 }
 
+namespace {
+
+quint32 bigEndian32(const QByteArray &bytes, qsizetype at) {
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+}  // namespace
+
+// An emptied store whose log still holds its pages: SQLite drops a log beside an empty file, so
+// the copy gets the log's latest first page as its file (the header that says the log is in use),
+// and every other page is read from the log itself.
+bool Outbox::firstPageFromLog(const QString &log, const QString &file) {
+    QFile in(log);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const QByteArray wal = in.readAll();
+    constexpr qsizetype kHeader = 32;
+    constexpr qsizetype kFrameHeader = 24;
+    if (wal.size() < kHeader) return false;
+    const quint32 magic = bigEndian32(wal, 0);
+    if (magic != 0x377f0682 && magic != 0x377f0683) return false;
+    const qsizetype pageSize = bigEndian32(wal, 8) == 1 ? 65536 : qsizetype(bigEndian32(wal, 8));
+    if (pageSize < 512 || pageSize > 65536) return false;
+    QByteArray firstPage;
+    for (qsizetype at = kHeader; at + kFrameHeader + pageSize <= wal.size(); at += kFrameHeader + pageSize)
+        if (bigEndian32(wal, at) == 1) firstPage = wal.mid(at + kFrameHeader, pageSize);
+    if (firstPage.isEmpty()) return false;
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(firstPage) == firstPage.size();
+}
+
 int Outbox::recoverFrom(const QString &kept) {
     // Read from a copy: opening a damaged store may change it (SQLite drops a log it cannot use),
     // and what was kept stays as it was found.
@@ -274,8 +305,12 @@ int Outbox::recoverFrom(const QString &kept) {
     if (!scratch.isValid()) return 0;
     const QString keptFile = QDir(kept).filePath(QStringLiteral("outbox.sqlite"));
     const QString copy = scratch.filePath(QStringLiteral("outbox.sqlite"));
-    if (QFileInfo(keptFile).size() == 0 || !QFile::copy(keptFile, copy)) return 0;
-    QFile::copy(keptFile + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    if (!QFile::copy(keptFile + QStringLiteral("-wal"), copy + QStringLiteral("-wal"))) QFile::remove(copy + QStringLiteral("-wal"));
+    if (QFileInfo(keptFile).size() > 0) {
+        if (!QFile::copy(keptFile, copy)) return 0;
+    } else if (!firstPageFromLog(copy + QStringLiteral("-wal"), copy)) {
+        return 0;
+    }
     const QString name = connection_ + QStringLiteral("-recupero");
     int copied = 0;
     {

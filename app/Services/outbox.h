@@ -198,6 +198,7 @@ private:
     QString openStore(bool *damaged);
     void closeStore();
     int recoverFrom(const QString &kept);
+    static bool firstPageFromLog(const QString &log, const QString &file);
     int copyReadableRows(const class QSqlDatabase &old, const QString &kept);
 
     QString folder_;

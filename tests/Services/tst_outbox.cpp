@@ -386,7 +386,7 @@ private slots:
         QTest::newRow("whole file overwritten") << "whole" << 0;
         QTest::newRow("last pages overwritten") << "tail" << 4;
         QTest::newRow("cut in half") << "half" << 4;
-        QTest::newRow("emptied beside its log") << "emptiedWithLog" << 0;
+        QTest::newRow("emptied beside its log") << "emptiedWithLog" << 4;
         QTest::newRow("empty file alone") << "empty" << -1;
     }
     void damagedStoreKeptAsideAndWorkGoesOn() {
