@@ -305,7 +305,8 @@ int Outbox::recoverFrom(const QString &kept) {
     if (!scratch.isValid()) return 0;
     const QString keptFile = QDir(kept).filePath(QStringLiteral("outbox.sqlite"));
     const QString copy = scratch.filePath(QStringLiteral("outbox.sqlite"));
-    if (!QFile::copy(keptFile + QStringLiteral("-wal"), copy + QStringLiteral("-wal"))) QFile::remove(copy + QStringLiteral("-wal"));
+    const QString keptLog = keptFile + QStringLiteral("-wal");
+    if (QFileInfo::exists(keptLog)) QFile::copy(keptLog, copy + QStringLiteral("-wal"));
     if (QFileInfo(keptFile).size() > 0) {
         if (!QFile::copy(keptFile, copy)) return 0;
     } else if (!firstPageFromLog(copy + QStringLiteral("-wal"), copy)) {
