@@ -15,6 +15,7 @@
 #include "constants.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,12 @@ OrderApp::OrderApp(QWidget *parent)
     connect(this, &OrderApp::startupFinished, this, [this] {
         if (QWidget *first = navigator_->top())
             qInfo().noquote() << QStringLiteral("Prima schermata: ") + first->objectName();
+        // Said once, over the first screen: the work kept on this computer could not be read.
+        const QString damaged = damagedStoreText(context_.outbox->setAsideFolder(), context_.outbox->recoveredCount());
+        if (!damaged.isEmpty() && !toldOfDamagedStore_ && navigator_->top()) {
+            toldOfDamagedStore_ = true;
+            CustomAlertDialog::show(navigator_->top(), damaged, true);
+        }
     });
 
     banner_ = new QWidget(this);
@@ -61,6 +68,22 @@ OrderApp::OrderApp(QWidget *parent)
     connect(&userModel::SessionEvents::instance(), &userModel::SessionEvents::signedOut, outbox,
             [outbox] { outbox->setAccount(QString()); });
     if (!outbox->isOpen()) logError(QStringLiteral("archivio locale non disponibile: ") + outbox->openError());
+    // A full disk and no server: the work is nowhere but on the screen, and the person must know
+    // why. One alert: what fails while it is on show is added to it (a signature is a confirmation
+    // and an upload).
+    connect(outbox, &Outbox::notKept, this, [this](const QString &what) {
+        if (!notKeptAlert_) notKept_.clear();
+        if (!notKept_.contains(what)) notKept_.append(what);
+        if (notKeptAlert_) {
+            if (auto *message = notKeptAlert_->findChild<QLabel *>(QStringLiteral("message")))
+                message->setText(notKeptText(notKept_));
+            return;
+        }
+        QWidget *top = navigator_->top();
+        if (!top) return;
+        notKeptAlert_ = new CustomAlertDialog(top, notKeptText(notKept_), true);
+        notKeptAlert_->exec();
+    });
     // Back from a dead spot: what waited goes now.
     connect(&connectivity(), &Connectivity::onlineChanged, outbox, [outbox](bool online) {
         if (online) outbox->sendNow();
@@ -68,6 +91,34 @@ OrderApp::OrderApp(QWidget *parent)
 }
 
 OrderApp::~OrderApp() = default;
+
+QString OrderApp::notKeptText(const QStringList &what) {
+    return QStringLiteral(
+               "Disco pieno: il lavoro (%1) non è stato salvato su questo computer e non è stato inviato, "
+               "perché il server non risponde. Liberare spazio sul disco e riprovare.")
+        .arg(what.join(QStringLiteral(", ")));
+}
+
+QString OrderApp::damagedStoreText(const QString &keptFolder, int recovered) {
+    if (keptFolder.isEmpty()) return {};
+    const QString where = QDir::toNativeSeparators(keptFolder);
+    if (recovered == 1)
+        return QStringLiteral(
+                   "L'archivio degli invii su questo computer era danneggiato: 1 invio è stato recuperato "
+                   "e partirà appena possibile; il resto non si è potuto leggere ed è conservato in:\n%1")
+            .arg(where);
+    if (recovered > 1)
+        return QStringLiteral(
+                   "L'archivio degli invii su questo computer era danneggiato: %1 invii sono stati "
+                   "recuperati e partiranno appena possibile; il resto non si è potuto leggere ed è "
+                   "conservato in:\n%2")
+            .arg(recovered)
+            .arg(where);
+    return QStringLiteral(
+               "L'archivio degli invii su questo computer era danneggiato e non si è potuto leggere: "
+               "gli invii che conteneva non partiranno. È conservato in:\n%1")
+        .arg(where);
+}
 
 void OrderApp::resizeEvent(QResizeEvent *) {
     navigator_->setGeometry(rect());

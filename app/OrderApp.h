@@ -6,6 +6,7 @@
 #include "appContext.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class Navigator;
@@ -25,6 +26,12 @@ public:
     // Runs the start-up sequence: loading page, session, profile, home of the role.
     QCoro::Task<void> start();
 
+    // What the person reads once when the outbox found its store damaged at this start and kept it
+    // aside; "" when it did not.
+    static QString damagedStoreText(const QString &keptFolder, int recovered);
+    // What the person reads when a full disk kept work from being stored and it could not be sent.
+    static QString notKeptText(const QStringList &what);
+
     // How long "Back Online" stays after the connection has come back.
     static constexpr int kBackOnlineMs = 2000;
 
@@ -43,4 +50,8 @@ private:
     QLabel *bannerText_;
     class ClockTimer *bannerTimer_;
     bool wasOffline_ = false;
+    bool toldOfDamagedStore_ = false;
+    // Work the full disk kept from being stored, said in one alert while it is on show.
+    QStringList notKept_;
+    QPointer<class CustomAlertDialog> notKeptAlert_;
 };

@@ -6,7 +6,9 @@
 #include <QScreen>
 
 #include "OrderApp.h"
+#include "Platform/fileSaver.h"
 #include "Platform/platform.h"
+#include "Platform/singleInstance.h"
 #include "Platform/store.h"
 #include "commandLine.h"
 #include "config.h"
@@ -19,6 +21,8 @@
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTextStream>
@@ -111,8 +115,27 @@ extern "C" int fieldoraAppMain(QWidget *window, int argc, char **argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     setConfig(Config::load(args));
-    setStore(std::make_unique<DesktopStore>());
     installLookAndLanguage();
+    // One client per account's data, for the whole run: a second one would send the first one's
+    // work in flight again.
+    auto *single = new SingleInstance(qApp);
+    if (!single->claim(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))) {
+        qInfo().noquote() << SingleInstance::alreadyOpenText();
+        // The running one brought its window forward; only when it did not answer is it said here.
+        if (!single->othersAnswered())
+            QMessageBox::information(nullptr, QStringLiteral("Fieldora"), SingleInstance::alreadyOpenText());
+        delete single;
+        return kAlreadyOpen;
+    }
+    QObject::connect(single, &SingleInstance::raiseRequested, window, [window] {
+        qInfo().noquote() << QStringLiteral("Seconda apertura: finestra portata in primo piano");
+        if (window->isMinimized()) window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+    setStore(std::make_unique<DesktopStore>());
+    // What a previous run could not remove (it crashed, was killed or ended by a signal).
+    removeLeftTempFolders();
 
     window->setWindowTitle(QStringLiteral("Fieldora"));
     // The drawn icon in the title bar and the task bar on every system, whatever icon the

@@ -9,9 +9,12 @@
 
 class QWidget;
 
-// Prepares the window and shows the first screen inside it; 0 on success. The arguments are
-// read only for configuration options.
+// Prepares the window and shows the first screen inside it; 0 on success, kAlreadyOpen when
+// another client already runs on this account's data (it was asked to come forward, or the person
+// was told): the host then ends without a window. The arguments are read only for configuration
+// options.
 extern "C" APP_EXPORT int fieldoraAppMain(QWidget *window, int argc, char **argv);
+inline constexpr int kAlreadyOpen = 2;
 
 // Called by the host before anything else, with no application object yet: "--help",
 // "--version" and an unknown option end the process here with the code returned; -1 goes on.

@@ -11,10 +11,18 @@
 
 #ifdef _WIN32
 #include "windows/win32_host.h"
+#else
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 using AppMain = int (*)(QWidget *, int, char **);
 using CommandLine = int (*)(int, char **);
+// fieldoraAppMain's answer when another client runs on the same data (kAlreadyOpen in app/main.h).
+constexpr int kAppAlreadyOpen = 2;
 
 namespace {
 
@@ -31,6 +39,35 @@ QString dataFolderOf(const char *argv0) {
 #endif
     return QDir(QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath()).filePath(QStringLiteral("data"));
 }
+
+#ifndef _WIN32
+// SIGTERM and SIGINT end the run as closing the window does, so what the process keeps while it
+// runs (its lock, its private temporary folder) goes with it. The handler only writes a byte; the
+// event loop does the rest.
+int signalPipe[2] = {-1, -1};
+
+void onEndSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void endOnSignals(QApplication &application) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+#endif
 
 }  // namespace
 
@@ -53,6 +90,9 @@ int main(int argc, char **argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Fieldora"));
     QApplication::setApplicationName(QStringLiteral("Fieldora"));
+#ifndef _WIN32
+    endOnSignals(application);
+#endif
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Fieldora"));
@@ -61,7 +101,10 @@ int main(int argc, char **argv) {
     window.setAttribute(Qt::WA_DeleteOnClose, false);
 
     const auto entry = reinterpret_cast<AppMain>(library.resolve("fieldoraAppMain"));
-    if (!entry || entry(&window, argc, argv) != 0) {
+    const int started = entry ? entry(&window, argc, argv) : 1;
+    // Another client already runs on this account's data and has been told; nothing is wrong.
+    if (started == kAppAlreadyOpen) return 0;
+    if (started != 0) {
         QTextStream(stderr) << "Failed to create view controller.\n";
         return 1;
     }

@@ -13,6 +13,7 @@
 #include <QCamera>
 #include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -46,7 +47,9 @@ QString convertToJpeg(const QString &path) {
     const QImage image(path);
     if (image.isNull() || privateTempFolder().isEmpty()) return {};
     const QString target = newPicturePath();
-    return image.save(target, "JPEG", 90) ? target : QString();
+    if (!image.save(target, "JPEG", 90)) return {};
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return target;
 }
 
 }  // namespace
@@ -143,6 +146,7 @@ void TakePictureScreen::setUpCamera() {
     // The file arrives only while the screen is open: a capture still running when the screen
     // closes goes with the capture object.
     connect(imageCapture_, &QImageCapture::imageSaved, this, [this](int, const QString &fileName) {
+        QFile::setPermissions(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (!isOpen()) return;
         files_->append(fileName);
         showList();

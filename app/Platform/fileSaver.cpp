@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QLockFile>
+#include <QDateTime>
 
 #include <memory>
 
@@ -138,16 +140,76 @@ QCoro::Task<QString> saveDocument(QString link, QString fileName, HeaderList hea
     co_return *target;
 }
 
+namespace {
+
+constexpr QFileDevice::Permissions kPrivateFileOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// Held by the process that uses the folder: a folder whose holder is gone (a crash, a kill, an end
+// by signal) is a previous run's, and goes at the next start.
+const QString kInUseName = QStringLiteral(".in-use");
+const QString kFolderPrefix = QStringLiteral("fieldora-");
+
+struct OwnTempFolder {
+    QTemporaryDir folder{QDir::tempPath() + QLatin1Char('/') + kFolderPrefix + QStringLiteral("XXXXXX")};
+    std::unique_ptr<QLockFile> inUse;
+    OwnTempFolder() {
+        if (!folder.isValid()) return;
+        inUse = std::make_unique<QLockFile>(QDir(folder.path()).filePath(kInUseName));
+        // Never taken for stale while this process lives, however long it runs.
+        inUse->setStaleLockTime(0);
+        inUse->tryLock(0);
+    }
+    // Members go in reverse: the lock is let go before the folder is removed.
+};
+
+}  // namespace
+
 QString privateTempFolder() {
     // Made on first use and removed with the process; QTemporaryDir creates it with owner-only
     // permissions and a random name.
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/fieldora-XXXXXX"));
-    return folder.isValid() ? folder.path() : QString();
+    static OwnTempFolder own;
+    return own.folder.isValid() ? own.folder.path() : QString();
+}
+
+int removeLeftTempFolders(const QString &parent, const QDateTime &unmarkedBefore) {
+    const QString own = QFileInfo(privateTempFolder()).canonicalFilePath();
+    int removed = 0;
+    const QFileInfoList found = QDir(parent).entryInfoList({kFolderPrefix + QLatin1Char('*')},
+                                                           QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &info : found) {
+        // Only this user's own folders (another user's are not ours to judge), never through a link.
+        if (info.isSymLink() || info.ownerId() != QFileInfo(parent).ownerId()) continue;
+        if (info.canonicalFilePath() == own) continue;
+        const QString path = info.absoluteFilePath();
+        const QString lockPath = QDir(path).filePath(kInUseName);
+        if (QFileInfo::exists(lockPath)) {
+            QLockFile lock(lockPath);
+            lock.setStaleLockTime(0);
+            // Taken only when its holder no longer runs.
+            if (!lock.tryLock(0)) continue;
+            lock.unlock();
+        } else if (!(info.lastModified().toUTC() < unmarkedBefore)) {
+            // Unmarked: left by a version that did not mark its folder, or one made a moment ago
+            // whose mark is on its way.
+            continue;
+        }
+        if (QDir(path).removeRecursively()) ++removed;
+    }
+    return removed;
+}
+
+int removeLeftTempFolders() {
+    // The folders' times are the file system's, compared with our own new folder's, never with a
+    // clock that may be set apart.
+    const QFileInfo own(privateTempFolder());
+    if (!own.exists()) return 0;
+    return removeLeftTempFolders(QDir::tempPath(), own.lastModified().toUTC().addSecs(-60));
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    // Set on the file being written, so the complete one is never readable by others even briefly.
+    file.setPermissions(kPrivateFileOnly);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
+#include <QDateTime>
 #include <QString>
 #include <QUrl>
 
@@ -51,7 +52,14 @@ CORE_EXPORT QCoro::Task<QString> saveDocument(QString link, QString fileName, He
 // for an upload (a signature, a photo) go here, never under a fixed name in the shared folder,
 // where another user could have put a file or a link there first.
 CORE_EXPORT QString privateTempFolder();
+// Removes what earlier runs left of their private folders in parent (a run ended by a crash, a
+// kill or a signal cannot remove its own): this user's folders whose process no longer runs, and
+// unmarked ones, as earlier versions left them, last changed before unmarkedBefore. A running
+// process's folder and our own stay. Answers how many went.
+CORE_EXPORT int removeLeftTempFolders(const QString &parent, const QDateTime &unmarkedBefore);
+// The same in the system's temporary folder, at the application's start.
+CORE_EXPORT int removeLeftTempFolders();
 
-// Writes bytes to path through a temporary file that replaces path only once complete; false
-// (and nothing changed) when it cannot.
+// Writes bytes to path, readable by this user only, through a temporary file that replaces path
+// only once complete; false (and nothing changed) when it cannot.
 CORE_EXPORT bool writeFileAtomically(const QString &path, const QByteArray &bytes);

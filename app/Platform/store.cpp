@@ -2,11 +2,38 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 
 #include <qt6keychain/keychain.h>
 
 namespace {
+
+constexpr QFileDevice::Permissions kSettingsOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The settings file holds the profile and the chosen customer's record in plain text: readable by
+// this user only. Made owner-only before the first write, since a rewrite keeps the permissions
+// of the file it replaces, and set again after each one for a file an earlier version made.
+void keepOwnerOnly(const QString &file) {
+    if (file.isEmpty()) return;
+    const QFileInfo info(file);
+    QDir().mkpath(info.absolutePath());
+    if (!info.exists()) {
+        QFile made(file);
+        if (made.open(QIODevice::WriteOnly, kSettingsOwnerOnly)) made.close();
+    }
+    QFile::setPermissions(file, kSettingsOwnerOnly);
+}
+
+// The account a stored profile names ("" for none or an unreadable one).
+QString accountOf(const QString &profile) {
+    const QJsonDocument doc = QJsonDocument::fromJson(profile.toUtf8());
+    return doc.isObject() ? doc.object().value(QStringLiteral("username")).toString() : QString();
+}
 
 const QString kKeychainService = QStringLiteral("it.fieldora.client");
 
@@ -43,6 +70,15 @@ std::optional<QString> InMemoryStore::peek(StoreKey key) const {
 
 DesktopStore::DesktopStore() = default;
 
+void DesktopStore::forgetAnotherAccount(QSettings &settings, const QString &profile) {
+    const QString before = accountOf(settings.value(storeKeyName(StoreKey::User)).toString());
+    const QString after = accountOf(profile);
+    // A profile of another account replaces one whose session ended without a sign-out (it ran
+    // out, or the client was closed): the customer record chosen by that account is its own.
+    if (!before.isEmpty() && !after.isEmpty() && before.compare(after, Qt::CaseInsensitive) != 0)
+        settings.remove(storeKeyName(StoreKey::Anagra));
+}
+
 void DesktopStore::fallBackToMemory(const QString &reason) {
     if (!keychainUsable_) return;
     keychainUsable_ = false;
@@ -74,8 +110,11 @@ QCoro::Task<std::optional<QString>> DesktopStore::read(StoreKey key) {
 QCoro::Task<void> DesktopStore::write(StoreKey key, QString value) {
     if (key != StoreKey::Token) {
         QSettings settings;
+        keepOwnerOnly(settings.fileName());
+        if (key == StoreKey::User) forgetAnotherAccount(settings, value);
         settings.setValue(storeKeyName(key), value);
         settings.sync();
+        keepOwnerOnly(settings.fileName());
         co_return;
     }
     if (keychainUsable_) {

@@ -38,8 +38,9 @@ private:
 };
 
 // The desktop store: the session secret ("token") lives in the operating system's credential
-// store; "user" and "anagra" live in the application's settings file. Without a usable
-// credential store the session is kept for this process only, never written in plain text.
+// store; "user" and "anagra" live in the application's settings file, readable by this user only.
+// Without a usable credential store the session is kept for this process only, never written in
+// plain text. The customer record goes when a profile of another account replaces the stored one.
 class CORE_EXPORT DesktopStore : public KeyValueStore {
 public:
     DesktopStore();
@@ -48,6 +49,7 @@ public:
 
 private:
     void fallBackToMemory(const QString &reason);
+    static void forgetAnotherAccount(class QSettings &settings, const QString &profile);
     bool keychainUsable_ = true;
     InMemoryStore memory_;
 };

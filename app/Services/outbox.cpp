@@ -16,6 +16,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>
@@ -129,6 +131,13 @@ bool gatewayFailure(int status) { return status == 502 || status == 503 || statu
 
 std::atomic<int> connections{0};
 
+// No room left where the outbox keeps its files.
+bool diskFull(const QString &folder) {
+    QStorageInfo disk(folder);
+    disk.refresh();
+    return disk.isValid() && disk.bytesAvailable() < 64 * 1024;
+}
+
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerFolder = kOwnerOnly | QFileDevice::ExeOwner;
 
@@ -147,65 +156,233 @@ Outbox::Outbox(const QString &folder, QObject *parent)
         openError_ = QStringLiteral("cartella non creabile: ") + folder_;
         return;
     }
+    bool damaged = false;
+    openError_ = openStore(&damaged);
+    if (damaged) {
+        // A store that cannot be read blocks no work: it is kept whole beside the new one, never
+        // deleted, and what can still be read of it is copied over.
+        closeStore();
+        const QString kept =
+            folder_ + QStringLiteral("-danneggiato-") + wallNow().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QDir().rename(folder_, kept)) {
+            logError(QStringLiteral("archivio locale danneggiato, non spostabile in ") + kept);
+            return;
+        }
+        setAside_ = kept;
+        logError(QStringLiteral("archivio locale danneggiato (") + openError_ + QStringLiteral("), conservato in ") +
+                 kept);
+        if (!dir.mkpath(folder_) || !dir.mkpath(QDir(folder_).filePath(QStringLiteral("files")))) {
+            openError_ = QStringLiteral("cartella non creabile: ") + folder_;
+            return;
+        }
+        damaged = false;
+        openError_ = openStore(&damaged);
+        if (!openError_.isEmpty()) return;
+        open_ = true;
+        recovered_ = recoverFrom(kept);
+        return;
+    }
+    if (!openError_.isEmpty()) return;
+    open_ = true;
+}
+
+namespace {
+
+// What SQLite says of a file that is not a readable database (as opposed to one it cannot open
+// for a reason of the moment: permissions, a full disk, a lock).
+bool damagedStore(const QSqlError &error) {
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("11") || code == QLatin1String("26") ||
+           error.text().contains(QLatin1String("not a database")) || error.text().contains(QLatin1String("malformed"));
+}
+
+}  // namespace
+
+QString Outbox::openStore(bool *damaged) {
     QFile::setPermissions(folder_, kOwnerFolder);
     QFile::setPermissions(QDir(folder_).filePath(QStringLiteral("files")), kOwnerFolder);
     const QString file = QDir(folder_).filePath(QStringLiteral("outbox.sqlite"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
-        db.setDatabaseName(file);
-        if (!db.open()) {
-            openError_ = db.lastError().text();
-            return;
-        }
-        QFile::setPermissions(file, kOwnerOnly);
-        QSqlQuery q(db);
-        // The write-ahead log with a sync at every commit: an entry that was committed is there
-        // after a power cut, and a reader never blocks the writer.
-        const char *const setup[] = {
-            "PRAGMA journal_mode=WAL",
-            "PRAGMA synchronous=FULL",
-            "CREATE TABLE IF NOT EXISTS entries ("
-            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " account TEXT NOT NULL, grp TEXT NOT NULL, kind TEXT NOT NULL,"
-            " what TEXT NOT NULL, subject TEXT NOT NULL, created TEXT NOT NULL,"
-            " state INTEGER NOT NULL DEFAULT 0, refused_status INTEGER NOT NULL DEFAULT 0,"
-            " reason TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,"
-            " may_have_arrived INTEGER NOT NULL DEFAULT 0,"
-            " request TEXT NOT NULL, success TEXT NOT NULL, files TEXT NOT NULL DEFAULT '',"
-            " check_data TEXT NOT NULL DEFAULT '')",
-            "CREATE TABLE IF NOT EXISTS lists ("
-            " account TEXT NOT NULL, name TEXT NOT NULL, text TEXT NOT NULL, read_at TEXT NOT NULL,"
-            " PRIMARY KEY (account, name))",
-            // A send that a crash or a kill cut short may have reached the server.
-            "UPDATE entries SET state = 0, may_have_arrived = 1 WHERE state = 1",
-        };
-        for (const char *statement : setup) {
-            if (!q.exec(QString::fromLatin1(statement))) {
-                openError_ = q.lastError().text();
-                return;
-            }
-        }
-        // A file made before entries carried their check's notes gets the column, empty.
-        bool hasCheckData = false;
-        if (q.exec(QStringLiteral("PRAGMA table_info(entries)")))
-            while (q.next()) hasCheckData = hasCheckData || q.value(1).toString() == QLatin1String("check_data");
-        if (!hasCheckData &&
-            !q.exec(QStringLiteral("ALTER TABLE entries ADD COLUMN check_data TEXT NOT NULL DEFAULT ''"))) {
-            openError_ = q.lastError().text();
-            return;
+    // An empty file beside a write-ahead log that holds data is a store cut short, not a new one:
+    // opened, SQLite would drop the log and the entries in it.
+    const QFileInfo wal(file + QStringLiteral("-wal"));
+    if (QFileInfo::exists(file) && QFileInfo(file).size() == 0 && wal.exists() && wal.size() > 0) {
+        *damaged = true;
+        return QStringLiteral("archivio vuoto con un registro di %1 byte").arg(wal.size());
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    db.setDatabaseName(file);
+    if (!db.open()) {
+        *damaged = damagedStore(db.lastError());
+        return db.lastError().text();
+    }
+    QFile::setPermissions(file, kOwnerOnly);
+    QSqlQuery q(db);
+    // The write-ahead log with a sync at every commit: an entry that was committed is there
+    // after a power cut, and a reader never blocks the writer.
+    const char *const setup[] = {
+        "PRAGMA journal_mode=WAL",
+        "PRAGMA synchronous=FULL",
+        "CREATE TABLE IF NOT EXISTS entries ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " account TEXT NOT NULL, grp TEXT NOT NULL, kind TEXT NOT NULL,"
+        " what TEXT NOT NULL, subject TEXT NOT NULL, created TEXT NOT NULL,"
+        " state INTEGER NOT NULL DEFAULT 0, refused_status INTEGER NOT NULL DEFAULT 0,"
+        " reason TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,"
+        " may_have_arrived INTEGER NOT NULL DEFAULT 0,"
+        " request TEXT NOT NULL, success TEXT NOT NULL, files TEXT NOT NULL DEFAULT '',"
+        " check_data TEXT NOT NULL DEFAULT '')",
+        "CREATE TABLE IF NOT EXISTS lists ("
+        " account TEXT NOT NULL, name TEXT NOT NULL, text TEXT NOT NULL, read_at TEXT NOT NULL,"
+        " PRIMARY KEY (account, name))",
+        // A send that a crash or a kill cut short may have reached the server.
+        "UPDATE entries SET state = 0, may_have_arrived = 1 WHERE state = 1",
+    };
+    for (const char *statement : setup) {
+        if (!q.exec(QString::fromLatin1(statement))) {
+            *damaged = damagedStore(q.lastError());
+            return q.lastError().text();
         }
     }
-    open_ = true;
+    // A file cut short may still open and answer the statements above; the check reads every page.
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok")) {
+        *damaged = true;
+        return q.lastError().isValid() ? q.lastError().text() : q.value(0).toString();
+    }
+    q.finish();
+    // A file made before entries carried their check's notes gets the column, empty.
+    bool hasCheckData = false;
+    if (q.exec(QStringLiteral("PRAGMA table_info(entries)")))
+        while (q.next()) hasCheckData = hasCheckData || q.value(1).toString() == QLatin1String("check_data");
+    if (!hasCheckData &&
+        !q.exec(QStringLiteral("ALTER TABLE entries ADD COLUMN check_data TEXT NOT NULL DEFAULT ''"))) {
+        *damaged = damagedStore(q.lastError());
+        return q.lastError().text();
+    }
+    return {};
+}
+
+void Outbox::closeStore() {
+    if (!QSqlDatabase::contains(connection_)) return;
+    QSqlDatabase::database(connection_, false).close();
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+namespace {
+
+quint32 bigEndian32(const QByteArray &bytes, qsizetype at) {
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+}  // namespace
+
+// An emptied store whose log still holds its pages: SQLite drops a log beside an empty file, so
+// the copy gets the log's latest first page as its file (the header that says the log is in use),
+// and every other page is read from the log itself.
+bool Outbox::firstPageFromLog(const QString &log, const QString &file) {
+    QFile in(log);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const QByteArray wal = in.readAll();
+    constexpr qsizetype kHeader = 32;
+    constexpr qsizetype kFrameHeader = 24;
+    if (wal.size() < kHeader) return false;
+    const quint32 magic = bigEndian32(wal, 0);
+    if (magic != 0x377f0682 && magic != 0x377f0683) return false;
+    const qsizetype pageSize = bigEndian32(wal, 8) == 1 ? 65536 : qsizetype(bigEndian32(wal, 8));
+    if (pageSize < 512 || pageSize > 65536) return false;
+    QByteArray firstPage;
+    for (qsizetype at = kHeader; at + kFrameHeader + pageSize <= wal.size(); at += kFrameHeader + pageSize)
+        if (bigEndian32(wal, at) == 1) firstPage = wal.mid(at + kFrameHeader, pageSize);
+    if (firstPage.isEmpty()) return false;
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(firstPage) == firstPage.size();
+}
+
+int Outbox::recoverFrom(const QString &kept) {
+    // Read from a copy: opening a damaged store may change it (SQLite drops a log it cannot use),
+    // and what was kept stays as it was found.
+    QTemporaryDir scratch(QDir(folder_).filePath(QStringLiteral("recupero-XXXXXX")));
+    if (!scratch.isValid()) return 0;
+    const QString keptFile = QDir(kept).filePath(QStringLiteral("outbox.sqlite"));
+    const QString copy = scratch.filePath(QStringLiteral("outbox.sqlite"));
+    const QString keptLog = keptFile + QStringLiteral("-wal");
+    if (QFileInfo::exists(keptLog)) QFile::copy(keptLog, copy + QStringLiteral("-wal"));
+    if (QFileInfo(keptFile).size() > 0) {
+        if (!QFile::copy(keptFile, copy)) return 0;
+    } else if (!firstPageFromLog(copy + QStringLiteral("-wal"), copy)) {
+        return 0;
+    }
+    const QString name = connection_ + QStringLiteral("-recupero");
+    int copied = 0;
+    {
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        old.setDatabaseName(copy);
+        if (old.open())
+            copied = copyReadableRows(old, kept);
+        else
+            logError(QStringLiteral("archivio locale danneggiato, non leggibile: ") + old.lastError().text());
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (copied > 0) emit changed();
+    return copied;
+}
+
+int Outbox::copyReadableRows(const QSqlDatabase &old, const QString &kept) {
+    int copied = 0;
+    {
+        QSqlQuery rows(old);
+        // A file cut short is refused whole unless SQLite is told to read what is there; this is
+        // a copy, only read.
+        rows.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+        rows.setForwardOnly(true);
+        // Row by row, as far as the file can still be read: a row past a damaged page ends it.
+        if (rows.exec(QStringLiteral("SELECT account, grp, kind, what, subject, created, state, refused_status,"
+                                     " reason, attempts, may_have_arrived, request, success, files FROM entries"
+                                     " ORDER BY id"))) {
+            QSqlDatabase db = QSqlDatabase::database(connection_);
+            while (rows.next()) {
+                const QString files = rows.value(13).toString();
+                if (!files.isEmpty()) {
+                    // The entry's files come with it, copied: the kept folder stays whole.
+                    const QDir from(QDir(kept).filePath(files));
+                    QDir().mkpath(QDir(folder_).filePath(files));
+                    QFile::setPermissions(QDir(folder_).filePath(files), kOwnerFolder);
+                    for (const QString &f : from.entryList(QDir::Files)) {
+                        const QString to = QDir(QDir(folder_).filePath(files)).filePath(f);
+                        QFile::copy(from.filePath(f), to);
+                        QFile::setPermissions(to, kOwnerOnly);
+                    }
+                }
+                QSqlQuery insert(db);
+                insert.prepare(QStringLiteral(
+                    "INSERT INTO entries (account, grp, kind, what, subject, created, state, refused_status,"
+                    " reason, attempts, may_have_arrived, request, success, files)"
+                    " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                for (int c = 0; c < 14; ++c) {
+                    QVariant v = rows.value(c);
+                    // A send under way when the store was damaged may have reached the server.
+                    if (c == 6 && v.toInt() == static_cast<int>(OutboxEntry::State::Sending)) v = 0;
+                    if (c == 10 && rows.value(6).toInt() == static_cast<int>(OutboxEntry::State::Sending)) v = 1;
+                    insert.addBindValue(v.isNull() ? QVariant(QString()) : v);
+                }
+                if (insert.exec())
+                    ++copied;
+                else
+                    logError(QStringLiteral("archivio locale: voce non recuperata: ") + insert.lastError().text());
+            }
+        }
+        if (rows.lastError().isValid())
+            logError(QStringLiteral("archivio locale danneggiato, lettura interrotta: ") + rows.lastError().text());
+    }
+    return copied;
 }
 
 Outbox::~Outbox() {
     // Whoever still awaits a first send hears that the work is kept.
     const QList<qint64> ids = awaited_.keys();
     for (qint64 id : ids) announce(id, Outcome::Queued, 0);
-    if (QSqlDatabase::contains(connection_)) {
-        QSqlDatabase::database(connection_).close();
-        QSqlDatabase::removeDatabase(connection_);
-    }
+    closeStore();
 }
 
 void Outbox::setAccount(const QString &account) {
@@ -224,7 +401,10 @@ qint64 Outbox::enqueue(OutboxWork work) {
     const QString entryFolder = QStringLiteral("files/") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QDir base(folder_);
     if (auto *m = std::get_if<api::Multipart>(&work.request.body)) {
-        if (!base.mkpath(entryFolder)) throw AppError("cartella non creabile nell'archivio locale");
+        if (!base.mkpath(entryFolder)) {
+            if (diskFull(folder_)) throw OutboxFullError("disco pieno: cartella non creabile nell'archivio locale");
+            throw AppError("cartella non creabile nell'archivio locale");
+        }
         QFile::setPermissions(base.filePath(entryFolder), kOwnerFolder);
         for (api::FilePart &f : m->files) {
             QFile source(f.localPath);
@@ -232,8 +412,12 @@ qint64 Outbox::enqueue(OutboxWork work) {
                 throw AppError("file non leggibile: " + values::lastPathComponent(f.localPath).toStdString());
             const QString copy = base.filePath(entryFolder + QLatin1Char('/') + values::lastPathComponent(f.localPath));
             QSaveFile out(copy);
-            if (!out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0 || !out.commit())
+            if (!out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0 || !out.commit()) {
+                const bool full = out.error() == QFileDevice::ResourceError || diskFull(folder_);
+                QDir(base.filePath(entryFolder)).removeRecursively();
+                if (full) throw OutboxFullError("disco pieno: file non copiabile nell'archivio locale");
                 throw AppError("file non copiabile nell'archivio locale");
+            }
             QFile::setPermissions(copy, kOwnerOnly);
             f.localPath = copy;
         }
@@ -252,6 +436,9 @@ qint64 Outbox::enqueue(OutboxWork work) {
     q.addBindValue(std::holds_alternative<api::Multipart>(work.request.body) ? entryFolder : QString());
     if (!q.exec()) {
         QDir(base.filePath(entryFolder)).removeRecursively();
+        // SQLITE_FULL: the file system (or the user's quota) has no room for the entry.
+        if (q.lastError().nativeErrorCode() == QLatin1String("13") || diskFull(folder_))
+            throw OutboxFullError("archivio locale pieno: " + q.lastError().text().toStdString());
         throw AppError("archivio locale non scrivibile: " + q.lastError().text().toStdString());
     }
     const qint64 id = q.lastInsertId().toLongLong();
@@ -261,7 +448,16 @@ qint64 Outbox::enqueue(OutboxWork work) {
 
 QCoro::Task<Outbox::Result> Outbox::submit(OutboxWork work) {
     const QString group = work.group;
-    const qint64 id = enqueue(std::move(work));
+    qint64 id = 0;
+    bool full = false;
+    try {
+        id = enqueue(work);
+    } catch (const OutboxFullError &e) {
+        logError(e);
+        full = true;
+    }
+    // With nowhere to keep it, the work goes now or not at all.
+    if (full) co_return co_await sendUnkept(std::move(work));
     awaited_.insert(id, std::nullopt);
     QPointer<Outbox> self(this);
     // The person is at the stop now: whatever of it waits goes first, pause or not.
@@ -273,6 +469,32 @@ QCoro::Task<Outbox::Result> Outbox::submit(OutboxWork work) {
     if (!self) co_return Result{Outcome::Queued, 0};
     const Result result = *awaited_.take(id);
     co_return result;
+}
+
+QCoro::Task<Outbox::Result> Outbox::sendUnkept(OutboxWork work) {
+    QPointer<Outbox> self(this);
+    QString failure;
+    try {
+        const Token session = co_await userModel::refreshToken();
+        if (session.access.isEmpty()) {
+            failure = QStringLiteral("nessuna sessione");
+        } else {
+            api::Request request = work.request;
+            request.accessToken = session.access;
+            const api::Response r = co_await api::send(std::move(request));
+            if (work.successStatuses.contains(r.status)) co_return Result{Outcome::Sent, r.status};
+            if (!gatewayFailure(r.status)) {
+                logError(QStringLiteral("%1 non accettata dal server (%2)").arg(work.what).arg(r.status));
+                co_return Result{Outcome::Refused, r.status};
+            }
+            failure = QStringLiteral("server non raggiungibile (%1)").arg(r.status);
+        }
+    } catch (const NetworkError &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (self) emit notKept(work.what);
+    throw OutboxFullError("disco pieno: " + work.what.toStdString() +
+                          " non salvata su questo computer e non inviata (" + failure.toStdString() + ")");
 }
 
 void Outbox::announce(qint64 id, Outcome outcome, int status) {
@@ -422,6 +644,19 @@ void Outbox::sendNow(qint64 id) {
     if (!e || e->account != account_ || account_.isEmpty()) return;
     if (e->state == OutboxEntry::State::Refused) setState(id, OutboxEntry::State::Waiting, 0, QString(), false, false);
     drain(e->group, true);
+}
+
+void Outbox::sendAllNow() {
+    if (!open_ || account_.isEmpty()) return;
+    QSqlQuery q(QSqlDatabase::database(connection_));
+    q.prepare(QStringLiteral(
+        "UPDATE entries SET state = 0, refused_status = 0, reason = '' WHERE account = ? AND state = 2"));
+    q.addBindValue(account_);
+    if (!q.exec())
+        logError(QStringLiteral("archivio locale: ") + q.lastError().text());
+    else if (q.numRowsAffected() > 0)
+        emit changed();
+    drainAll(true);
 }
 
 bool Outbox::remove(qint64 id) {

@@ -23,6 +23,12 @@
 
 class Clock;
 
+// The outbox could not store the work because the disk of the data folder is full.
+class CORE_EXPORT OutboxFullError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // What a screen hands to the outbox: one request as a direct send would make it (without the
 // session, which is added when it goes), and what a person reads about it in the outbox.
 struct CORE_EXPORT OutboxWork {
@@ -81,6 +87,12 @@ public:
 
     bool isOpen() const { return open_; }
     QString openError() const { return openError_; }
+    // A store found damaged (not a database, cut short, emptied beside its log) is kept whole,
+    // renamed beside the new one with the date ("outbox-danneggiato-yyyyMMdd-HHmmss"), and the
+    // outbox goes on with a new store holding the entries that could still be read from it.
+    // The kept folder ("" when nothing was set aside) and how many entries were recovered.
+    QString setAsideFolder() const { return setAside_; }
+    int recoveredCount() const { return recovered_; }
     QString folder() const { return folder_; }
 
     // The account signed in on this computer (its e-mail address), "" when nobody is: entries are
@@ -89,10 +101,13 @@ public:
     QString account() const { return account_; }
 
     // Stores the work (its files copied into the outbox first) and sends it, after whatever of its
-    // group is still waiting; resolves when it has been sent, refused, or kept for later. Throws
-    // AppError when the work cannot even be stored.
+    // group is still waiting; resolves when it has been sent, refused, or kept for later. When the
+    // disk is full and the work cannot be stored, it is sent directly while the server answers;
+    // when it cannot be sent either, notKept() is emitted and an OutboxFullError thrown. Throws
+    // AppError when the work cannot be stored for another reason.
     QCoro::Task<Result> submit(OutboxWork work);
-    // Stores the work without sending it now; returns the new entry's id.
+    // Stores the work without sending it now; returns the new entry's id. Throws OutboxFullError
+    // when the disk is full.
     qint64 enqueue(OutboxWork work);
 
     // The signed-in account's entries, oldest first.
@@ -107,6 +122,10 @@ public:
     void sendNow();
     // Sends one entry now (a refused one too, once more, when the person asks for it).
     void sendNow(qint64 id);
+    // What the person asks for with nothing chosen: every entry of the signed-in account now, the
+    // refused ones once more too. An entry whose earlier attempt may have arrived is checked first,
+    // as always.
+    void sendAllNow();
     // Drops an entry and its files. False when there is no such entry of this account or it is
     // being sent.
     bool remove(qint64 id);
@@ -158,9 +177,13 @@ signals:
     void changed();
     // One entry's first send after submit() has an outcome.
     void resolved(qint64 id, Outbox::Outcome outcome, int status);
+    // Work ("Conferma consegna", ...) that the full disk kept from being stored and that could not
+    // be sent either: it is nowhere but on the screen that made it.
+    void notKept(const QString &what);
 
 private:
     QCoro::Task<void> drain(QString group, bool force);
+    QCoro::Task<Result> sendUnkept(OutboxWork work);
     void drainAll(bool force);
     void scheduleRetry();
     std::optional<OutboxEntry> load(qint64 id) const;
@@ -174,8 +197,16 @@ private:
     void finish(qint64 id);
     void announce(qint64 id, Outcome outcome, int status);
 
+    QString openStore(bool *damaged);
+    void closeStore();
+    int recoverFrom(const QString &kept);
+    static bool firstPageFromLog(const QString &log, const QString &file);
+    int copyReadableRows(const class QSqlDatabase &old, const QString &kept);
+
     QString folder_;
     QString connection_;
+    QString setAside_;
+    int recovered_ = 0;
     bool open_ = false;
     QString openError_;
     QString account_;

@@ -8,6 +8,8 @@
 #include "Models/anagraModel.h"
 #include "Models/deliveryModel.h"
 #include "Models/userModel.h"
+#include "Models/deliveryModel.h"
+#include "Services/outbox.h"
 #include "Platform/imageCache.h"
 #include "Screens/1_Login/LoginScreenWindows.h"
 #include "Screens/GlobalScreen/InfoAppScreen.h"
@@ -28,6 +30,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace screentesting;
 using testsupport::await;
@@ -202,6 +207,106 @@ private slots:
         // A request the start had sent would be on record once nothing is under way.
         server->quiesce();
         QCOMPARE(api().requests().size(), size_t(0));
+    }
+
+    // An outbox store that cannot be read is said once, in words, with where it is kept; the
+    // next start says nothing more.
+    void aDamagedStoreIsToldOnce() {
+        fx.closeWindow();
+        const QString file = QDir(defaultOutboxFolder()).filePath(QStringLiteral("outbox.sqlite"));
+        QFile garbage(file);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        QVERIFY(garbage.write(QByteArray(8192, 'Z')) == 8192);
+        garbage.close();
+        win = &fx.openWindow();
+        await(win->app()->start());
+        const QString kept = win->context().outbox->setAsideFolder();
+        QVERIFY(!kept.isEmpty());
+        QVERIFY(win->context().outbox->isOpen());
+        CustomAlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = visibleAlert(window())));
+        const QString text = alertText(window());
+        QVERIFY2(text.startsWith(QStringLiteral(
+                     "L'archivio degli invii su questo computer era danneggiato e non si è potuto leggere")),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QDir::toNativeSeparators(kept)), qPrintable(text));
+        QFile keptFile(QDir(kept).filePath(QStringLiteral("outbox.sqlite")));
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), QByteArray(8192, 'Z'));
+        click(alert->findChild<QPushButton *>());
+        QTRY_VERIFY(!visibleAlert(window()));
+
+        fx.closeWindow();
+        win = &fx.openWindow();
+        await(win->app()->start());
+        QCOMPARE(win->topName(), QString("LoginScreenWindows"));
+        QCoreApplication::processEvents();
+        QVERIFY(!visibleAlert(window()));
+        QVERIFY(win->context().outbox->setAsideFolder().isEmpty());
+        QVERIFY(QDir(kept).removeRecursively());
+    }
+
+    // A full disk and no server: the work was neither kept nor sent, and the person reads why,
+    // once for what one action made.
+    void aFullDiskWithoutAServerIsSaid() {
+        if (::geteuid() != 0) QSKIP("mounting a small file system needs root");
+        fx.closeWindow();
+        const QString disk = defaultOutboxFolder();
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(disk)};
+        fx.storeSession(QStringLiteral("autista@fieldora.demo"));
+        win = &fx.openWindow();
+        QVERIFY(win->context().outbox->isOpen());
+        win->show(new LoginScreenWindows(win->context()));
+        {
+            QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray chunk(4096, 'f');
+            while (filler.write(chunk) == chunk.size() && filler.flush()) {
+            }
+        }
+        Config offline = config();
+        offline.apiHost = QStringLiteral("127.0.0.1:1");
+        setConfig(offline);
+        Delivery stop;
+        stop.ddt = QStringLiteral("DDT3124/B");
+        stop.nomeDestinazione = QStringLiteral("Bar Centrale");
+        stop.noteCorriere = QStringLiteral("retro");
+        const OutboxWork status = deliveryModel::statusWork(stop);
+        const OutboxWork note = deliveryModel::noteWork(stop);
+        Outbox &box = *win->context().outbox;
+        // Made by one action, as a signature's confirmation and upload are: both on their way at once.
+        auto both = [&]() -> QCoro::Task<int> {
+            QCoro::Task<Outbox::Result> sends[] = {box.submit(status), box.submit(note)};
+            int failed = 0;
+            for (auto &send : sends) {
+                try {
+                    co_await send;
+                } catch (const OutboxFullError &) {
+                    ++failed;
+                }
+            }
+            co_return failed;
+        };
+        QCOMPARE(await(both()), 2);
+        CustomAlertDialog *alert = nullptr;
+        QTRY_VERIFY((alert = visibleAlert(window())));
+        QCOMPARE(window()->findChildren<CustomAlertDialog *>().size(), 1);
+        const QString text = alertText(window());
+        // Both, in the order their sends failed.
+        const QString both1 = status.what + QStringLiteral(", ") + note.what;
+        const QString both2 = note.what + QStringLiteral(", ") + status.what;
+        const QString tail = QStringLiteral(") non è stato salvato su questo computer e non è stato inviato");
+        QVERIFY2(text.startsWith(QStringLiteral("Disco pieno: il lavoro (") + both1 + tail) ||
+                     text.startsWith(QStringLiteral("Disco pieno: il lavoro (") + both2 + tail),
+                 qPrintable(text));
+        QCOMPARE(box.pendingCount(), 0);
+        fx.closeWindow();
     }
 
     void startWithMalformedAccessTokenLogsAndShowsLogin() {

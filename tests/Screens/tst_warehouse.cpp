@@ -1493,6 +1493,73 @@ private slots:
         QCOMPARE(outbox->lines().size(), 0);
     }
 
+    // "Invia ora" sends a refused entry again once the person asks: the chosen one, or every entry
+    // when none is chosen; Enter on the button and a double click act as a click does (each entry
+    // goes once), and Enter or a double click on a row sends that row's entry.
+    void outboxScreenSendsRefusedAgain_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("chosen");  // the row chosen first, -1 for none
+        QTest::newRow("click, none chosen") << "click" << -1;
+        QTest::newRow("click, one chosen") << "click" << 1;
+        QTest::newRow("Enter on the button, none chosen") << "enter" << -1;
+        QTest::newRow("Enter on the button, one chosen") << "enter" << 0;
+        QTest::newRow("double click on the button") << "double" << -1;
+        QTest::newRow("double click on a row") << "rowDouble" << 1;
+        QTest::newRow("Enter on a row") << "rowEnter" << 1;
+    }
+    void outboxScreenSendsRefusedAgain() {
+        QFETCH(QString, how);
+        QFETCH(int, chosen);
+        fx.storeSession(kDriver);
+        win = &fx.openWindow();
+        const QList<DeliveryPtr> round = serverRound();
+        QVERIFY(round.size() >= 2);
+        const std::string notePath = "/api/aggiorna-info-consegna/";
+        api().script("POST", notePath, demoapi::Scripted{400, kJson, "false"});
+        Outbox &box = *win->context().outbox;
+        for (int i = 0; i < 2; ++i) {
+            round.at(i)->noteCorriere = QStringLiteral("retro %1").arg(i);
+            QCOMPARE(testsupport::await(box.submit(deliveryModel::noteWork(*round.at(i)))).outcome,
+                     Outbox::Outcome::Refused);
+        }
+        auto *outbox = win->show(new OutboxScreen(win->context()));
+        QCOMPARE(outbox->lines().size(), 2);
+        // The route mended.
+        api().clearScripts();
+        api().clearRequests();
+        const int row = chosen >= 0 ? chosen : (how.startsWith(QLatin1String("row")) ? 1 : -1);
+        const QModelIndex index = row >= 0 ? outbox->list()->model()->index(row, 0) : QModelIndex();
+        const QString keptLine = row >= 0 ? outbox->lines().at(1 - row) : QString();
+        if (chosen >= 0) outbox->choose(chosen);
+        if (how == QLatin1String("click")) {
+            click(outbox->sendNowButton());
+        } else if (how == QLatin1String("enter")) {
+            outbox->sendNowButton()->setFocus();
+            QTest::keyClick(outbox->sendNowButton(), Qt::Key_Return);
+        } else if (how == QLatin1String("double")) {
+            QTest::mouseDClick(window()->windowHandle(), Qt::LeftButton, {}, inWindow(outbox->sendNowButton()));
+        } else if (how == QLatin1String("rowDouble")) {
+            const QPoint at = outbox->list()->viewport()->mapTo(window(), outbox->list()->visualRect(index).center());
+            QTest::mouseDClick(window()->windowHandle(), Qt::LeftButton, {}, at);
+        } else {
+            outbox->list()->setFocus();
+            outbox->list()->setCurrentIndex(index);
+            QTest::keyClick(outbox->list(), Qt::Key_Return);
+        }
+        const int expected = row >= 0 ? 1 : 2;
+        QTRY_COMPARE_WITH_TIMEOUT(box.pendingCount(), 2 - expected, 20000);
+        fx.server().quiesce();
+        QTRY_VERIFY(!box.sending());
+        QCOMPARE(api().requestsTo("POST", notePath).size(), size_t(expected));
+        if (row >= 0) {
+            // The other one stays as it was: refused, not sent.
+            QCOMPARE(outbox->lines(), QStringList{keptLine});
+            QCOMPARE(box.entries().first().state, OutboxEntry::State::Refused);
+        } else {
+            QCOMPARE(outbox->lines().size(), 0);
+        }
+    }
+
     // Without a connection the round still opens: the one read last, with the time it was read,
     // and a stop confirmed meanwhile shows delivered, "in attesa di invio", until the server has it.
     void roundReadWithoutAConnection() {

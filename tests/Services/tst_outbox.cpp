@@ -3,6 +3,7 @@
 #include "Models/deliveryModel.h"
 #include "Models/serivceModel.h"
 #include "Services/outbox.h"
+#include "Platform/wallClock.h"
 #include "testclock.h"
 #include "testsupport.h"
 
@@ -10,6 +11,9 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 using testsupport::await;
 
@@ -371,6 +375,160 @@ private slots:
         QCOMPARE(filename, std::string("firma.png"));
     }
 
+    // A store that cannot be read is kept whole under a dated name beside a new one, never
+    // deleted nor replaced in place; what SQLite still reads of it is recovered, with the files
+    // of its entries, and new work goes at once. A file emptied beside a log that holds its entries
+    // is damaged, not new; an empty file alone is a new store.
+    void damagedStoreKeptAsideAndWorkGoesOn_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("recovered");  // -1: nothing was set aside
+        QTest::newRow("header overwritten") << "header" << 0;
+        QTest::newRow("whole file overwritten") << "whole" << 0;
+        QTest::newRow("last pages overwritten") << "tail" << 4;
+        QTest::newRow("cut in half") << "half" << 4;
+        QTest::newRow("emptied beside its log") << "emptiedWithLog" << 4;
+        QTest::newRow("empty file alone") << "empty" << -1;
+    }
+    void damagedStoreKeptAsideAndWorkGoesOn() {
+        QFETCH(QString, damage);
+        QFETCH(int, recovered);
+        const QString file = QDir(boxFolder()).filePath(QStringLiteral("outbox.sqlite"));
+        QByteArray log;
+        {
+            auto box = openOutbox();
+            goOffline();
+            for (const QString &ddt : {QStringLiteral("DDT3124/B"), QStringLiteral("DDT3125/B"), QStringLiteral("DDT3126/B")})
+                QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(ddt)))).outcome, Outbox::Outcome::Queued);
+            const DeliveryPtr signed_ = stopWith(QStringLiteral("DDT3127/B"), signatureFile());
+            QCOMPARE(await(box->submit(deliveryModel::signatureWork(*signed_))).outcome, Outbox::Outcome::Queued);
+            // A kept round large enough to lie on pages after the entries'.
+            box->keepList(QStringLiteral("giro"), QString(60000, QLatin1Char('x')));
+            settle(*box);
+            QFile wal(file + QStringLiteral("-wal"));
+            QVERIFY(wal.open(QIODevice::ReadOnly));
+            log = wal.readAll();
+            QVERIFY(log.size() > 0);
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size > 8 * 4096);
+        if (damage == QLatin1String("header")) {
+            QVERIFY(f.write(QByteArray(100, 'Z')) == 100);
+        } else if (damage == QLatin1String("whole")) {
+            QVERIFY(f.write(QByteArray(size, 'Z')) == size);
+        } else if (damage == QLatin1String("tail")) {
+            QVERIFY(f.seek(size - 3 * 4096));
+            QVERIFY(f.write(QByteArray(3 * 4096, 'Z')) == 3 * 4096);
+        } else if (damage == QLatin1String("half")) {
+            QVERIFY(f.resize(size / 2));
+        } else {
+            QVERIFY(f.resize(0));
+            if (damage == QLatin1String("emptiedWithLog")) QVERIFY(writeFile(file + QStringLiteral("-wal"), log));
+        }
+        f.close();
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::ReadOnly));
+        const QByteArray damagedBytes = damaged.readAll();
+        damaged.close();
+
+        goOnline();
+        api().clearRequests();
+        auto box = openOutbox();
+        QVERIFY2(box->isOpen(), qPrintable(box->openError()));
+        settle(*box);
+        const QString kept = box->setAsideFolder();
+        if (recovered < 0) {
+            QVERIFY(kept.isEmpty());
+        } else {
+            // Kept whole, as found, beside the new store, under the day's date.
+            QVERIFY2(QFileInfo(kept).fileName().startsWith(QStringLiteral("outbox-danneggiato-") +
+                                                           wallNow().toString(QStringLiteral("yyyyMMdd-"))),
+                     qPrintable(kept));
+            QCOMPARE(QFileInfo(kept).absolutePath(), QFileInfo(boxFolder()).absolutePath());
+            QFile keptFile(QDir(kept).filePath(QStringLiteral("outbox.sqlite")));
+            QVERIFY(keptFile.open(QIODevice::ReadOnly));
+            QCOMPARE(keptFile.readAll(), damagedBytes);
+            QStringList keptFiles;
+            for (const QString &entry : QDir(QDir(kept).filePath(QStringLiteral("files"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                keptFiles << QDir(QDir(kept).filePath(QStringLiteral("files/") + entry)).entryList(QDir::Files);
+            QCOMPARE(keptFiles, QStringList{QStringLiteral("firma.png")});
+            if (damage == QLatin1String("emptiedWithLog")) {
+                QFile keptLog(QDir(kept).filePath(QStringLiteral("outbox.sqlite-wal")));
+                QVERIFY(keptLog.open(QIODevice::ReadOnly));
+                QCOMPARE(keptLog.readAll(), log);
+            }
+            QCOMPARE(box->recoveredCount(), recovered);
+            // What was recovered went now, the signature with its picture.
+            QTRY_COMPARE_WITH_TIMEOUT(box->pendingCount(), 0, 20000);
+            settle(*box);
+            const auto sent = api().requestsTo("POST", kStatusPath);
+            QCOMPARE(sent.size(), size_t(recovered));
+            if (recovered > 0) QCOMPARE(partContent(sent.back(), "file"), signatureBytes().toStdString());
+        }
+        // Field work goes on with the store in place.
+        api().clearRequests();
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3124/B"))))).outcome,
+                 Outbox::Outcome::Sent);
+        QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(1));
+    }
+
+    // A full disk: work that cannot be stored goes directly while the server answers (a file to
+    // upload too), a refusal is a refusal, and without an answer the work is said not kept, never
+    // silently lost. The disk is a small file system filled to the last byte.
+    void fullDiskSendsDirectly() {
+        if (::geteuid() != 0) QSKIP("mounting a small file system needs root");
+        const QString disk = folder->filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=1m") != 0)
+            QSKIP("no tmpfs can be mounted here");
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(disk)};
+        const QString picture = signatureFile();
+        auto box = std::make_unique<Outbox>(QDir(disk).filePath(QStringLiteral("outbox")));
+        QVERIFY2(box->isOpen(), qPrintable(box->openError()));
+        box->setAccount(kDriver);
+        {
+            QFile filler(QDir(disk).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray chunk(4096, 'f');
+            while (filler.write(chunk) == chunk.size() && filler.flush()) {
+            }
+        }
+        QSignalSpy notKept(box.get(), &Outbox::notKept);
+        api().clearRequests();
+        const DeliveryPtr stop = stopWith(QStringLiteral("DDT3124/B"), picture);
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stop))).outcome, Outbox::Outcome::Sent);
+        QCOMPARE(await(box->submit(deliveryModel::signatureWork(*stop))).outcome, Outbox::Outcome::Sent);
+        server->quiesce();
+        const auto sent = api().requestsTo("POST", kStatusPath);
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(partContent(sent[1], "file"), signatureBytes().toStdString());
+        QCOMPARE(box->pendingCount(), 0);
+        QCOMPARE(notKept.count(), 0);
+
+        api().script("POST", kNotePath, {.status = 400, .body = "{\"detail\":\"ddt sconosciuto\"}"});
+        const Outbox::Result refused = await(box->submit(deliveryModel::noteWork(*stop)));
+        QCOMPARE(refused.outcome, Outbox::Outcome::Refused);
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(notKept.count(), 0);
+
+        goOffline();
+        const OutboxWork note = deliveryModel::noteWork(*stop);
+        bool thrown = false;
+        try {
+            await(box->submit(note));
+        } catch (const OutboxFullError &) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(notKept.count(), 1);
+        QCOMPARE(notKept.first().first().toString(), note.what);
+        QCOMPARE(box->pendingCount(), 0);
+    }
+
     // Two accounts on one computer: neither sees nor sends the other's work; each entry goes
     // with its own account's session, after a sign-out and a sign-in again.
     void accountsKeepTheirOwnWork() {
@@ -415,7 +573,7 @@ private slots:
     void waitsForTheSession() {
         auto box = openOutbox();
         server->resetStore();
-        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3128/B"))))).outcome,
+        QCOMPARE(await(box->submit(deliveryModel::statusWork(*stopWith(QStringLiteral("DDT3124/B"))))).outcome,
                  Outbox::Outcome::Queued);
         settle(*box);
         QCOMPARE(api().requestsTo("POST", kStatusPath).size(), size_t(0));

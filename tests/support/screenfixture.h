@@ -87,6 +87,9 @@ public:
         return downloads_->path();
     }
 
+    // The window goes, as when the client is closed; what it kept on disk stays.
+    void closeWindow() { window_.reset(); }
+
     // A new window; the previous one (if any) goes first.
     AppWindow &openWindow() {
         window_.reset();

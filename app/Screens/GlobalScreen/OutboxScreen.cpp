@@ -66,7 +66,11 @@ OutboxScreen::OutboxScreen(const AppContext &context, QWidget *parent) : AppScre
     body()->addWidget(list_, 1);
 
     Outbox *outbox = context_.outbox.get();
-    connect(sendNow_, &QPushButton::clicked, outbox, [outbox] { outbox->sendNow(); });
+    connect(sendNow_, &QPushButton::clicked, this, &OutboxScreen::sendChosen);
+    // A row's own action, as Enter or a double click on a row is elsewhere: that entry goes now.
+    connect(list_, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+        if (index.isValid()) context_.outbox->sendNow(index.data(Qt::UserRole).toLongLong());
+    });
     connect(remove_, &QPushButton::clicked, this, [this] { removeChosen(); });
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { remove_->setEnabled(list_->currentIndex().isValid()); });
@@ -96,6 +100,16 @@ QStringList OutboxScreen::lines() const {
     QStringList out;
     for (int r = 0; r < model_->rowCount(); ++r) out << model_->item(r)->text();
     return out;
+}
+
+void OutboxScreen::sendChosen() {
+    // The chosen entry, refused or not, or everything when nothing is chosen; a refused entry goes
+    // only when the person asks, and this is asking.
+    const QModelIndexList chosen = list_->selectionModel()->selectedIndexes();
+    if (chosen.isEmpty())
+        context_.outbox->sendAllNow();
+    else
+        context_.outbox->sendNow(chosen.first().data(Qt::UserRole).toLongLong());
 }
 
 void OutboxScreen::choose(int row) { list_->setCurrentIndex(model_->index(row, 0)); }

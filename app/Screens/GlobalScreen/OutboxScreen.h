@@ -1,6 +1,7 @@
 // "Da inviare": the field work of this account that is still on this computer, what it is,
-// which stop or call, when it was made and where it stands, with "Invia ora" for all of it and
-// "Elimina" for one entry (asked first: the data is lost).
+// which stop or call, when it was made and where it stands, with "Invia ora" for the chosen entry
+// (or all of it when none is chosen, the refused ones too) and "Elimina" for one entry (asked
+// first: the data is lost).
 #pragma once
 
 #include "GlobalWidgets/appScreen.h"
@@ -29,6 +30,7 @@ public:
 
 private:
     void refill();
+    void sendChosen();
     QCoro::Task<void> removeChosen();
     AppContext context_;
     QLabel *empty_;
