@@ -164,7 +164,7 @@ struct DemoApi::Impl {
             [this, body, piece, delay](std::size_t offset, std::size_t left, httplib::DataSink &sink) {
                 if (offset > 0) {
                     std::unique_lock lock(m);
-                    if (cv.wait_for(lock, delay, [&] { return stopping; }))
+                    if (pauseFor(lock, delay))
                         return false;  // drops the connection, so stop() need not sit out the pauses
                 }
                 return sink.write(body->data() + offset, std::min(piece, left));
@@ -185,7 +185,7 @@ struct DemoApi::Impl {
                 }
             }
             if (scripted.delay.count() > 0)
-                cv.wait_for(lock, scripted.delay, [&] { return stopping; });
+                pauseFor(lock, scripted.delay);
         }
         res.status = scripted.status;
         for (const auto &[name, value] : scripted.headers)
@@ -195,6 +195,20 @@ struct DemoApi::Impl {
             return;
         }
         drip(scripted, generation, res);
+    }
+
+    // Waits d, or less when the server stops; true when it stops. In short relative sleeps, not
+    // a wait until a time on the steady clock: under faketime that clock is moved years ahead of
+    // the one the kernel waits on, and such a wait would never end.
+    bool pauseFor(std::unique_lock<std::mutex> &lock, std::chrono::milliseconds d)
+    {
+        constexpr std::chrono::milliseconds step{2};
+        for (auto left = d; left.count() > 0 && !stopping; left -= step) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::min(step, left));
+            lock.lock();
+        }
+        return stopping;
     }
 
     // Scripted::drip. The pieces are counted, not the bytes: a client's offset says only how
@@ -216,7 +230,7 @@ struct DemoApi::Impl {
                     cv.wait(lock, [&] { return stopping || stallGeneration != generation; });
                     return false;
                 }
-                if (plan.every.count() > 0 && cv.wait_for(lock, plan.every, [&] { return stopping; }))
+                if (plan.every.count() > 0 && pauseFor(lock, plan.every))
                     return false;
             }
             if (!sink.write(piece->data(), piece->size()))

@@ -42,10 +42,16 @@ QString modeOf(const QString &path) {
 bool makeOlderThan(const QString &path, const QString &reference) {
     struct stat ref {};
     if (::stat(QFile::encodeName(reference).constData(), &ref) != 0) return false;
-    struct timeval times[2];
-    times[0].tv_sec = times[1].tv_sec = ref.st_mtime - 3600;
-    times[0].tv_usec = times[1].tv_usec = 0;
-    return ::utimes(QFile::encodeName(path).constData(), times) == 0;
+    const QByteArray name = QFile::encodeName(path);
+    // The times stat() reports may be shifted from those utimes() writes (faketime shifts what
+    // stat reports by its offset): the shift is measured on the path itself first.
+    constexpr time_t kProbe = 1000000000;
+    struct timeval times[2] = {{kProbe, 0}, {kProbe, 0}};
+    struct stat probed {};
+    if (::utimes(name.constData(), times) != 0 || ::stat(name.constData(), &probed) != 0) return false;
+    const time_t shift = probed.st_mtime - kProbe;
+    times[0].tv_sec = times[1].tv_sec = ref.st_mtime - 3600 - shift;
+    return ::utimes(name.constData(), times) == 0;
 }
 
 struct Client {
