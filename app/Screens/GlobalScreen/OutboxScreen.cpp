@@ -2,6 +2,7 @@
 
 #include "GlobalWidgets/Overlay.h"
 #include "GlobalWidgets/customDialogs.h"
+#include "GlobalWidgets/rowAccess.h"
 #include "constants.h"
 
 #include <QHBoxLayout>
@@ -63,6 +64,8 @@ OutboxScreen::OutboxScreen(const AppContext &context, QWidget *parent) : AppScre
     // Made after the view, so the view goes first and never sees its rows taken away.
     model_ = new QStandardItemModel(this);
     list_->setModel(model_);
+    // Enter on a row sends its entry: a reader gets that as the row's action.
+    rowAccess::exposeRowsThatOpen(list_);
     body()->addWidget(list_, 1);
 
     Outbox *outbox = context_.outbox.get();
