@@ -457,22 +457,9 @@ private slots:
         if (certificate.isEmpty()) {
             c.extraCaFile.clear();
         } else {
-            testcerts::Spec spec;
-            if (certificate == QLatin1String("another host")) spec.names = "DNS:api.altrove.example";
-            if (certificate == QLatin1String("expired")) {
-                spec.notBefore = QDateTime::currentDateTimeUtc().addDays(-60);
-                spec.notAfter = QDateTime::currentDateTimeUtc().addDays(-1);
-            }
-            const QString file = dir.filePath(QStringLiteral("server.pem"));
-            testcerts::write(file, spec);
-            demoapi::Options o;
-            o.certFile = file.toStdString();
-            o.keyFile = demoapi::bundledKeyFile();
-            o.servePictures = false;
-            other = std::make_unique<demoapi::DemoApi>(o);
-            const int port = other->start();
-            QVERIFY(port > 0);
-            c.apiHost = QStringLiteral("127.0.0.1:%1").arg(port);
+            other = testcerts::serverWith(testcerts::named(certificate), dir.path());
+            QVERIFY(other);
+            c.apiHost = QStringLiteral("127.0.0.1:%1").arg(other->port());
         }
         setConfig(c);
         signIn(kCustomer, kCustomerPassword);

@@ -255,18 +255,6 @@ private slots:
     }
     void refusedCertificateIsItsOwnFailure() {
         QFETCH(QString, certificate);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        testcerts::Spec spec;
-        if (certificate == QLatin1String("self-signed")) spec.selfSigned = true;
-        if (certificate == QLatin1String("another host")) spec.names = "DNS:api.altrove.example";
-        if (certificate == QLatin1String("expired")) {
-            spec.notBefore = now.addDays(-60);
-            spec.notAfter = now.addDays(-1);
-        }
-        if (certificate == QLatin1String("not yet valid")) {
-            spec.notBefore = now.addDays(1);
-            spec.notAfter = now.addDays(60);
-        }
         const Config saved = config();
         Config c = saved;
         QTemporaryDir dir;
@@ -276,16 +264,9 @@ private slots:
         } else if (certificate == QLatin1String("CA file unreadable")) {
             c.extraCaFile = dir.filePath(QStringLiteral("missing.pem"));
         } else {
-            const QString file = dir.filePath(QStringLiteral("server.pem"));
-            testcerts::write(file, spec);
-            demoapi::Options o;
-            o.certFile = file.toStdString();
-            o.keyFile = demoapi::bundledKeyFile();
-            o.servePictures = false;
-            other = std::make_unique<demoapi::DemoApi>(o);
-            const int port = other->start();
-            QVERIFY(port > 0);
-            c.apiHost = QStringLiteral("127.0.0.1:%1").arg(port);
+            other = testcerts::serverWith(testcerts::named(certificate), dir.path());
+            QVERIFY(other);
+            c.apiHost = QStringLiteral("127.0.0.1:%1").arg(other->port());
         }
         setConfig(c);
         std::optional<NetworkError::Kind> kind;

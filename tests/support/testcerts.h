@@ -13,6 +13,7 @@
 #include <openssl/x509v3.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QString>
 
 #include <memory>
@@ -21,12 +22,33 @@
 
 namespace testcerts {
 
-struct Spec {
+// A certificate's validity is judged by TLS against the system's clock, on both sides of the
+// connection, not by the product's calendar: it is the one reading of the system's time here.
+inline QDateTime tlsNow() { return QDateTime::currentDateTimeUtc(); }
+
+struct Certificate {
     std::string names = "IP:127.0.0.1,DNS:localhost";  // subjectAltName
-    QDateTime notBefore = QDateTime::currentDateTimeUtc().addDays(-1);
-    QDateTime notAfter = QDateTime::currentDateTimeUtc().addDays(30);
+    QDateTime notBefore = tlsNow().addDays(-1);
+    QDateTime notAfter = tlsNow().addDays(30);
     bool selfSigned = false;  // signed by its own key instead of the test CA
 };
+
+// The certificate a case names: "self-signed", "another host", "expired", "not yet valid"; any
+// other name gives a valid one.
+inline Certificate named(const QString &fault) {
+    Certificate c;
+    if (fault == QLatin1String("self-signed")) c.selfSigned = true;
+    if (fault == QLatin1String("another host")) c.names = "DNS:api.altrove.example";
+    if (fault == QLatin1String("expired")) {
+        c.notBefore = tlsNow().addDays(-60);
+        c.notAfter = tlsNow().addDays(-1);
+    }
+    if (fault == QLatin1String("not yet valid")) {
+        c.notBefore = tlsNow().addDays(1);
+        c.notAfter = tlsNow().addDays(60);
+    }
+    return c;
+}
 
 namespace detail {
 
@@ -69,34 +91,47 @@ inline void addExtension(X509 *cert, X509V3_CTX *ctx, int nid, const std::string
 }  // namespace detail
 
 // Writes a PEM certificate for the demo server's key (demoapi::bundledKeyFile()) to path.
-inline void write(const QString &path, const Spec &spec = {}) {
+inline void write(const QString &path, const Certificate &certificate = {}) {
     using namespace detail;
     const Key serverKey = readKey(demoapi::bundledKeyFile());
     // The demo CA's key lies beside its certificate: "test-ca.pem" and "test-ca.key".
     const std::string caFile = demoapi::bundledCaFile();
-    const Key caKey = spec.selfSigned ? Key() : readKey(caFile.substr(0, caFile.size() - 4) + ".key");
-    const Cert ca = spec.selfSigned ? Cert() : readCert(demoapi::bundledCaFile());
+    const Key caKey = certificate.selfSigned ? Key() : readKey(caFile.substr(0, caFile.size() - 4) + ".key");
+    const Cert ca = certificate.selfSigned ? Cert() : readCert(demoapi::bundledCaFile());
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), long(QDateTime::currentMSecsSinceEpoch() % 1000000000));
-    ASN1_TIME_set(X509_getm_notBefore(cert.get()), time_t(spec.notBefore.toSecsSinceEpoch()));
-    ASN1_TIME_set(X509_getm_notAfter(cert.get()), time_t(spec.notAfter.toSecsSinceEpoch()));
+    ASN1_TIME_set(X509_getm_notBefore(cert.get()), time_t(certificate.notBefore.toSecsSinceEpoch()));
+    ASN1_TIME_set(X509_getm_notAfter(cert.get()), time_t(certificate.notAfter.toSecsSinceEpoch()));
     X509_set_pubkey(cert.get(), serverKey.get());
     X509_NAME *subject = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("localhost"), -1,
                                -1, 0);
-    X509 *issuer = spec.selfSigned ? cert.get() : ca.get();
+    X509 *issuer = certificate.selfSigned ? cert.get() : ca.get();
     X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer));
     X509V3_CTX ctx;
     X509V3_set_ctx(&ctx, issuer, cert.get(), nullptr, nullptr, 0);
     addExtension(cert.get(), &ctx, NID_basic_constraints, "critical,CA:FALSE");
     addExtension(cert.get(), &ctx, NID_key_usage, "critical,digitalSignature,keyEncipherment");
     addExtension(cert.get(), &ctx, NID_ext_key_usage, "serverAuth");
-    addExtension(cert.get(), &ctx, NID_subject_alt_name, spec.names);
-    if (!X509_sign(cert.get(), spec.selfSigned ? serverKey.get() : caKey.get(), EVP_sha256()))
+    addExtension(cert.get(), &ctx, NID_subject_alt_name, certificate.names);
+    if (!X509_sign(cert.get(), certificate.selfSigned ? serverKey.get() : caKey.get(), EVP_sha256()))
         throw std::runtime_error("cannot sign the certificate");
     Bio out(BIO_new_file(path.toStdString().c_str(), "w"));
     if (!out || !PEM_write_bio_X509(out.get(), cert.get())) throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// A second demo server on such a certificate, written into folder; nullptr when it cannot listen.
+inline std::unique_ptr<demoapi::DemoApi> serverWith(const Certificate &certificate, const QString &folder) {
+    const QString file = QDir(folder).filePath(QStringLiteral("server.pem"));
+    write(file, certificate);
+    demoapi::Options o;
+    o.certFile = file.toStdString();
+    o.keyFile = demoapi::bundledKeyFile();
+    o.servePictures = false;
+    auto server = std::make_unique<demoapi::DemoApi>(o);
+    if (server->start() <= 0) return nullptr;
+    return server;
 }
 
 }  // namespace testcerts
