@@ -400,11 +400,9 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, drawerOpen);
         nlohmann::json calls = nlohmann::json::array();
-        const std::string street =
-            "Via dei Mille, angolo Strada Provinciale per San Martino in Strada, capannone 14, piano terra, int. 3/BIS";
         for (int n = 0; n < 8; ++n) {
             nlohmann::json c = n % 2 ? longCall(n, "A") : openCall(n, "A");
-            c["inddest"] = n == 7 ? street : street.substr(0, 30 + n * 10);
+            c["inddest"] = streetOfRow(n);
             c["citta"] = "Verona";
             c["cap"] = "37100";
             calls.push_back(c);
@@ -417,12 +415,8 @@ private slots:
         if (drawerOpen) list->serviceDrawer()->openDrawer();
         QCoreApplication::processEvents();
         QCOMPARE(list->model()->rowCount(), 8);
-        QStringList faults = textOnTextInVisibleCells(list->list());
-        list->list()->scrollToBottom();
-        faults << textOnTextInVisibleCells(list->list());
+        const QStringList faults = textOnTextOverTheList(list->list(), list->model()->index(7, 0));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        const QList<TextRun> runs = paintedTextOf(list->list(), list->model()->index(7, 0));
-        QVERIFY(std::any_of(runs.cbegin(), runs.cend(), [](const TextRun &r) { return r.text.startsWith("VIA DEI"); }));
     }
 
     void cardsStayInTheirCells_data() {

@@ -527,12 +527,9 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, drawerOpen);
         nlohmann::json round = nlohmann::json::array();
-        const std::string street =
-            "Via dei Mille, angolo Strada Provinciale per San Martino in Strada, capannone 14, piano terra, int. 3/BIS";
         for (int n = 0; n < 8; ++n) {
             nlohmann::json s = stop(n, 7, "ZOLI", false, n % 2 ? "Suonare al retro" : "");
-            // From a street that fits to one of 105 characters.
-            s["indirizzo"] = n == 7 ? street : street.substr(0, 30 + n * 10);
+            s["indirizzo"] = streetOfRow(n);
             s["citta"] = "Verona";
             s["cap"] = "37100";
             round.push_back(s);
@@ -545,13 +542,8 @@ private slots:
         if (drawerOpen) list->drawer()->openDrawer();
         QCoreApplication::processEvents();
         QCOMPARE(list->model()->rowCount(), 8);
-        QStringList faults = textOnTextInVisibleCells(list->list());
-        list->list()->scrollToBottom();
-        faults << textOnTextInVisibleCells(list->list());
+        const QStringList faults = textOnTextOverTheList(list->list(), list->model()->index(7, 0));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        // The check sees the card's text at all.
-        const QList<TextRun> runs = paintedTextOf(list->list(), list->model()->index(7, 0));
-        QVERIFY(std::any_of(runs.cbegin(), runs.cend(), [](const TextRun &r) { return r.text.startsWith("VIA DEI"); }));
     }
 
     void cardsStayInTheirCells_data() {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace screentesting {
 
@@ -147,6 +148,24 @@ inline QStringList textOnTextInVisibleCells(QAbstractItemView *view) {
         if (view->visualRect(index).intersects(shown)) found << textOnTextOf(view, index);
     }
     return found;
+}
+
+// A street as long as the registry's longest (105 characters); the cards of row n take its first
+// 30 + 10n characters, and row 7 the whole of it, from a street that fits to one that wraps.
+inline const std::string kLongestStreet =
+    "Via dei Mille, angolo Strada Provinciale per San Martino in Strada, capannone 14, piano terra, int. 3/BIS";
+inline std::string streetOfRow(int n) { return n == 7 ? kLongestStreet : kLongestStreet.substr(0, 30 + n * 10); }
+
+// Text drawn over text in the cards at the top of the list and at its bottom, plus a fault when
+// the check did not see the long card's street at all (it would then check nothing).
+inline QStringList textOnTextOverTheList(QAbstractItemView *view, const QModelIndex &longCard) {
+    QStringList faults = textOnTextInVisibleCells(view);
+    view->scrollToBottom();
+    faults << textOnTextInVisibleCells(view);
+    const QList<TextRun> runs = paintedTextOf(view, longCard);
+    if (!std::any_of(runs.cbegin(), runs.cend(), [](const TextRun &r) { return r.text.startsWith("VIA DEI"); }))
+        faults << QStringLiteral("the long street's card painted no \"VIA DEI\"");
+    return faults;
 }
 
 }  // namespace screentesting
