@@ -130,6 +130,27 @@ class TestService : public QObject {
     }
 
     // An open call as the server holds it (the technician's session stored first).
+    // "Procedi" on a filled report whose insert the server stores and never answers: the client
+    // gives up after a short time-out, keeps the report for later and moves to the signature; then
+    // the server answers as usual again. A case checks QTest::currentTestFailed() after it.
+    void proceedWithTheInsertsAnswerLost() {
+        Config c = config();
+        c.requestTimeoutMs = 400;
+        setConfig(c);
+        demoapi::Scripted lost{201, kJson, "{}"};
+        lost.stall = true;
+        lost.applied = true;
+        api().script("POST", kSavePath, lost);
+        DetailService *detail = openDetail(serverCall());
+        fillReport(detail);
+        click(detail->proceedButton());
+        QTRY_TOP_IS(*win, "SignatureService");
+        api().clearScripts();
+        api().releaseStalls();
+        setConfig(fx.suiteConfig());
+        fx.server().quiesce();
+    }
+
     ServiceCsPtr serverCall(const QString &status = QString()) {
         fx.storeSession(kTechnician);
         const QList<ServiceCsPtr> calls = await(serivceModel::fetchOpenServices());
@@ -933,24 +954,10 @@ private slots:
     void aReportThatCannotBeCheckedIsNotSentAgain() {
         testsupport::TestClock clock;
         clock.install();
-        Config c = config();
-        c.requestTimeoutMs = 400;
-        setConfig(c);
-        demoapi::Scripted lost{200, kJson, "{}"};
-        lost.stall = true;
-        lost.applied = true;
-        api().script("POST", kSavePath, lost);
-        ServiceCsPtr call = serverCall();
-        DetailService *detail = openDetail(call);
-        fillReport(detail);
-        click(detail->proceedButton());
-        QTRY_TOP_IS(*win, "SignatureService");
+        proceedWithTheInsertsAnswerLost();
+        if (QTest::currentTestFailed()) return;
         Outbox &box = *win->context().outbox;
         QCOMPARE(box.entries().size(), 1);
-        api().clearScripts();
-        api().releaseStalls();
-        setConfig(fx.suiteConfig());
-        fx.server().quiesce();
         api().script("GET", kOpenPath, demoapi::Scripted{500, kJson, "{}"});
         box.sendNow();
         QTRY_COMPARE_WITH_TIMEOUT(box.entries().first().state, OutboxEntry::State::Refused, 20000);
@@ -1053,22 +1060,9 @@ private slots:
         QFETCH(bool, changed);
         testsupport::TestClock clock;
         clock.install();
-        Config c = config();
-        c.requestTimeoutMs = 400;
-        setConfig(c);
-        demoapi::Scripted lost{201, kJson, "{}"};
-        lost.stall = true;
-        lost.applied = true;
-        api().script("POST", kSavePath, lost);
-        DetailService *detail = openDetail(serverCall());
-        fillReport(detail);
-        click(detail->proceedButton());
-        QTRY_TOP_IS(*win, "SignatureService");
+        proceedWithTheInsertsAnswerLost();
+        if (QTest::currentTestFailed()) return;
         Outbox &box = *win->context().outbox;
-        api().clearScripts();
-        api().releaseStalls();
-        setConfig(fx.suiteConfig());
-        fx.server().quiesce();
         if (!checkable) api().script("GET", kOpenPath, demoapi::Scripted{500, kJson, "{}"});
         box.sendNow();
         if (checkable) {
@@ -1082,7 +1076,7 @@ private slots:
 
         // A new run: this run's record is gone, the window and its outbox are new.
         serviceReports::forgetAll();
-        detail = openDetail(serverCall());
+        DetailService *detail = openDetail(serverCall());
         QCOMPARE(detail->kitchenField()->choices(), QStringList{"Lavastoviglie"});
         QCOMPARE(detail->minutesField()->text(), QStringLiteral("45"));
         const QString notes = QStringLiteral("Richiamare il titolare per la manutenzione di marzo");
